@@ -1,0 +1,17 @@
+// Every file the program writes goes through here: a temporary file in the same folder,
+// flushed, then renamed over the target, so a failure never leaves a truncated file.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace kestrane::text {
+
+// Throws kestrane::Error naming the file when it cannot be written; the target is then
+// unchanged.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads a whole file; throws kestrane::Error when it cannot be opened or read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+} // namespace kestrane::text

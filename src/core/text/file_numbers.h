@@ -1,0 +1,31 @@
+// The reader of numbers in text files (spectra, line table, coefficients).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kestrane::text {
+
+// Numbers are runs of characters above code 32, always with "." as decimal point. Reading
+// when only separators remain gives 0 without error; a Ctrl+Z (26) where a number would
+// begin ends the text; any other run throws kestrane::Error "Invalid numeric input".
+class FileNumberReader {
+public:
+    explicit FileNumberReader(std::string_view text) : text_(text) {}
+
+    // True when no character is left or the next one is Ctrl+Z: the end-of-file test that
+    // the readers make before each record. Separators do not count as the end.
+    bool AtEnd() const;
+    // Skips separators and reads one number (0 when the text ends first).
+    double ReadNumber();
+    // Skips to just past the next line break (or the end); for readers that ignore the rest
+    // of a line.
+    void SkipLine();
+    std::size_t Position() const { return pos_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace kestrane::text

@@ -1,0 +1,26 @@
+// Number-to-text forms shared by every window, grid and export.
+#pragma once
+
+#include <string>
+
+namespace kestrane::text {
+
+// Up to 15 significant digits, halves away from zero, trailing zeros dropped; scientific
+// form only below 1e-4 in magnitude or with more than 15 integer digits ("1E-5", "1.5E20").
+std::string FormatShortest(double value, char separator);
+
+// Likewise with `digits` significant digits (4, 5 or 6 in the program). The exponent of the
+// scientific form has at least `minExponentDigits` digits ("1.235E-05" with 2).
+std::string FormatGeneral(double value, int digits, char separator, int minExponentDigits = 1);
+
+// Nearest integer, halves to the even neighbour.
+long long RoundHalfEven(double value);
+
+// Right-aligned field of `width` with `decimals` decimals and "." as separator, halves away
+// from zero judged on the 18-significant-digit decimal expansion; grows when too narrow.
+std::string FormatFixed(double value, int width, int decimals);
+
+// The I-V file form: exactly 23 characters, " 1.50000000000000E+0000".
+std::string FormatIVScientific(double value);
+
+} // namespace kestrane::text

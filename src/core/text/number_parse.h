@@ -1,0 +1,21 @@
+// Text-to-number conversion with the workspace decimal separator.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrane::text {
+
+// Leading and trailing blanks, an optional sign, digits with at most one `separator`, an
+// optional exponent. Anything else throws kestrane::Error "'<text>' is not a valid floating
+// point value".
+double ParseNumber(std::string_view text, char separator);
+
+// Like ParseNumber but yields nullopt instead of throwing.
+std::optional<double> TryParseNumber(std::string_view text, char separator);
+
+// Like ParseNumber but yields `fallback` for text that is not a number.
+double ParseNumberOr(std::string_view text, char separator, double fallback);
+
+} // namespace kestrane::text

@@ -1,0 +1,5 @@
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+TEST(Version, IsSet) { EXPECT_STRNE(kestrane::VersionText(), ""); }
