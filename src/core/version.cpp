@@ -2,6 +2,8 @@
 
 namespace kestrane {
 
-const char* VersionText() { return KESTRANE_VERSION; }
+const char* VersionText() {
+    return KESTRANE_VERSION;
+}
 
 } // namespace kestrane

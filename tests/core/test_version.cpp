@@ -2,4 +2,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(Version, IsSet) { EXPECT_STRNE(kestrane::VersionText(), ""); }
+TEST(Version, IsSet) {
+    EXPECT_STRNE(kestrane::VersionText(), "");
+}

@@ -1,6 +1,7 @@
 // The main window's state: everything its commands, its chart and the other windows read.
 #pragma once
 
+#include "peaks/peak_types.h"
 #include "spectra/spectrum.h"
 
 #include <random>
@@ -32,6 +33,8 @@ public:
     char WorkspaceDecimalSeparator = '.';
     DateTimeForms DateTime;
     float FirstK = 1.5F;
+    std::vector<SpectrumMarks> PeakMarks;
+    std::vector<CurvePeaks> PeakTable;
 
     // non-property methods:
     // Gives S its id and colour and appends it to the set. ColorTrigger is red for text

@@ -1,0 +1,23 @@
+// The peak search and the commands that clear or reset the workspace.
+#pragma once
+
+namespace kestrane {
+
+class Workspace;
+class Prompts;
+
+// "Выделить максимумы": every active line in every spectrum; rebuilds PeakMarks and PeakTable
+// and refreshes the statistics.
+void SearchPeaks(Workspace& ws);
+// PeakTable from PeakMarks and the current spectra.
+void RebuildPeakTable(Workspace& ws);
+void ClearPeakMarks(Workspace& ws);
+void ClearPeakTable(Workspace& ws);
+// "Очистить": spectra, ids, derived columns and marks.
+void ClearSpectra(Workspace& ws);
+// "Сбросить всё": everything but the line table and the tolerance.
+void ResetAll(Workspace& ws);
+// "Изменить погрешность пиков".
+void ChangeTolerance(Workspace& ws, Prompts& prompts);
+
+} // namespace kestrane
