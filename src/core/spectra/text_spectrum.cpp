@@ -17,8 +17,6 @@ namespace kestrane {
 namespace {
 
 constexpr char kCtrlZ = 26;
-// Below this a second thread costs more than it saves.
-constexpr std::size_t kParallelMinBytes = 1U << 20;
 
 [[noreturn]] void ThrowInvalidNumber() {
     throw Error("Invalid numeric input");
@@ -124,7 +122,7 @@ private:
 
 } // namespace
 
-std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes) {
+std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t parallelMinBytes) {
     if (const void* z = std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
         // A Ctrl+Z is a separator, so the first one always stands where a number would begin.
         bytes =
@@ -134,7 +132,7 @@ std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes) {
     const char* end = begin + bytes.size();
 
     const char* split = end;
-    if (bytes.size() >= kParallelMinBytes && std::thread::hardware_concurrency() >= 2) {
+    if (bytes.size() >= parallelMinBytes && std::thread::hardware_concurrency() >= 2) {
         split = begin + bytes.size() / 2;
         while (split != end && !IsSeparator(*split)) {
             ++split;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cstdint>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -25,16 +26,20 @@ constexpr Color kBackWallColor = 0xC0C0C0; // silver
 constexpr Color kChartPanelColor = 0xF0F0F0;
 
 Color FreePaletteColor(const SpectrumSet& set, std::size_t newIndex) {
-    for (std::size_t i = 0; i + 1 < kPalette.size(); ++i) {
-        const Color c = kPalette[i];
-        if (c == kBackWallColor || c == kChartPanelColor) {
+    // One pass over the set: containers can bring thousands of spectra.
+    std::uint32_t used = 0;
+    for (std::size_t s = 0; s < set.size(); ++s) {
+        if (s == newIndex) {
             continue;
         }
-        bool used = false;
-        for (std::size_t s = 0; s < set.size() && !used; ++s) {
-            used = s != newIndex && set[s].Color == c;
+        const auto* entry = std::find(kPalette.begin(), kPalette.end(), set[s].Color);
+        if (entry != kPalette.end()) {
+            used |= 1U << (entry - kPalette.begin());
         }
-        if (!used) {
+    }
+    for (std::size_t i = 0; i + 1 < kPalette.size(); ++i) {
+        const Color c = kPalette[i];
+        if (c != kBackWallColor && c != kChartPanelColor && (used & (1U << i)) == 0) {
             return c;
         }
     }
