@@ -8,9 +8,14 @@
 #include "workspace/workspace.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <thread>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kestrane {
 
@@ -30,24 +35,78 @@ inline bool IsDigitOrPoint(char c) {
     return (c >= '0' && c <= '9') || c == '.';
 }
 
+inline bool IsDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// The common run: an optional sign and at most 15 digits with an optional point. Then the
+// digits are an exact integer below 2^53 and the power of ten is exact, so one correctly
+// rounded division gives exactly what from_chars gives, several times faster. Returns false,
+// leaving `p`, for anything else.
+inline bool ParseShortDecimal(const char*& p, const char* end, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* q = p;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+') {
+        ++q;
+    }
+    std::uint64_t mantissa = 0; // wraps harmlessly for long runs, which are refused below
+    const char* digits = q;
+    while (q != end && IsDigit(*q)) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+    }
+    std::ptrdiff_t count = q - digits;
+    std::ptrdiff_t fraction = 0;
+    if (q != end && *q == '.') {
+        const char* first = ++q;
+        while (q != end && IsDigit(*q)) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            ++q;
+        }
+        fraction = q - first;
+        count += fraction;
+    }
+    if (count == 0 || count > 15 || (q != end && !IsSeparator(*q))) {
+        return false;
+    }
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    p = q;
+    return true;
+}
+
 // Parses the run at `p` (its first character is above 32) and returns the end of the run.
 inline const char* ParseRun(const char* p, const char* end, double& value) {
+    if (ParseShortDecimal(p, end, value)) {
+        return p;
+    }
     const char* start = p;
-    if (*p == '+' || *p == '-') {
-        ++p;
-    }
-    // from_chars would also take "inf" and "nan"; a file number starts with a digit or ".".
-    if (p == end || !IsDigitOrPoint(*p)) {
-        ThrowInvalidNumber();
-    }
-    if (*start == '+') {
-        start = p; // from_chars takes no plus sign
+    if (*p < '0' || *p > '9') {
+        if (*p == '+' || *p == '-') {
+            ++p;
+        }
+        // from_chars would also take "inf" and "nan"; a file number starts with a digit or ".".
+        if (p == end || !IsDigitOrPoint(*p)) {
+            ThrowInvalidNumber();
+        }
+        if (*start == '+') {
+            start = p; // from_chars takes no plus sign
+        }
     }
     const auto [stop, ec] = std::from_chars(start, end, value);
     if (ec != std::errc() || (stop != end && !IsSeparator(*stop))) {
         ThrowInvalidNumber();
     }
     return stop;
+}
+
+inline const char* SkipSeparators(const char* p, const char* end) {
+    while (p != end && IsSeparator(*p)) {
+        ++p;
+    }
+    return p;
 }
 
 // Number of runs in [begin, end); `begin` is at a separator or at the start of the text.
@@ -58,8 +117,28 @@ std::size_t CountNumbers(const char* begin, const char* end) {
         return 0;
     }
     std::size_t count = b[0] > 32 ? 1 : 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        count += static_cast<std::size_t>((b[i] > 32) & (b[i - 1] <= 32));
+    std::size_t i = 1;
+#ifdef __SSE2__
+    // 16 bytes at a time: a run starts at a byte above 32 whose predecessor is not. Each lane
+    // counts starts in a byte, summed before it can reach 256.
+    const __m128i threshold = _mm_set1_epi8(33);
+    const auto inRun = [&](const unsigned char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_cmpeq_epi8(_mm_max_epu8(v, threshold), v);
+    };
+    while (i + 16 <= n) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 16 <= n; ++block, i += 16) {
+            const __m128i starts = _mm_andnot_si128(inRun(b + i - 1), inRun(b + i));
+            lanes = _mm_sub_epi8(lanes, starts);
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < n; ++i) {
+        count += static_cast<std::size_t>(b[i] > 32 && b[i - 1] <= 32);
     }
     return count;
 }
@@ -68,24 +147,39 @@ std::size_t CountNumbers(const char* begin, const char* end) {
 // their places; a number past the last whole pair is checked but not stored.
 void ParseNumbers(const char* p, const char* end, std::size_t index, SpectrumPoint* points,
                   std::size_t pointCount) {
-    for (;;) {
-        while (p != end && IsSeparator(*p)) {
-            ++p;
-        }
+    std::size_t point = index / 2;
+    if (index % 2 != 0) { // the chunk starts with the intensity of a pair begun before it
+        p = SkipSeparators(p, end);
         if (p == end) {
             return;
         }
-        double value = 0;
-        p = ParseRun(p, end, value);
-        const std::size_t point = index / 2;
+        double y = 0;
+        p = ParseRun(p, end, y);
         if (point < pointCount) {
-            if (index % 2 == 0) {
-                points[point].X = value;
-            } else {
-                points[point].Y = value;
-            }
+            points[point].Y = y;
         }
-        ++index;
+        ++point;
+    }
+    for (;; ++point) {
+        p = SkipSeparators(p, end);
+        if (p == end) {
+            return;
+        }
+        double x = 0;
+        p = ParseRun(p, end, x);
+        // Stored at once: the pair's intensity may lie in the next chunk.
+        if (point < pointCount) {
+            points[point].X = x;
+        }
+        p = SkipSeparators(p, end);
+        if (p == end) {
+            return;
+        }
+        double y = 0;
+        p = ParseRun(p, end, y);
+        if (point < pointCount) {
+            points[point].Y = y;
+        }
     }
 }
 
