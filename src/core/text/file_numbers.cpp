@@ -1,0 +1,201 @@
+// Reading numbers from text files the way the classic Pascal text-file routines do.
+#include "text/file_numbers.h"
+
+#include "error.h"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+namespace kestrane::text {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+bool IsSeparator(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+[[noreturn]] void ThrowInvalid() {
+    throw Error("Invalid numeric input");
+}
+
+// Checks the grammar of a run; yields the decimal exponent of its first significant digit,
+// which tells overflow from underflow. False when the run is not a number.
+bool CheckNumberGrammar(std::string_view run, long long& magnitude, bool& allZero) {
+    std::size_t i = 0;
+    if (i < run.size() && (run[i] == '+' || run[i] == '-')) {
+        ++i;
+    }
+    long long intDigits = 0;
+    long long firstNonZero = -1; // position among all mantissa digits
+    long long digitIndex = 0;
+    while (i < run.size() && IsDigit(run[i])) {
+        if (firstNonZero < 0 && run[i] != '0') {
+            firstNonZero = digitIndex;
+        }
+        ++intDigits;
+        ++digitIndex;
+        ++i;
+    }
+    long long fracDigits = 0;
+    if (i < run.size() && run[i] == '.') {
+        ++i;
+        while (i < run.size() && IsDigit(run[i])) {
+            if (firstNonZero < 0 && run[i] != '0') {
+                firstNonZero = digitIndex;
+            }
+            ++fracDigits;
+            ++digitIndex;
+            ++i;
+        }
+    }
+    if (intDigits + fracDigits == 0) {
+        return false;
+    }
+    long long exponent = 0;
+    if (i < run.size() && (run[i] == 'e' || run[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < run.size() && (run[i] == '+' || run[i] == '-')) {
+            negative = run[i] == '-';
+            ++i;
+        }
+        if (i == run.size()) {
+            return false;
+        }
+        for (; i < run.size() && IsDigit(run[i]); ++i) {
+            if (exponent < 1'000'000'000) {
+                exponent = exponent * 10 + (run[i] - '0');
+            }
+        }
+        if (negative) {
+            exponent = -exponent;
+        }
+    }
+    if (i != run.size()) {
+        return false;
+    }
+    allZero = firstNonZero < 0;
+    magnitude = intDigits - 1 - firstNonZero + exponent;
+    return true;
+}
+
+// The rare path: the run has no exact double, or from_chars disliked it.
+double ParseOutOfRange(std::string_view run) {
+    long long magnitude = 0;
+    bool allZero = false;
+    if (!CheckNumberGrammar(run, magnitude, allZero)) {
+        ThrowInvalid();
+    }
+    if (allZero || magnitude < 0) {
+        return run.front() == '-' ? -0.0 : 0.0;
+    }
+    ThrowInvalid();
+}
+
+double ParseRun(std::string_view run) {
+    const char* first = run.data();
+    const char* last = first + run.size();
+    const char* body = first;
+    if (*first == '+') {
+        first = body = first + 1;
+    } else if (*first == '-') {
+        body = first + 1;
+    }
+    // After the sign only a digit or "." may begin: this shuts out "inf", "nan" and "+-5".
+
+    if (body == last || !(IsDigit(*body) || *body == '.')) {
+        ThrowInvalid();
+    }
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc() && ptr == last) {
+        return value;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        return ParseOutOfRange(run);
+    }
+    ThrowInvalid();
+}
+
+} // namespace
+
+bool FileNumberReader::AtEnd() const {
+    return pos_ >= text_.size() || text_[pos_] == kCtrlZ;
+}
+
+bool FileNumberReader::SkipSeparators() {
+    while (pos_ < text_.size()) {
+        const char c = text_[pos_];
+        if (c == kCtrlZ) {
+            return false;
+        }
+        if (!IsSeparator(c)) {
+            return true;
+        }
+        ++pos_;
+    }
+    return false;
+}
+
+std::string_view FileNumberReader::NextRun() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && !IsSeparator(text_[pos_])) {
+        ++pos_;
+    }
+    return text_.substr(start, pos_ - start);
+}
+
+double FileNumberReader::ReadNumber() {
+    if (!SkipSeparators()) {
+        return 0;
+    }
+    return ParseRun(NextRun());
+}
+
+int FileNumberReader::ReadInteger() {
+    if (!SkipSeparators()) {
+        return 0;
+    }
+    std::string_view run = NextRun();
+    const bool plus = run.front() == '+';
+    if (plus) {
+        run.remove_prefix(1);
+    }
+    if (run.empty() || !(IsDigit(run.front()) || (!plus && run.front() == '-'))) {
+        ThrowInvalid();
+    }
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(run.data(), run.data() + run.size(), value);
+    if (ec != std::errc() || ptr != run.data() + run.size()) {
+        ThrowInvalid();
+    }
+    return value;
+}
+
+void FileNumberReader::SkipLine() {
+    while (pos_ < text_.size()) {
+        const char c = text_[pos_];
+        if (c == kCtrlZ) {
+            return;
+        }
+        ++pos_;
+        if (c == '\n') {
+            return;
+        }
+        if (c == '\r') {
+            if (pos_ < text_.size() && text_[pos_] == '\n') {
+                ++pos_;
+            }
+            return;
+        }
+    }
+}
+
+} // namespace kestrane::text
