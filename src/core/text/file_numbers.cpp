@@ -2,9 +2,9 @@
 #include "text/file_numbers.h"
 
 #include "error.h"
+#include "text/decimal_scan.h"
 
 #include <charconv>
-#include <limits>
 #include <system_error>
 
 namespace kestrane::text {
@@ -23,80 +23,6 @@ bool IsDigit(char c) {
 
 [[noreturn]] void ThrowInvalid() {
     throw Error("Invalid numeric input");
-}
-
-// Checks the grammar of a run; yields the decimal exponent of its first significant digit,
-// which tells overflow from underflow. False when the run is not a number.
-bool CheckNumberGrammar(std::string_view run, long long& magnitude, bool& allZero) {
-    std::size_t i = 0;
-    if (i < run.size() && (run[i] == '+' || run[i] == '-')) {
-        ++i;
-    }
-    long long intDigits = 0;
-    long long firstNonZero = -1; // position among all mantissa digits
-    long long digitIndex = 0;
-    while (i < run.size() && IsDigit(run[i])) {
-        if (firstNonZero < 0 && run[i] != '0') {
-            firstNonZero = digitIndex;
-        }
-        ++intDigits;
-        ++digitIndex;
-        ++i;
-    }
-    long long fracDigits = 0;
-    if (i < run.size() && run[i] == '.') {
-        ++i;
-        while (i < run.size() && IsDigit(run[i])) {
-            if (firstNonZero < 0 && run[i] != '0') {
-                firstNonZero = digitIndex;
-            }
-            ++fracDigits;
-            ++digitIndex;
-            ++i;
-        }
-    }
-    if (intDigits + fracDigits == 0) {
-        return false;
-    }
-    long long exponent = 0;
-    if (i < run.size() && (run[i] == 'e' || run[i] == 'E')) {
-        ++i;
-        bool negative = false;
-        if (i < run.size() && (run[i] == '+' || run[i] == '-')) {
-            negative = run[i] == '-';
-            ++i;
-        }
-        if (i == run.size()) {
-            return false;
-        }
-        for (; i < run.size() && IsDigit(run[i]); ++i) {
-            if (exponent < 1'000'000'000) {
-                exponent = exponent * 10 + (run[i] - '0');
-            }
-        }
-        if (negative) {
-            exponent = -exponent;
-        }
-    }
-    if (i != run.size()) {
-        return false;
-    }
-    allZero = firstNonZero < 0;
-    magnitude = intDigits - 1 - firstNonZero + exponent;
-    return true;
-}
-
-// The rare path: the run has no exact double, or from_chars disliked it.
-double ParseOutOfRange(std::string_view run) {
-    long long magnitude = 0;
-    bool allZero = false;
-    if (!CheckNumberGrammar(run, magnitude, allZero)) {
-        ThrowInvalid();
-    }
-    if (allZero || magnitude < 0) {
-        return run.front() == '-' ? -0.0 : 0.0;
-    }
-    ThrowInvalid();
 }
 
 double ParseRun(std::string_view run) {
@@ -118,8 +44,9 @@ double ParseRun(std::string_view run) {
     if (ec == std::errc() && ptr == last) {
         return value;
     }
-    if (ec == std::errc::result_out_of_range) {
-        return ParseOutOfRange(run);
+    // The rare path: no exact double (overflow or underflow) or a malformed run.
+    if (const auto parsed = ParseDecimal(run, '.')) {
+        return *parsed;
     }
     ThrowInvalid();
 }
