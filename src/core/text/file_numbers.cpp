@@ -25,26 +25,8 @@ bool IsDigit(char c) {
     throw Error("Invalid numeric input");
 }
 
-double ParseRun(std::string_view run) {
-    const char* first = run.data();
-    const char* last = first + run.size();
-    const char* body = first;
-    if (*first == '+') {
-        first = body = first + 1;
-    } else if (*first == '-') {
-        body = first + 1;
-    }
-    // After the sign only a digit or "." may begin: this shuts out "inf", "nan" and "+-5".
-
-    if (body == last || !(IsDigit(*body) || *body == '.')) {
-        ThrowInvalid();
-    }
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec == std::errc() && ptr == last) {
-        return value;
-    }
-    // The rare path: no exact double (overflow or underflow) or a malformed run.
+// Checks a whole run the slow way: no exact double (overflow, underflow) or malformed.
+double ParseRunSlowly(std::string_view run) {
     if (const auto parsed = ParseDecimal(run, '.')) {
         return *parsed;
     }
@@ -83,7 +65,28 @@ double FileNumberReader::ReadNumber() {
     if (!SkipSeparators()) {
         return 0;
     }
-    return ParseRun(NextRun());
+    // Fast path: from_chars finds the end of the number itself, and the run is good when a
+    // separator or the end of the text follows it. Anything unusual goes the slow way.
+    const std::size_t start = pos_;
+    const char* first = text_.data() + pos_;
+    const char* last = text_.data() + text_.size();
+    const char* body = first;
+    if (*first == '+') {
+        first = body = first + 1;
+    } else if (*first == '-') {
+        body = first + 1;
+    }
+    // After the sign only a digit or "." may begin: this shuts out "inf", "nan" and "+-5".
+    if (body != last && (IsDigit(*body) || *body == '.')) {
+        double value = 0;
+        const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+        if (ec == std::errc() && (ptr == last || IsSeparator(*ptr))) {
+            pos_ = static_cast<std::size_t>(ptr - text_.data());
+            return value;
+        }
+    }
+    pos_ = start;
+    return ParseRunSlowly(NextRun());
 }
 
 int FileNumberReader::ReadInteger() {
