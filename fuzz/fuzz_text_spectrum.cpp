@@ -24,6 +24,9 @@ std::optional<std::vector<SpectrumPoint>> Reference(std::string_view text) {
             const double value = reader.ReadNumber();
             bool passedRun = false;
             for (std::size_t i = before; i < reader.Position() && i < text.size(); ++i) {
+                if (text[i] == 26) {
+                    break;
+                }
                 passedRun = passedRun || static_cast<unsigned char>(text[i]) > 32;
             }
             if (passedRun) {

@@ -5,6 +5,7 @@
 
 #include "error.h"
 #include "spectra/file_bytes.h"
+#include "text/decimal_scan.h"
 #include "workspace/workspace.h"
 
 #include <charconv>
@@ -78,27 +79,34 @@ inline bool ParseShortDecimal(const char*& p, const char* end, double& value) {
 }
 
 // Parses the run at `p` (its first character is above 32) and returns the end of the run.
+// The grammar and the handling of overflow and underflow are the file-number reader's.
 inline const char* ParseRun(const char* p, const char* end, double& value) {
     if (ParseShortDecimal(p, end, value)) {
         return p;
     }
-    const char* start = p;
-    if (*p < '0' || *p > '9') {
-        if (*p == '+' || *p == '-') {
-            ++p;
-        }
-        // from_chars would also take "inf" and "nan"; a file number starts with a digit or ".".
-        if (p == end || !IsDigitOrPoint(*p)) {
-            ThrowInvalidNumber();
-        }
-        if (*start == '+') {
-            start = p; // from_chars takes no plus sign
+    const char* first = p;
+    const char* body = p;
+    if (*p == '+') {
+        first = body = p + 1; // from_chars takes no plus sign
+    } else if (*p == '-') {
+        body = p + 1;
+    }
+    // After the sign only a digit or "." may begin: this shuts out "inf", "nan" and "+-5".
+    if (body != end && IsDigitOrPoint(*body)) {
+        const auto [stop, ec] = std::from_chars(first, end, value, std::chars_format::general);
+        if (ec == std::errc() && (stop == end || IsSeparator(*stop))) {
+            return stop;
         }
     }
-    const auto [stop, ec] = std::from_chars(start, end, value);
-    if (ec != std::errc() || (stop != end && !IsSeparator(*stop))) {
+    const char* stop = p;
+    while (stop != end && !IsSeparator(*stop)) {
+        ++stop;
+    }
+    const auto parsed = text::ParseDecimal({p, static_cast<std::size_t>(stop - p)}, '.');
+    if (!parsed) {
         ThrowInvalidNumber();
     }
+    value = *parsed;
     return stop;
 }
 

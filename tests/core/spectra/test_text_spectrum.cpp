@@ -40,6 +40,9 @@ std::optional<Points> ByFileNumberReader(std::string_view text) {
             const double value = reader.ReadNumber();
             bool passedRun = false;
             for (std::size_t i = before; i < reader.Position() && i < text.size(); ++i) {
+                if (text[i] == 26) {
+                    break;
+                }
                 passedRun = passedRun || static_cast<unsigned char>(text[i]) > 32;
             }
             if (passedRun) {
@@ -89,6 +92,10 @@ const std::vector<ParseCase>& ParseCases() {
         {"control characters", std::string("1\x01\x02 2\x1f\x0b", 7), Points{{1, 2}}},
         {"Ctrl+Z ends the text", "1 2\n\x1a 3 4\n", Points{{1, 2}}},
         {"Ctrl+Z right after a number", "1 2\x1a 3 4", Points{{1, 2}}},
+        {"long mantissas go the exact slow way", "3.14159265358979323846 12345678901234567\n",
+         Points{{3.14159265358979323846, 12345678901234567.0}}},
+        {"underflow reads as zero", "1e-400 -1e-400", Points{{0.0, -0.0}}},
+        {"overflow", "1e400 1\n", std::nullopt},
         {"empty", "", Points{}},
         {"separators only", " \r\n\t \n", Points{}},
         {"decimal comma", "500 10\n50,1 2\n", std::nullopt},
