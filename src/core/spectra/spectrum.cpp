@@ -22,8 +22,16 @@ bool WavelengthLess(const SpectrumPoint& a, const SpectrumPoint& b) {
 } // namespace
 
 void Spectrum::SetPointsInReadingOrder(std::vector<SpectrumPoint> points) {
-    // Files are nearly always ascending already; checking costs one pass, sorting more.
-    if (!std::is_sorted(points.begin(), points.end(), WavelengthLess)) {
+    // Files are nearly always ascending already; checking costs one pass, sorting more. A
+    // NaN fails the check, so such points always go through the NaN-aware sort.
+    bool ascending = true;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        ascending &= points[i - 1].X <= points[i].X;
+    }
+    if (!points.empty() && std::isnan(points[0].X)) {
+        ascending = points.size() == 1;
+    }
+    if (!ascending) {
         std::stable_sort(points.begin(), points.end(), WavelengthLess);
     }
     Points = std::move(points);

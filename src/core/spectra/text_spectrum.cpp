@@ -222,17 +222,18 @@ private:
     std::exception_ptr error_;
 };
 
+// Where the text ends within [begin, end): at the first Ctrl+Z, which, being a separator,
+// always stands where a number would begin.
+const char* TextEnd(const char* begin, const char* end) {
+    const void* z = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(end - begin));
+    return z != nullptr ? static_cast<const char*>(z) : end;
+}
+
 } // namespace
 
 std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t parallelMinBytes) {
-    if (const void* z = std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
-        // A Ctrl+Z is a separator, so the first one always stands where a number would begin.
-        bytes =
-            bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - bytes.data()));
-    }
     const char* begin = bytes.data();
     const char* end = begin + bytes.size();
-
     const char* split = end;
     if (bytes.size() >= parallelMinBytes && std::thread::hardware_concurrency() >= 2) {
         split = begin + bytes.size() / 2;
@@ -242,27 +243,38 @@ std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t
     }
     std::vector<SpectrumPoint> points;
     if (split == end) {
+        end = TextEnd(begin, end);
         const std::size_t count = CountNumbers(begin, end);
         points.resize(count / 2);
         ParseNumbers(begin, end, 0, points.data(), points.size());
         return points;
     }
 
-    std::size_t secondCount = 0;
+    const char* firstEnd = split;
+    const char* secondEnd = end;
     std::size_t firstCount = 0;
+    std::size_t secondCount = 0;
     {
-        Helper helper([&] { secondCount = CountNumbers(split, end); });
-        firstCount = CountNumbers(begin, split);
+        Helper helper([&] {
+            secondEnd = TextEnd(split, end);
+            secondCount = CountNumbers(split, secondEnd);
+        });
+        firstEnd = TextEnd(begin, split);
+        firstCount = CountNumbers(begin, firstEnd);
         helper.Finish();
+    }
+    if (firstEnd != split) { // a Ctrl+Z in the first half ends the text there
+        secondEnd = split;
+        secondCount = 0;
     }
     points.resize((firstCount + secondCount) / 2);
     SpectrumPoint* out = points.data();
     const std::size_t pointCount = points.size();
     std::exception_ptr firstError;
     {
-        Helper helper([&] { ParseNumbers(split, end, firstCount, out, pointCount); });
+        Helper helper([&] { ParseNumbers(split, secondEnd, firstCount, out, pointCount); });
         try {
-            ParseNumbers(begin, split, 0, out, pointCount);
+            ParseNumbers(begin, firstEnd, 0, out, pointCount);
         } catch (...) {
             firstError = std::current_exception();
         }
