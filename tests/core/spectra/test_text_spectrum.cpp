@@ -155,6 +155,11 @@ TEST(ParseTextSpectrum, TwoThreadsKeepPairParityWhereverTheCutFalls) {
     ASSERT_EQ(single->size(), numbers.size() / 2);
     EXPECT_EQ(single->back().second, numbers[numbers.size() - 1 - numbers.size() % 2]);
     EXPECT_EQ(Parsed(text, 0), single);
+    // A loaded spectrum holds 16 bytes per point and no slack, whichever way it was parsed.
+    for (std::size_t threshold : {std::size_t{0}, SIZE_MAX}) {
+        const auto points = ParseTextSpectrum(text, threshold);
+        EXPECT_EQ(points.capacity(), points.size());
+    }
 }
 
 class TextSpectrumFiles : public ::testing::Test {
