@@ -49,10 +49,11 @@ std::string ProbeRecordCsv(const ProbeModel& model) {
         AppendNumber(out, current);
         out += "\r\n";
     };
-    // The lead falls towards the sweep's start without reaching it, so the minimum is unique.
+    // The lead falls from below the sweep's top towards its start without reaching either, so
+    // the minimum and the maximum both lie on the rising sweep.
     for (int i = 0; i < model.LeadSamples; ++i) {
         const double f = static_cast<double>(i) / model.LeadSamples;
-        add(high - f * (high - model.SweepLow) * 0.99);
+        add(high - model.VoltageStep - f * (high - model.SweepLow) * 0.99);
     }
     for (int i = 0; i < model.SweepSamples; ++i) {
         add(SweepVoltage(model, i));
