@@ -16,7 +16,9 @@ void ChooserShow(ChooserControls& controls, int spectrumCount) {
     controls.TwoIndex = controls.TwoItems.empty() ? -1 : 0;
 }
 
-bool ChooserGroupEnabled(const ChooserControls& controls) { return !controls.FunctionChecked; }
+bool ChooserGroupEnabled(const ChooserControls& controls) {
+    return !controls.FunctionChecked;
+}
 
 namespace {
 

@@ -14,8 +14,8 @@ struct ChooserControls {
     std::vector<std::string> TwoItems; // cbTwo
     int OneIndex = -1;                 // selected item, -1 for none
     int TwoIndex = -1;
-    double Coeff = 1.0;                // fseCoeff, increment 0.5
-    bool FunctionChecked = false;      // rbF checked (rbST otherwise)
+    double Coeff = 1.0;           // fseCoeff, increment 0.5
+    bool FunctionChecked = false; // rbF checked (rbST otherwise)
     std::string FunctionText = "Average";
 };
 

@@ -12,8 +12,12 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kNotSaved = "Сохранение не произведено!";
 
-std::string Wavelength(double x) { return text::FormatFixed(x, 5, 2); }
-std::string Intensity(double y) { return text::FormatFixed(y, 10, 4); }
+std::string Wavelength(double x) {
+    return text::FormatFixed(x, 5, 2);
+}
+std::string Intensity(double y) {
+    return text::FormatFixed(y, 10, 4);
+}
 
 const PeakPoint* PeakOfLine(const CurvePeaks& curve, int lineRow) {
     for (const PeakPoint& p : curve.Points)

@@ -63,9 +63,13 @@ void RebuildPeakTable(Workspace& ws) {
     }
 }
 
-void ClearPeakMarks(Workspace& ws) { ws.PeakMarks.clear(); }
+void ClearPeakMarks(Workspace& ws) {
+    ws.PeakMarks.clear();
+}
 
-void ClearPeakTable(Workspace& ws) { ws.PeakTable.clear(); }
+void ClearPeakTable(Workspace& ws) {
+    ws.PeakTable.clear();
+}
 
 void ClearSpectra(Workspace& ws) {
     ws.Spectra.clear();

@@ -6,9 +6,10 @@
 namespace kestrane {
 
 std::size_t FirstPointAbove(std::span<const SpectrumPoint> points, long double lo) {
-    const auto it = std::partition_point(points.begin(), points.end(), [lo](const SpectrumPoint& p) {
-        return !(static_cast<long double>(p.X) > lo);
-    });
+    const auto it =
+        std::partition_point(points.begin(), points.end(), [lo](const SpectrumPoint& p) {
+            return !(static_cast<long double>(p.X) > lo);
+        });
     return static_cast<std::size_t>(it - points.begin());
 }
 

@@ -18,7 +18,9 @@ void Cancel(RangeDragState& drag, ActiveLineRange& range) {
     drag = RangeDragState{};
 }
 
-bool IsDataRow(int row, int rowCount) { return row >= 1 && row < rowCount; }
+bool IsDataRow(int row, int rowCount) {
+    return row >= 1 && row < rowCount;
+}
 
 } // namespace
 

@@ -19,9 +19,13 @@ void RefreshStats(Workspace& ws) {
     RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
 }
 
-void SortStats(Workspace& ws) { SortStatsRows(ws.Stats, 0); }
+void SortStats(Workspace& ws) {
+    SortStatsRows(ws.Stats, 0);
+}
 
-void DeleteStatsSelection(Workspace& ws, int row) { ws.Stats.DeleteRow(row); }
+void DeleteStatsSelection(Workspace& ws, int row) {
+    ws.Stats.DeleteRow(row);
+}
 
 bool StatsComboChange(Workspace& ws, const std::string& entry) {
     return PickStatsLine(ws.Stats, ws.PeakTable, entry);

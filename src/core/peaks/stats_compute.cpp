@@ -32,7 +32,9 @@ const PeakPoint* PeakOfLine(const CurvePeaks& curve, int lineRow) {
     return nullptr;
 }
 
-std::string SpectrumHeader(int p) { return "   [" + std::to_string(p) + "]"; }
+std::string SpectrumHeader(int p) {
+    return "   [" + std::to_string(p) + "]";
+}
 
 std::string RatioCell(const StatsTable& table, int row, int spectra, std::string_view header,
                       char separator) {
@@ -82,7 +84,8 @@ std::string FormatRoundedIntensity(double y) {
     if (std::isnan(y))
         return "NaN";
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.0f", std::nearbyint(y));
+    // Adding 0.0 turns −0 (from −0.5 and the like) into 0.
+    std::snprintf(buf, sizeof buf, "%.0f", std::nearbyint(y) + 0.0);
     return buf;
 }
 
@@ -107,6 +110,9 @@ void RecomputeStats(StatsTable& table, const std::vector<CurvePeaks>& peakTable,
     const int derived = table.DerivedColumnCount();
     table.SetColumnCount(spectra + derived + 2);
     table.SetCell(spectra + derived + 1, 0, kAddColumnHeader);
+    // A shrinking grid would otherwise leave old numbers under " +".
+    for (int r = 1; r < table.RowCount(); ++r)
+        table.SetCell(spectra + derived + 1, r, "");
     const int lastLineRow = table.RowCount() - 2;
     for (int p = 1; p <= spectra; ++p) {
         table.SetCell(p, 0, SpectrumHeader(p));

@@ -31,7 +31,9 @@ void StatsTable::SetColumnCount(int count) {
         row.resize(static_cast<std::size_t>(columns_));
 }
 
-void StatsTable::AppendRow() { rows_.emplace_back(static_cast<std::size_t>(columns_)); }
+void StatsTable::AppendRow() {
+    rows_.emplace_back(static_cast<std::size_t>(columns_));
+}
 
 void StatsTable::DeleteRow(int row) {
     if (row < 1 || row >= RowCount())
