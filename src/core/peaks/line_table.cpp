@@ -94,15 +94,11 @@ bool LineTableKeyPress(LineTable& table, char key, int selectionTopRow, int sele
     return false;
 }
 
-LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
-                            char& decimalSeparator) {
+LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table,
+                                 char& decimalSeparator) {
     LineTableLoad result;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return result;
     std::vector<LineTableRow> rows;
     try {
-        const std::string bytes = text::ReadWholeFile(path);
         text::FileNumberReader reader(bytes);
         while (!reader.AtEnd()) {
             const double v = reader.ReadNumber();
@@ -118,6 +114,21 @@ LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
     table.Assign(std::move(rows));
     table.SourceReadFailed = !result.Ok;
     return result;
+}
+
+LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
+                            char& decimalSeparator) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return {};
+    std::string bytes;
+    try {
+        bytes = text::ReadWholeFile(path);
+    } catch (const Error& e) {
+        table.SourceReadFailed = true;
+        return {false, e.what(), 0};
+    }
+    return ParseLineTableText(bytes, table, decimalSeparator);
 }
 
 LineTableLoad LoadLineTable(const std::filesystem::path& path, Workspace& ws) {

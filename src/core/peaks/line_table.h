@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrane {
@@ -70,6 +71,9 @@ struct LineTableLoad {
     int LinesRead = 0;
 };
 
+// Reads the table from the file's bytes; as LoadLineTable without the file.
+LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table,
+                                 char& decimalSeparator);
 // Reads the table from `path` into `table`; a missing file leaves the table empty without a
 // message. The separator becomes "." after each line read. On a bad number the lines read
 // before it stay and the result carries "Invalid numeric input".

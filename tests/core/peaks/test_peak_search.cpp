@@ -129,6 +129,34 @@ TEST(PeakSearchWindow, BisectionFindsFirstPointAbove) {
     EXPECT_EQ(FirstPointAbove(pts, 3.0L), 4U);
 }
 
+// The guess from even spacing must never change the answer, however uneven the spacing.
+TEST(PeakSearchWindow, FirstPointAboveMatchesLinearCountOnUnevenSpectra) {
+    std::mt19937_64 rng(7);
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<SpectrumPoint> pts;
+        double x = -5;
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 300)(rng);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int jump = std::uniform_int_distribution<int>(0, 20)(rng);
+            x += jump == 20 ? 1000.0 : jump == 0 ? 0.0 : 0.001 * jump; // clusters and gaps
+            pts.push_back({x, 0});
+        }
+        for (int j = 0; j < 20; ++j) {
+            long double lo = pts[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)].X;
+            lo += (j % 3 - 1) * 1e-4L;
+            if (j == 0)
+                lo = -1e9L;
+            if (j == 1)
+                lo = 1e9L;
+            std::size_t expected = 0;
+            while (expected < n && !(static_cast<long double>(pts[expected].X) > lo))
+                ++expected;
+            ASSERT_EQ(FirstPointAbove(pts, lo), expected)
+                << trial << " " << static_cast<double>(lo);
+        }
+    }
+}
+
 // Random spectra on a coarse grid, so that many points land exactly on lo or hi, with ties
 // in X and Y, plateaus and values around the floor; lines placed on points, between points,
 // at the grid edges and outside the spectrum.
