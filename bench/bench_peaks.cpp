@@ -126,6 +126,18 @@ void BM_FindPeakWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPeakWindow)->Unit(benchmark::kMillisecond);
 
+// The same 4000 searches with every window in cache: one spectrum searched 20 times. The gap
+// to BM_FindPeakWindow is the cost of bringing the windows from memory.
+void BM_FindPeakWindowHot(benchmark::State& state) {
+    const kestrane::Workspace& ws = BenchWorkspace();
+    for (auto _ : state)
+        for (int rep = 0; rep < kSpectra; ++rep)
+            for (int k = 0; k < kLines; ++k)
+                benchmark::DoNotOptimize(
+                    kestrane::FindPeak(ws.Spectra[0].Points, LineWavelength(k), kTolerance));
+}
+BENCHMARK(BM_FindPeakWindowHot)->Unit(benchmark::kMillisecond);
+
 void BM_FindPeakFullScan(benchmark::State& state) {
     const kestrane::Workspace& ws = BenchWorkspace();
     for (auto _ : state)

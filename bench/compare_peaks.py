@@ -79,9 +79,9 @@ def main():
 
     best = float("inf")
     for _ in range(5):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         ours_np = [numpy_search(x, y, lam) for x, y in spectra]
-        best = min(best, time.perf_counter() - t0)
+        best = min(best, time.process_time() - t0)
     numpy_ms = best * 1e3
     del spectra
 
@@ -91,7 +91,8 @@ def main():
         run = subprocess.run([binary, "--benchmark_format=json"], env=env, check=True,
                              capture_output=True, text=True)
         ours = np.loadtxt(out, dtype=np.int64)
-    times = {b["name"]: b["real_time"] for b in json.loads(run.stdout)["benchmarks"]}
+    # CPU time on both sides: the machine is shared, and waiting for a core is no one's cost.
+    times = {b["name"].split("/")[0]: b["cpu_time"] for b in json.loads(run.stdout)["benchmarks"]}
     same = np.array_equal(ours, np.concatenate(ours_np))
 
     search_ms = times["BM_SearchPeaks"]

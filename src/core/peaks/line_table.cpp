@@ -94,8 +94,7 @@ bool LineTableKeyPress(LineTable& table, char key, int selectionTopRow, int sele
     return false;
 }
 
-LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table,
-                                 char& decimalSeparator) {
+LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char& decimalSeparator) {
     LineTableLoad result;
     std::vector<LineTableRow> rows;
     try {

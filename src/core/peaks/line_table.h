@@ -72,8 +72,7 @@ struct LineTableLoad {
 };
 
 // Reads the table from the file's bytes; as LoadLineTable without the file.
-LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table,
-                                 char& decimalSeparator);
+LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char& decimalSeparator);
 // Reads the table from `path` into `table`; a missing file leaves the table empty without a
 // message. The separator becomes "." after each line read. On a bad number the lines read
 // before it stay and the result carries "Invalid numeric input".

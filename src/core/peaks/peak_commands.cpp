@@ -10,6 +10,11 @@
 #include "workspace/workspace.h"
 
 namespace kestrane {
+namespace {
+
+constexpr std::size_t kPrefetchAhead = 2;
+
+} // namespace
 
 void SearchPeaks(Workspace& ws) {
     ClearPeakMarks(ws);
@@ -27,7 +32,12 @@ void SearchPeaks(Workspace& ws) {
     for (const Spectrum& s : ws.Spectra) {
         SpectrumMarks marks;
         marks.SpectrumId = s.Id;
+        for (std::size_t i = 0; i < kPrefetchAhead && i < lambdas.size(); ++i)
+            PrefetchPeakWindow(s.Points, lambdas[i], ws.PeakTolerance);
         for (std::size_t i = 0; i < lambdas.size(); ++i) {
+            // Fetching a few windows ahead lets their memory arrive while this one is searched.
+            if (i + kPrefetchAhead < lambdas.size())
+                PrefetchPeakWindow(s.Points, lambdas[i + kPrefetchAhead], ws.PeakTolerance);
             if (const auto k = FindPeak(s.Points, lambdas[i], ws.PeakTolerance)) {
                 marks.MarkedPoints.push_back(*k);
                 marks.MarkedRows.push_back(first + static_cast<int>(i));

@@ -25,6 +25,10 @@ inline constexpr double kPeakFloor = -42.0;
 std::optional<std::size_t> FindPeak(std::span<const SpectrumPoint> points, double lambda,
                                     double tolerance);
 
+// Asks the processor to fetch the memory of a window the search will read soon, so that the
+// search of many lines overlaps their memory waits. Changes no result.
+void PrefetchPeakWindow(std::span<const SpectrumPoint> points, double lambda, double tolerance);
+
 // The first index whose X lies above `lo` (points.size() when none): the window's start.
 std::size_t FirstPointAbove(std::span<const SpectrumPoint> points, long double lo);
 
