@@ -11,7 +11,7 @@
 
 namespace kestrane::testing {
 
-class ScriptedPrompts : public Prompts {
+class PeaksPrompts : public Prompts {
 public:
     std::vector<std::string> Messages;
     std::vector<FileDialogSpec> SaveDialogs;
@@ -37,20 +37,20 @@ public:
     std::optional<std::string> ChooseFolder(const std::string&) override { return std::nullopt; }
 };
 
-class TempDir {
+class PeaksTempDir {
 public:
-    TempDir() {
+    PeaksTempDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
                 ("kestrane-peaks-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
-    ~TempDir() {
+    ~PeaksTempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    PeaksTempDir(const PeaksTempDir&) = delete;
+    PeaksTempDir& operator=(const PeaksTempDir&) = delete;
     const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 

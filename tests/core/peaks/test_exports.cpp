@@ -11,8 +11,8 @@
 namespace kestrane {
 namespace {
 
-using testing::ScriptedPrompts;
-using testing::TempDir;
+using testing::PeaksPrompts;
+using TempDir = testing::PeaksTempDir;
 
 CurvePeaks Curve(const std::string& title, std::vector<PeakPoint> points) {
     CurvePeaks c;
@@ -84,7 +84,7 @@ TEST(ExportCommands, AskWithSaveDataDialogAndWriteWindows1251) {
     TempDir dir;
     Workspace ws;
     ws.PeakTable = {Curve("спектр", {{337.1, 1234.5, 1}})};
-    ScriptedPrompts prompts;
+    PeaksPrompts prompts;
     prompts.SavePath = (dir / "out.txt").string();
 
     ExportPeaks(ws, prompts);
@@ -110,7 +110,7 @@ TEST(ExportCommands, AskWithSaveDataDialogAndWriteWindows1251) {
 
 TEST(ExportCommands, EmptyPeakTableAndCancelRules) {
     Workspace ws;
-    ScriptedPrompts prompts;
+    PeaksPrompts prompts;
     ExportPeaks(ws, prompts);
     ExportPeaksForOrigin(ws, prompts);
     EXPECT_TRUE(prompts.SaveDialogs.empty()); // nothing at all
@@ -129,7 +129,7 @@ TEST(ExportCommands, UnwritableFileThrowsAndLeavesNoFile) {
     TempDir dir;
     Workspace ws;
     ws.PeakTable = {Curve("a", {})};
-    ScriptedPrompts prompts;
+    PeaksPrompts prompts;
     prompts.SavePath = (dir / "missing" / "out.txt").string();
     EXPECT_THROW(ExportPeaks(ws, prompts), Error);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));

@@ -12,7 +12,7 @@
 namespace kestrane {
 namespace {
 
-using testing::TempDir;
+using TempDir = testing::PeaksTempDir;
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -10,7 +10,7 @@
 namespace kestrane {
 namespace {
 
-using testing::ScriptedPrompts;
+using testing::PeaksPrompts;
 
 // A spectrum with one clear peak at each of `peaks` (intensity from `heights`).
 Spectrum MakeSpectrum(int id, const std::string& title, const std::vector<double>& peaks,
@@ -199,7 +199,7 @@ TEST_P(ChangeToleranceTest, AsksAndReports) {
     const ToleranceCase& c = GetParam();
     Workspace ws;
     ws.WorkspaceDecimalSeparator = c.Separator;
-    ScriptedPrompts prompts;
+    PeaksPrompts prompts;
     prompts.InputAnswer = c.Answer;
     ChangeTolerance(ws, prompts);
     EXPECT_EQ(prompts.LastInputCaption, "Погрешность определения пика");

@@ -11,7 +11,7 @@
 namespace kestrane {
 namespace {
 
-using testing::ScriptedPrompts;
+using testing::PeaksPrompts;
 
 // Peak tables with one intensity per (spectrum, line row); NaN leaves the peak out.
 std::vector<CurvePeaks> Peaks(const std::vector<std::vector<double>>& ys, int firstRow = 1) {
@@ -54,7 +54,7 @@ TEST(StatsCells, IntensitiesRoundHalfToEvenAndHeadersFollowLayout) {
 }
 
 TEST(StatsCells, MissingPeakShowsDashesAndIsLeftOutOfTheAverage) {
-    ScriptedPrompts prompts;
+    PeaksPrompts prompts;
     const auto peaks = Peaks({{10, kNoPeak, 30}, {20, kNoPeak, 31}, {kNoPeak, kNoPeak, 50}});
     StatsTable t = WithLines(peaks, {"1", "2", "3"});
     AddDerivedColumn(t, peaks, "Average", '.');
@@ -192,7 +192,7 @@ TEST(StatsColumns, AddColumnThroughTheChooserResult) {
     StatsComboExit(ws, "1");
     ASSERT_TRUE(IsAddColumnCell(ws.Stats, 3, 0));
     EXPECT_FALSE(IsAddColumnCell(ws.Stats, 2, 0));
-    ScriptedPrompts prompts;
+    PeaksPrompts prompts;
     ws.ChooserResult = "1*[1]/[2]";
     AddStatsColumn(ws, prompts, false);
     EXPECT_EQ(prompts.Messages, std::vector<std::string>{"Ввод отменен"});
@@ -208,7 +208,7 @@ TEST(StatsColumns, ClearThenRefreshCutsDerivedColumnsAndUsesOldPeaks) {
     ws.PeakTable = Peaks({{100}, {300}});
     StatsComboExit(ws, "1");
     ws.ChooserResult = "Average";
-    ScriptedPrompts prompts;
+    PeaksPrompts prompts;
     AddStatsColumn(ws, prompts, true);
     EXPECT_EQ(ws.Stats.ColumnCount(), 5);
     ClearSpectra(ws);
@@ -225,7 +225,7 @@ TEST(StatsHints, SpectrumHeadersShowTitles) {
     ws.Spectra[1].Title = "second.txt";
     StatsComboExit(ws, "1");
     ws.ChooserResult = "Average";
-    ScriptedPrompts prompts;
+    PeaksPrompts prompts;
     AddStatsColumn(ws, prompts, true);
     EXPECT_EQ(StatsHeaderHint(ws.Stats, 2, 0, ws.Spectra), "second.txt");
     EXPECT_EQ(StatsHeaderHint(ws.Stats, 1, 0, ws.Spectra), "first.txt");
