@@ -80,9 +80,21 @@ std::size_t PartitionFrom(std::span<const SpectrumPoint> points, std::size_t fro
     return static_cast<std::size_t>(std::partition_point(first, last, before) - points.begin());
 }
 
+// Spectra keep points without a wavelength (NaN, from a container) after all others. A scan
+// of the whole spectrum never looks at them and never stops at them, so the search works
+// on the points before them.
+std::span<const SpectrumPoint> NumericPrefix(std::span<const SpectrumPoint> points) {
+    if (points.empty() || !std::isnan(points.back().X))
+        return points;
+    const auto end = std::partition_point(points.begin(), points.end(),
+                                          [](const SpectrumPoint& p) { return !std::isnan(p.X); });
+    return points.first(static_cast<std::size_t>(end - points.begin()));
+}
+
 } // namespace
 
 std::size_t FirstPointAbove(std::span<const SpectrumPoint> points, long double lo) {
+    points = NumericPrefix(points);
     if (points.empty())
         return 0;
     const double loDown = RoundDown(lo);
@@ -112,6 +124,7 @@ std::optional<std::size_t> FindPeak(std::span<const SpectrumPoint> points, doubl
     // and pass 2 at none, so nothing can be found.
     if (!(lo < hi))
         return std::nullopt;
+    points = NumericPrefix(points);
     const std::size_t n = points.size();
     const std::size_t start = FirstPointAbove(points, lo);
     if (start == n)
@@ -141,7 +154,9 @@ std::optional<std::size_t> FindPeak(std::span<const SpectrumPoint> points, doubl
     constexpr double kNoCandidate = -std::numeric_limits<double>::infinity();
     for (std::size_t j = start + 1; j < last; ++j) {
         const double y = points[j].Y;
-        const bool qualifies = (y > points[j - 1].Y) & !(points[j + 1].Y > y);
+        const bool rises = y > points[j - 1].Y;
+        const bool staysBelow = !(points[j + 1].Y > y);
+        const bool qualifies = rises && staysBelow;
         const double candidate = qualifies ? y : kNoCandidate;
         if (candidate > best) {
             best = candidate;

@@ -8,8 +8,9 @@
 // and one at or below −42 never counts. Pass 2, only when pass 1 found nothing, takes the
 // highest point with lo < x < hi (the first one on ties).
 //
-// Points are in ascending X, so the window's first point is found by bisection and only the
-// window is scanned; the result is the one a scan of the whole spectrum would give.
+// Points are in ascending X (points without a wavelength last), so the window's first point is
+// found by bisection and only the window is scanned; the result is the one a scan of the whole
+// spectrum would give.
 #pragma once
 
 #include "spectra/spectrum.h"
@@ -29,7 +30,8 @@ std::optional<std::size_t> FindPeak(std::span<const SpectrumPoint> points, doubl
 // search of many lines overlaps their memory waits. Changes no result.
 void PrefetchPeakWindow(std::span<const SpectrumPoint> points, double lambda, double tolerance);
 
-// The first index whose X lies above `lo` (points.size() when none): the window's start.
+// The first index whose X lies above `lo`: the window's start. When none does, the number of
+// points with a wavelength (points without one, NaN, come last).
 std::size_t FirstPointAbove(std::span<const SpectrumPoint> points, long double lo);
 
 } // namespace kestrane

@@ -116,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         PeakCase{"EmptyWindow", {{0.5, 1}, {1.5, 1}}, 1.0, 0.075, kNone},
         PeakCase{"NoPoints", {}, 1.0, 0.075, kNone},
         PeakCase{"LastPointNeverQualifiesInPass1", {{0.95, 1}, {1.0, 2}, {1.05, 9}}, 1.0, 0.075, 2},
+        PeakCase{"PointsWithoutWavelengthNeverTaken",
+                 {{0.9, 1}, {0.95, 2}, {1.0, 9}, {std::nan(""), 50}, {std::nan(""), 1}},
+                 1.0,
+                 0.075,
+                 2},
         PeakCase{"ZeroToleranceFindsNothing", {{0.9, 1}, {1.0, 5}, {1.1, 1}}, 1.0, 0.0, kNone},
         PeakCase{
             "NegativeToleranceFindsNothing", {{0.9, 1}, {1.0, 5}, {1.1, 1}}, 1.0, -0.2, kNone}),
@@ -174,12 +179,18 @@ TEST(PeakSearchWindow, MatchesFullScanOnRandomSpectra) {
             double y = std::uniform_int_distribution<int>(-50, 20)(rng);
             if (kind == 0 && !pts.empty())
                 y = pts.back().Y; // plateau
+            if (kind == 1 && trial % 5 == 0)
+                y = std::nan(""); // an intensity that compares false with everything
             pts.push_back({x, y});
         }
+        // Points without a wavelength come last in a spectrum and are never looked at.
+        if (trial % 7 == 0)
+            for (int k = 0; k < 1 + trial % 3; ++k)
+                pts.push_back({std::nan(""), 100.0});
         const double tol = tolerances[trial % 6];
         for (int j = 0; j < 12; ++j) {
             double lambda = std::uniform_int_distribution<int>(-4, 160)(rng) * 0.125;
-            if (j == 11 && !pts.empty())
+            if (j == 11 && n > 0)
                 lambda = pts[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)].X + tol;
             ASSERT_EQ(FindPeak(pts, lambda, tol), FullScanPeak(pts, lambda, tol))
                 << "trial " << trial << " lambda " << lambda << " tolerance " << tol;
