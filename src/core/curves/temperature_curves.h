@@ -1,0 +1,28 @@
+// The Boltzmann plot of each spectrum's peaks: ln Z against F(K).
+#pragma once
+
+#include "curves/coefficient_table.h"
+#include "peaks/peak_types.h"
+
+#include <vector>
+
+namespace kestrane {
+
+struct CurvePoint {
+    double X = 0; // F(K)
+    double Y = 0; // ln Z
+};
+
+// ln Z of one line, Z = k · I / S / ((row + firstK − 0.5) · 2 + 1), where the divisor is 2K
+// for K = firstK + row; Z and the logarithm to the base 2.718281828 are taken in extended
+// precision. Throws kestrane::Error "Floating point division by zero" or "Invalid floating
+// point operation" where the division or the logarithm is undefined.
+double CurveLnZ(double k, double S, double I, int row, float firstK);
+
+// The points of one spectrum's curve. Each peak takes the coefficient row of its own line
+// (line row L uses row L − 1); a line without a peak adds no point, nor does a line whose
+// row is not in the table. Throws as CurveLnZ does.
+std::vector<CurvePoint> CurvePoints(const CurvePeaks& peaks, const CoefficientTable& table,
+                                    float firstK);
+
+} // namespace kestrane
