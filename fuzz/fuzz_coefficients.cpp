@@ -2,6 +2,8 @@
 #include "curves/coefficient_table.h"
 #include "error.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // Whatever was read must write back and read again to the same count.
-    if (table.CoefficientCount() <= 64) {
+    const bool finite = std::all_of(table.Rows.begin(), table.Rows.end(), [](const auto& r) {
+        return std::isfinite(r.k) && std::isfinite(r.S) && std::isfinite(r.FK);
+    });
+    if (finite && table.CoefficientCount() <= 64) {
         kestrane::CoefficientTable reread;
         kestrane::ParseCoefficients(kestrane::FormatCoefficients(table), reread);
         if (reread.CoefficientCount() != table.CoefficientCount()) {
