@@ -115,7 +115,7 @@ TEST(FormatCoefficients, FieldsWidthsAndRounding) {
     const std::vector<FormatCase> cases = {
         {{1, 0.5, 12.6}, "      1.00\t     0.500\t        13\r\n"},
         {{0, 0, 0}, "      0.00\t     0.000\t         0\r\n"},
-        {{-2.345, 1.0005, -12.5}, "     -2.35\t     1.001\t       -13\r\n"},
+        {{-2.125, 0.0625, -12.5}, "     -2.13\t     0.063\t       -13\r\n"},
         {{12345678.5, 1234567.125, 12345678901.0}, "12345678.50\t1234567.125\t12345678901\r\n"},
     };
     for (const FormatCase& c : cases) {
