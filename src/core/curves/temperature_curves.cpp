@@ -57,4 +57,34 @@ std::vector<CurvePoint> CurvePoints(const CurvePeaks& peaks, const CoefficientTa
     return points;
 }
 
+bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& peakTable,
+                 const CoefficientTable& table, float firstK) {
+    chart.Clear();
+    if (peakTable.empty()) {
+        return false;
+    }
+    for (const CurvePeaks& peaks : peakTable) {
+        std::vector<fit::SeriesPoint> points;
+        for (const CurvePoint& p : CurvePoints(peaks, table, firstK)) {
+            points.push_back({p.X, p.Y});
+        }
+        fit::Series curve;
+        curve.Title = peaks.Title;
+        curve.Color = peaks.Color;
+        curve.Kind = fit::SeriesKind::Line;
+        curve.SetPoints(std::move(points)); // the chart keeps its points in ascending x
+        chart.Append(std::move(curve));
+    }
+    return true;
+}
+
+bool CalculateTemperatureCurves(fit::SeriesModel& chart, const Workspace& ws,
+                                const CoefficientTable& table, Prompts& prompts) {
+    if (BuildCurves(chart, ws.PeakTable, table, ws.FirstK)) {
+        return true;
+    }
+    prompts.Information(kNoPeakDataText);
+    return false;
+}
+
 } // namespace kestrane

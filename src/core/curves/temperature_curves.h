@@ -2,7 +2,10 @@
 #pragma once
 
 #include "curves/coefficient_table.h"
+#include "fit/series_model.h"
 #include "peaks/peak_types.h"
+#include "workspace/prompts.h"
+#include "workspace/workspace.h"
 
 #include <vector>
 
@@ -24,5 +27,20 @@ double CurveLnZ(double k, double S, double I, int row, float firstK);
 // row is not in the table. Throws as CurveLnZ does.
 std::vector<CurvePoint> CurvePoints(const CurvePeaks& peaks, const CoefficientTable& table,
                                     float firstK);
+
+// "Рассчитать температурные кривые": empties the chart (curves and fit lines), then adds one
+// curve per entry of the peak table, in its order, with the entry's title and colour.
+// Returns false when the peak table is empty, so the caller can hide the window and show
+// "Отсутствуют данные пиков". A failing point throws as CurveLnZ does: the curves built
+// before stay and the curve in progress is dropped.
+bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& peakTable,
+                 const CoefficientTable& table, float firstK);
+
+inline constexpr const char* kNoPeakDataText = "Отсутствуют данные пиков";
+
+// "Рассчитать температурные кривые" from the workspace's peak table; without peak data it
+// tells the user kNoPeakDataText and returns false, and the caller hides the curves window.
+bool CalculateTemperatureCurves(fit::SeriesModel& chart, const Workspace& ws,
+                                const CoefficientTable& table, Prompts& prompts);
 
 } // namespace kestrane
