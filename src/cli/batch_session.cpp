@@ -183,8 +183,7 @@ void BatchSession::RunPeaks(const Step& step, const std::string& name) {
         const int b = WholeArg(step, 1);
         const int last = ws_.Lines.RowCount() - 1;
         if (!ws_.Lines.IsDataRow(a) || !ws_.Lines.IsDataRow(b) || a == b) {
-            throw Error("range: two different rows between 1 and " + std::to_string(last) +
-                        " are needed");
+            throw Error("two different rows between 1 and " + std::to_string(last) + " are needed");
         }
         ws_.LineRange = {std::min(a, b), std::max(a, b)};
         SearchPeaks(ws_);
@@ -199,7 +198,7 @@ void BatchSession::RunPeaks(const Step& step, const std::string& name) {
         const std::vector<std::string> offered = FillLineCombo(ws_.LineRange);
         const std::string entry = step.Args[0];
         if (std::find(offered.begin(), offered.end(), entry) == offered.end()) {
-            throw Error("stats-pick: line " + entry + " is not in the active range " +
+            throw Error("line " + entry + " is not in the active range " +
                         std::to_string(ws_.LineRange.FirstLineRow) + ".." +
                         std::to_string(ws_.LineRange.LastLineRow));
         }
@@ -212,7 +211,7 @@ void BatchSession::RunPeaks(const Step& step, const std::string& name) {
             const int a = WholeArg(step, 1);
             const int b = WholeArg(step, 2);
             if (a < 1 || a > count || b < 1 || b > count) {
-                throw Error("stats-ratio: spectrum columns run from 1 to " + std::to_string(count));
+                throw Error("spectrum columns run from 1 to " + std::to_string(count));
             }
             ws_.Chooser.Coeff = step.Numbers[0];
             ws_.Chooser.OneIndex = a - 1;
@@ -247,7 +246,7 @@ void BatchSession::RunCurves(const Step& step, const std::string& name) {
         return;
     }
     if (curves_.Empty()) {
-        throw Error(name + ": there are no temperature curves (run curves first)");
+        throw Error("there are no temperature curves (run curves first)");
     }
     if (name == "export-curves") {
         prompts_.AnswerFile(step.Args[0]);
@@ -316,7 +315,7 @@ void BatchSession::RunIV(const Step& step, const std::string& name) {
         return;
     }
     if (iv_.Empty()) {
-        throw Error(name + ": the I-V chart has no curve");
+        throw Error("the I-V chart has no curve");
     }
     if (name == "iv-fit") {
         iv::FitAllCurves(iv_, ivState_, sep);
@@ -325,11 +324,11 @@ void BatchSession::RunIV(const Step& step, const std::string& name) {
         iv::DifferentiateAll(iv_, ivState_, name == "iv-diff1" ? 1 : 2);
     } else if (name == "iv-mirror") {
         if (!iv::MirrorAll(iv_, ivState_)) {
-            throw Error("iv-mirror: only the second derivative can be mirrored (iv-diff2 first)");
+            throw Error("only the second derivative can be mirrored (iv-diff2 first)");
         }
     } else if (name == "iv-compare") {
         if (!iv::CompareWithTheory(iv_, ivState_)) {
-            throw Error("iv-compare: only a mirrored curve can be compared (iv-mirror first)");
+            throw Error("only a mirrored curve can be compared (iv-mirror first)");
         }
     } else if (name == "iv-trim") {
         // The markers are shown and placed at the two X values.
