@@ -169,7 +169,9 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
         step.Command = command;
         ++i;
         for (char kind : command->ArgKinds) {
-            if (i >= words.size()) {
+            // A command name where an argument belongs means the argument was left out; a file
+            // of such a name is given as ./name.
+            if (i >= words.size() || FindCommand(words[i]) != nullptr) {
                 throw UsageError(std::string(command->Name) + ": missing argument (" +
                                  std::string(command->Name) + " " + std::string(command->ArgNames) +
                                  ")");
