@@ -250,6 +250,11 @@ TEST(SavGolDerivative, ShortCurveGivesZerosAndEqualEndsAreADivisionByZero) {
     }
 }
 
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 TEST(SavGolWindowSums, BitIdenticalToThePlainLoop) {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> value(-1e3, 1e3);
@@ -269,15 +274,14 @@ TEST(SavGolWindowSums, BitIdenticalToThePlainLoop) {
             std::vector<double> fast(count, -1), plain(count, -2);
             SavGolWindowSums(y.data(), c.data(), width, fast.data(), count);
             SavGolWindowSumsPlain(y.data(), c.data(), width, plain.data(), count);
-            ASSERT_EQ(std::memcmp(fast.data(), plain.data(), count * sizeof(double)), 0)
-                << "width " << width << " count " << count;
+            ASSERT_TRUE(SameBits(fast, plain)) << "width " << width << " count " << count;
             for (SumsKernel kernel : {SumsKernel::Sse2, SumsKernel::Avx2, SumsKernel::Avx512}) {
                 if (!SumsKernelSupported(kernel)) {
                     continue;
                 }
                 std::fill(fast.begin(), fast.end(), -1);
                 SavGolWindowSumsWith(kernel, y.data(), c.data(), width, fast.data(), count);
-                ASSERT_EQ(std::memcmp(fast.data(), plain.data(), count * sizeof(double)), 0)
+                ASSERT_TRUE(SameBits(fast, plain))
                     << "kernel " << static_cast<int>(kernel) << " width " << width;
             }
         }
