@@ -2,6 +2,7 @@
 // the end rule, the spacing rule and the fast window sums against the plain loop.
 #include "error.h"
 #include "fit/savgol.h"
+#include "fit/savgol_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -241,12 +242,30 @@ TEST(SavGolDerivative, SpacingIsTheMeanOverTheWindow) {
 TEST(SavGolDerivative, ShortCurveGivesZerosAndEqualEndsAreADivisionByZero) {
     TPointVector shortCurve(10, PointF{1, 2});
     EXPECT_EQ(SavGolDerivative(shortCurve, 20, 3, 2), TDoubleVector(10, 0.0));
-    TPointVector flat(30, PointF{1, 2});
-    try {
-        SavGolDerivative(flat, 20, 3, 2);
-        FAIL() << "no exception";
-    } catch (const kestrane::Error& e) {
-        EXPECT_STREQ(e.what(), "Floating point division by zero");
+    // A plateau of equal X as wide as the window, on a short curve and, at either end, on one
+    // long enough to be split between two threads.
+    struct Case {
+        std::size_t n, plateau;
+        int window;
+    };
+    for (const Case& c : {Case{30, 25, 20}, Case{20000, 510, 500}}) {
+        const std::size_t n = c.n;
+        for (bool early : {true, false}) {
+            TPointVector points(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                points[i] = {static_cast<float>(i), 1};
+            }
+            const std::size_t from = early ? 0 : n - c.plateau;
+            for (std::size_t i = from; i < from + c.plateau; ++i) {
+                points[i].X = static_cast<float>(from);
+            }
+            try {
+                SavGolDerivative(points, c.window, 3, 2);
+                FAIL() << "no exception, n " << n;
+            } catch (const kestrane::Error& e) {
+                EXPECT_STREQ(e.what(), "Floating point division by zero");
+            }
+        }
     }
 }
 
