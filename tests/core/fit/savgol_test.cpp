@@ -131,19 +131,33 @@ TEST(SavGolCoefficients, AgreeWithScipy) {
     // for (100, 4, 2); the exact test below holds ours to much less.
     const WindowCase cases[] = {{2, 2, 0, 1e-13},  {5, 3, 1, 1e-13},   {25, 3, 2, 1e-12},
                                 {100, 4, 2, 2e-9}, {250, 3, 1, 1e-12}, {250, 3, 2, 1e-12}};
+    // One Python run for every case (importing scipy is the slow part): the coefficients of
+    // each case in turn, as many numbers as its window has samples.
     const std::string script = "import sys, scipy.signal as s\n"
-                               "w, m, d = map(int, sys.argv[1:])\n"
-                               "print(' '.join(repr(float(v)) for v in "
+                               "a = list(map(int, sys.argv[1:]))\n"
+                               "for w, m, d in zip(a[0::3], a[1::3], a[2::3]):\n"
+                               "    print(' '.join(repr(float(v)) for v in "
                                "s.savgol_coeffs(w, m, deriv=d, use='dot')))\n";
+    std::ostringstream args;
     for (const WindowCase& c : cases) {
-        std::ostringstream args;
-        args << 2 * c.half + 1 << ' ' << c.m << ' ' << c.ld;
-        const auto reference = PythonNumbers(script, args.str());
-        if (!reference) {
-            GTEST_SKIP() << "python3 with scipy is not available";
-        }
-        ExpectClose(c, *reference, c.ld == 2 ? 2.0 : 1.0);
+        args << 2 * c.half + 1 << ' ' << c.m << ' ' << c.ld << ' ';
     }
+    const auto reference = PythonNumbers(script, args.str());
+    if (!reference) {
+        GTEST_SKIP() << "python3 with scipy is not available";
+    }
+    std::size_t at = 0;
+    for (const WindowCase& c : cases) {
+        const std::size_t width = 2 * static_cast<std::size_t>(c.half) + 1;
+        ASSERT_LE(at + width, reference->size());
+        ExpectClose(
+            c,
+            std::vector<double>(reference->begin() + static_cast<std::ptrdiff_t>(at),
+                                reference->begin() + static_cast<std::ptrdiff_t>(at + width)),
+            c.ld == 2 ? 2.0 : 1.0);
+        at += width;
+    }
+    EXPECT_EQ(at, reference->size());
 }
 
 // The exact rational solution of the normal equations: the wide windows are badly conditioned
