@@ -58,7 +58,7 @@ private:
 fs::path ResolveTarget(const fs::path& path) {
     std::error_code ec;
     if (fs::is_symlink(path, ec)) {
-        const fs::path resolved = fs::canonical(path, ec);
+        fs::path resolved = fs::canonical(path, ec);
         if (!ec) {
             return resolved;
         }
