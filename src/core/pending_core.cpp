@@ -1,6 +1,7 @@
 // Temporary weak stand-ins for core functions whose real definitions are being written on
 // other branches; the real ones override these and this file goes once they are on main.
 #include "peaks/peak_commands.h"
+#include "text/atomic_file.h"
 #include "text/cp1251.h"
 #include "text/number_format.h"
 #include "workspace/prompts.h"
@@ -103,6 +104,12 @@ KESTRANE_PENDING long long RoundHalfEven(double value) {
 
 KESTRANE_PENDING std::string Utf8ToCp1251(std::string_view utf8) {
     return std::string(utf8);
+}
+
+KESTRANE_PENDING void WriteFileAtomically(const std::filesystem::path& path,
+                                          std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace text

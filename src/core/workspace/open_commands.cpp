@@ -38,6 +38,15 @@ void FinishAdd(Workspace& ws, std::string& countStatus, const OpenHooks& hooks) 
     countStatus = ws.SpectrumCountStatusText();
 }
 
+void ReadWithHooks(Workspace& ws, const std::filesystem::path& path, int filterIndex,
+                   const OpenHooks& hooks) {
+    if (hooks.RunLong) {
+        hooks.RunLong([&] { ReadSpectrumFile(ws, path, filterIndex); });
+    } else {
+        ReadSpectrumFile(ws, path, filterIndex);
+    }
+}
+
 } // namespace
 
 void ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path, int filterIndex) {
@@ -57,7 +66,7 @@ void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialo
     ResetAll(ws);
     ws.Spectra.clear();
     countStatus = ws.SpectrumCountStatusText();
-    ReadSpectrumFile(ws, choice->Path, choice->FilterIndex);
+    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
     if (hooks.RecomputeStats) {
         hooks.RecomputeStats();
     }
@@ -71,7 +80,7 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
         return;
     }
     ClearPeakMarks(ws);
-    ReadSpectrumFile(ws, choice->Path, choice->FilterIndex);
+    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
     FinishAdd(ws, countStatus, hooks);
 }
 
@@ -81,7 +90,7 @@ void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     ClearPeakMarks(ws);
-    ReadSpectrumFile(ws, path, ext == ".spectrs" ? 2 : 1);
+    ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
     FinishAdd(ws, countStatus, hooks);
 }
 

@@ -23,6 +23,9 @@ struct OpenHooks {
     // True when the statistics grid has a text in cell (1, 0): a peak search filled it.
     std::function<bool()> StatsGridFilled;
     std::function<void()> RecomputeStats;
+    // Runs the file reading; the GUI runs it off the event loop and shows progress. The
+    // effects and their order stay those of a direct call.
+    std::function<void(const std::function<void()>&)> RunLong;
 };
 
 inline constexpr const char* kNoFileChosen = "Файл не выбран!";
