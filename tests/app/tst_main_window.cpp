@@ -167,8 +167,7 @@ private slots:
         prompts->SaveAnswers = {std::nullopt, kestrane::FileChoice{"/nonexistent/x.bin", 7}};
         window->action(QStringLiteral("N13"))->trigger();
         window->action(QStringLiteral("N13"))->trigger();
-        QCOMPARE(prompts->Messages,
-                 std::vector<std::string>(2, "Сохранение не произведено!"));
+        QCOMPARE(prompts->Messages, std::vector<std::string>(2, "Сохранение не произведено!"));
         const kestrane::FileDialogSpec& d = prompts->SaveDialogs.at(0);
         QCOMPARE(d.Title, std::string("Сохранить спектры как"));
         QCOMPARE(d.FileName, std::string("ChartSpectrumCurves"));

@@ -71,9 +71,8 @@ private slots:
             QCOMPARE(static_cast<unsigned char>(bytes[0]), 1); // EMR_HEADER
             QVERIFY(bytes.mid(40, 4) == QByteArray(" EMF"));
             const QString svg = EmfToSvg(bytes);
-            QVERIFY2(svg.contains(QStringLiteral("<polyline")) ||
-                         svg.contains(QStringLiteral("<path")),
-                     "no lines");
+            QVERIFY2(svg.count(QStringLiteral("path d=")) > 10, "no lines");
+            QVERIFY2(svg.contains(QStringLiteral("text")), "no texts");
             QVERIFY2(svg.contains(QStringLiteral("Spectrum0")), "no legend text");
             QVERIFY(svg.contains(QStringLiteral("Спектры")));
             break;
@@ -107,10 +106,10 @@ private:
         options.imgHeight = 600;
         char* out = nullptr;
         size_t length = 0;
-        const int ok = emf2svg(bytes.data(), static_cast<size_t>(bytes.size()), &out, &length,
-                               &options);
-        const QString svg = ok != 0 && out != nullptr ? QString::fromUtf8(out, qsizetype(length))
-                                                      : QString();
+        const int ok =
+            emf2svg(bytes.data(), static_cast<size_t>(bytes.size()), &out, &length, &options);
+        const QString svg =
+            ok != 0 && out != nullptr ? QString::fromUtf8(out, qsizetype(length)) : QString();
         std::free(out);
         return svg;
     }

@@ -29,7 +29,8 @@ private slots:
     }
 
     void openAndAddGiveIdsColoursAndCount() {
-        prompts->OpenAnswers = {Choice(WriteSpectrum("a.txt", 0)), Choice(WriteSpectrum("b.txt", 1)),
+        prompts->OpenAnswers = {Choice(WriteSpectrum("a.txt", 0)),
+                                Choice(WriteSpectrum("b.txt", 1)),
                                 Choice(WriteSpectrum("c.txt", 2))};
         window->action(QStringLiteral("N3"))->trigger();
         window->action(QStringLiteral("N11"))->trigger();
@@ -116,7 +117,7 @@ private slots:
             QCOMPARE(window->workspace().PeakMarks[2].MarkedPoints.at(0), size_t(8));
             QVERIFY(window->chart()->overlay()->dragLine().has_value());
             // Moving left between 3 and 4: the last point at or left of the mouse.
-            Move(chart(), window->chart()->pixelOf(2, 402.7, 0));
+            Move(chart(), window->chart()->pixelOf(2, 403.3, 0));
             QCOMPARE(window->workspace().PeakMarks[2].MarkedPoints.at(0), size_t(3));
             // Past the last point: it stops there.
             const int rightEdge = window->chart()->plotRect().right() - 2;
@@ -237,7 +238,8 @@ private:
         ws.NextSpectrumId = 0;
         const kestrane::Color colours[] = {0x0000FF, 0x008000, 0xFF0000};
         for (int k = 0; k < 3; ++k) {
-            ws.Spectra.push_back(MakeSpectrum(k, std::string(1, static_cast<char>('a' + k)), colours[k], 11, 400, 1,
+            ws.Spectra.push_back(MakeSpectrum(k, std::string(1, static_cast<char>('a' + k)),
+                                              colours[k], 11, 400, 1,
                                               [k](int i) { return 100.0 * (k + 1) + (i == 5); }));
             ws.PeakMarks.push_back({{5}, {1}, k});
         }

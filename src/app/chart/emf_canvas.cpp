@@ -44,8 +44,9 @@ EmfCanvas::EmfCanvas(int width, int height) {
     if (mFile == nullptr) {
         throw kestrane::Error("Cannot create a temporary file for the picture");
     }
-    // The frame is in hundredths of a millimetre, at 96 pixels per inch.
-    RECT frame{0, 0, width * 2540 / 96, height * 2540 / 96};
+    // The frame is in hundredths of a millimetre of libEMF's reference device, whose pixels
+    // are 320 mm / 1024 wide; so readers show the picture at its size on screen.
+    RECT frame{0, 0, width * 3125 / 100, height * 3125 / 100};
     mDc = CreateEnhMetaFileWithFILEA(0, mFile, &frame, "Kestrane\0Spectra\0");
     if (mDc == 0) {
         std::fclose(mFile);

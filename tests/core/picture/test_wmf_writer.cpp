@@ -60,8 +60,8 @@ TEST(WmfWriter, WritesAConsistentPlaceableMetafile) {
         checksum ^= Word(file, i);
     }
     EXPECT_EQ(Word(file, 20), checksum);
-    EXPECT_EQ(Word(file, 22), 1);             // memory metafile
-    EXPECT_EQ(Word(file, 24), 9);             // header words
+    EXPECT_EQ(Word(file, 22), 1); // memory metafile
+    EXPECT_EQ(Word(file, 24), 9); // header words
     EXPECT_EQ(Dword(file, 28) * 2, file.size() - 22);
 
     const auto records = Records(file);

@@ -35,13 +35,13 @@ TEST_P(WalkMarkTest, MovesToTheNeighbourInTheDragDirection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WalkMarkTest,
-    ::testing::Values(WalkCase{1, 400.7, 2},  // right: first point at or right of x
-                      WalkCase{4, 400.7, 1},  // left: last point at or left of x
-                      WalkCase{1, 400.5, 1},  // on the point itself: stays
-                      WalkCase{0, 401.0, 2},  // equal wavelengths: the first of them moving right
-                      WalkCase{5, 401.0, 3},  // and the last of them moving left
-                      WalkCase{2, 999.0, 5},  // beyond the last point: stops there
-                      WalkCase{3, -5.0, 0},   // before the first point: stops there
+    ::testing::Values(WalkCase{1, 400.7, 2},   // right: first point at or right of x
+                      WalkCase{4, 400.7, 1},   // left: last point at or left of x
+                      WalkCase{1, 400.5, 1},   // on the point itself: stays
+                      WalkCase{0, 401.0, 2},   // equal wavelengths: the first of them moving right
+                      WalkCase{5, 401.0, 3},   // and the last of them moving left
+                      WalkCase{2, 999.0, 5},   // beyond the last point: stops there
+                      WalkCase{3, -5.0, 0},    // before the first point: stops there
                       WalkCase{9, 401.2, 3})); // an index past the end starts from the last
 
 TEST(MoveHeldMark, UpdatesTheMarkOfTheHeldSpectrumOnly) {

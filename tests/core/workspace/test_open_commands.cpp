@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 class OpenCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kestrane_open_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            fs::temp_directory_path() /
+            ("kestrane_open_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -43,11 +44,11 @@ TEST_F(OpenCommands, CancelShowsNoFileChosenAndChangesNothing) {
     ws_.NextSpectrumId = 2;
     ws_.PeakMarks.push_back({{1}, {1}, 0});
     status_ = "Спектров загружено: 2";
-    using Command = void (*)(kestrane::Workspace&, kestrane::Prompts&,
-                             kestrane::SpectrumFileDialog&, std::string&,
-                             const kestrane::OpenHooks&);
-    for (Command command : {Command(&kestrane::OpenSpectrumFile),
-                            Command(&kestrane::AddSpectrumFile)}) {
+    using Command =
+        void (*)(kestrane::Workspace&, kestrane::Prompts&, kestrane::SpectrumFileDialog&,
+                 std::string&, const kestrane::OpenHooks&);
+    for (Command command :
+         {Command(&kestrane::OpenSpectrumFile), Command(&kestrane::AddSpectrumFile)}) {
         prompts_.OpenAnswers.push_back(std::nullopt);
         command(ws_, prompts_, dialog_, status_, {});
         EXPECT_EQ(prompts_.Messages.back(), "Файл не выбран!");
