@@ -26,7 +26,7 @@ struct PeakPoint {
 struct CurvePeaks {
     std::vector<PeakPoint> Points;
     std::string Title;
-    kestrane::Color Color = 0;
+    ::kestrane::Color Color = 0;
 };
 
 } // namespace kestrane

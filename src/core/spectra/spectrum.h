@@ -20,7 +20,7 @@ struct SpectrumPoint {
 struct Spectrum {
     int Id = 0;
     std::string Title;
-    kestrane::Color Color = 0;
+    ::kestrane::Color Color = 0;
     bool Shown = true; // legend check box; hidden spectra still take part in every command
     std::vector<SpectrumPoint> Points; // ascending X, equal X in order of adding
 

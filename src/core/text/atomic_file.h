@@ -3,12 +3,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kestrane::text {
 
 // Throws kestrane::Error naming the file when it cannot be written; the target is then
-// unchanged.
+// unchanged and no temporary file is left. An existing target keeps its permission bits; a
+// new one gets the usual 0666 less the umask. A symbolic link is written through: its
+// target is replaced and the link stays.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads a whole file; throws kestrane::Error when it cannot be opened or read.

@@ -9,7 +9,7 @@ namespace kestrane::text {
 
 // Leading and trailing blanks, an optional sign, digits with at most one `separator`, an
 // optional exponent. Anything else throws kestrane::Error "'<text>' is not a valid floating
-// point value".
+// point value", as does a value too large for a double; one too small for it reads as 0.
 double ParseNumber(std::string_view text, char separator);
 
 // Like ParseNumber but yields nullopt instead of throwing.

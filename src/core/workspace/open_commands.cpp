@@ -2,6 +2,8 @@
 #include "workspace/open_commands.h"
 
 #include "peaks/peak_commands.h"
+#include "spectra/spectrs_reader.h"
+#include "spectra/text_spectrum.h"
 #include "workspace/workspace.h"
 
 #include <algorithm>
@@ -9,10 +11,6 @@
 #include <optional>
 
 namespace kestrane {
-
-// The readers' headers land with the spectra work; until then their declarations live here.
-bool LoadTextSpectrum(Workspace& ws, const std::filesystem::path& path);
-void LoadContainerSpectra(Workspace& ws, const std::filesystem::path& path);
 
 namespace {
 

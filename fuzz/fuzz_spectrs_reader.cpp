@@ -1,0 +1,45 @@
+// Fuzzes the spectra container reader, the curve titles and the attaching of the curves.
+#include "error.h"
+#include "spectra/spectrs_reader.h"
+#include "workspace/workspace.h"
+
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static kestrane::Workspace workspace;
+    kestrane::TSpectrsReader reader({',', {"%d.%m.%Y", "%H:%M:%S"}});
+    try {
+        reader.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size),
+                             "fuzz.spectrs");
+    } catch (const kestrane::Error&) {
+        return 0;
+    }
+    for (int c = 0; c < reader.CurveCount(); ++c) {
+        kestrane::TCurveInfo info;
+        try {
+            reader.GetCurveInfo(c, info);
+        } catch (const kestrane::Error&) {
+            continue;
+        }
+        for (const auto& column : *info.Samples.Y) {
+            if (column.size() != info.Samples.X->size()) {
+                __builtin_trap();
+            }
+        }
+    }
+    std::size_t columns = 0;
+    for (int c = 0; c < reader.CurveCount(); ++c) {
+        columns += reader.Curve(c).Data.Columns->size();
+    }
+    if (columns > 64) {
+        return 0; // attaching is quadratic in the set's size; many columns only slow the run
+    }
+    workspace.Spectra.clear();
+    workspace.NextSpectrumId = 0;
+    try {
+        kestrane::AttachContainerSpectra(workspace, reader);
+    } catch (const kestrane::Error&) {
+    }
+    return 0;
+}

@@ -1,0 +1,133 @@
+// Savitzky-Golay coefficients (normal equations solved by ALGLIB) and the derivative filter.
+#include "fit/savgol.h"
+
+#include "error.h"
+
+#include <libalglib/solvers.h>
+
+namespace kestrane::fit {
+
+namespace {
+
+// Exact integer powers: repeated multiplication in extended precision, k^0 = 1.
+long double IntPower(long long base, int exponent) {
+    long double result = 1.0L;
+    for (int i = 0; i < exponent; ++i) {
+        result *= static_cast<long double>(base);
+    }
+    return result;
+}
+
+} // namespace
+
+TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld) {
+    if (nl < 0 || nr < 0 || static_cast<long long>(nl) + nr < m) {
+        throw Error("Bad arguments");
+    }
+    if (ld > 5) {
+        throw Error("I'm aint' sure this thing handles derivatives higher than 5. No way, I "
+                    "suppose.");
+    }
+    // Orders the formulas leave open are refused rather than read out of bounds.
+    if (m < 0 || ld < 0 || ld > m) {
+        throw Error("Bad arguments");
+    }
+    const int size = m + 1;
+    alglib::real_2d_array a;
+    a.setlength(size, size);
+    for (int r = 0; r < size; ++r) {
+        for (int c = 0; c < size; ++c) {
+            const int p = r + c;
+            double sum = p == 0 ? 1.0 : 0.0;
+            // Each addition is made in extended precision and rounded to the double sum.
+            for (int k = 1; k <= nr; ++k) {
+                sum += IntPower(k, p);
+            }
+            for (int k = 1; k <= nl; ++k) {
+                sum += IntPower(-k, p);
+            }
+            a[r][c] = sum;
+        }
+    }
+    alglib::real_1d_array b;
+    b.setlength(size);
+    for (int i = 0; i < size; ++i) {
+        b[i] = i == ld ? 1.0 : 0.0;
+    }
+    alglib::ae_int_t info = 0;
+    alglib::densesolverreport report;
+    alglib::real_1d_array x;
+    try {
+        alglib::rmatrixsolve(a, size, b, info, report, x);
+    } catch (const alglib::ap_error&) {
+        info = -1;
+    }
+    if (info < 0) {
+        throw Error("Troubles with matrix solving! :((");
+    }
+    TDoubleVector coefficients(static_cast<std::size_t>(nl) + nr + 1);
+    for (long long k = -nl; k <= nr; ++k) {
+        double sum = x[0];
+        for (int j = 1; j <= m; ++j) {
+            sum += x[j] * IntPower(k, j);
+        }
+        coefficients[static_cast<std::size_t>(k + nl)] = sum;
+    }
+    return coefficients;
+}
+
+TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, int ld) {
+    const int half = window / 2;
+    const TDoubleVector c = SavGolCoefficients(half, half, m, ld);
+    const std::size_t n = points.size();
+    const std::size_t h2 = static_cast<std::size_t>(half);
+    const std::size_t width = 2 * h2 + 1;
+    TDoubleVector out(n, 0.0);
+    if (n < width) {
+        return out;
+    }
+    const std::size_t count = n - 2 * h2;
+    std::vector<double> y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        y[i] = points[i].Y;
+    }
+    SavGolWindowSums(y.data(), c.data(), width, out.data() + h2, count);
+
+    double factorial = 1;
+    for (int i = 2; i <= ld; ++i) {
+        factorial *= i;
+    }
+    for (std::size_t j = h2; j < n - h2; ++j) {
+        const long double span =
+            static_cast<long double>(points[j + h2].X) - static_cast<long double>(points[j - h2].X);
+        const double h = static_cast<double>(span / (2.0L * half));
+        if (ld > 0 && h == 0) {
+            throw Error("Floating point division by zero");
+        }
+        double v = factorial * out[j];
+        for (int i = 0; i < ld; ++i) {
+            v /= h;
+        }
+        out[j] = v;
+    }
+    for (std::size_t j = 0; j < h2; ++j) {
+        out[j] = out[h2];
+    }
+    for (std::size_t j = n - h2; j < n; ++j) {
+        out[j] = out[n - h2 - 1];
+    }
+    return out;
+}
+
+void SavGolWindowSumsPlain(const double* y, const double* c, std::size_t width, double* s,
+                           std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < width; ++i) {
+            sum += c[i] * y[k + i];
+        }
+        s[k] = sum;
+    }
+}
+
+} // namespace kestrane::fit

@@ -1,0 +1,35 @@
+// Savitzky-Golay filtering: the convolution coefficients of one window shape, and the smoothed
+// ld-th derivative of a sampled curve.
+//
+// The coefficient i of a window with nl samples left and nr right weights the sample at offset
+// i - nl; the weighted sum is the t^ld coefficient of the order-m least-squares polynomial in
+// t (samples from the centre). The derivative of point j is ld! * s / h^ld with h the mean
+// spacing of X over the window; the first and last `half` outputs repeat the nearest full one.
+#pragma once
+
+#include "fit/fit_types.h"
+
+#include <cstddef>
+
+namespace kestrane::fit {
+
+// Throws kestrane::Error "Bad arguments", the derivative-order message or "Troubles with
+// matrix solving! :((", tested in that order.
+TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld);
+
+// One value per point. A curve with fewer than 2 * (window / 2) + 1 points has no full window
+// and gives all zeros (the I-V commands refuse such curves before they get here). A window
+// whose end samples share X throws "Floating point division by zero".
+TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, int ld);
+
+// The weighted sums alone: s[k] = sum over i of c[i] * y[k + i] for k < count, each summed
+// from i = 0 upwards in double precision, exactly as the plain loop does. Several outputs are
+// computed at once in vector lanes, on two threads for long curves.
+void SavGolWindowSums(const double* y, const double* c, std::size_t width, double* s,
+                      std::size_t count);
+
+// The plain one-output-at-a-time loop, kept as the reference the fast sums must match.
+void SavGolWindowSumsPlain(const double* y, const double* c, std::size_t width, double* s,
+                           std::size_t count);
+
+} // namespace kestrane::fit

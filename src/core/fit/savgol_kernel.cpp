@@ -1,0 +1,103 @@
+// The window sums of the Savitzky-Golay filter, fast: a block of consecutive outputs shares
+// each coefficient, every vector lane holds one output and still adds its products from the
+// leftmost sample to the rightmost, so each sum is bit for bit the plain loop's (no fused
+// multiply-add: products are rounded before they are added). The widest vector unit of the
+// machine is chosen at run time; long curves are split between two threads.
+#include "fit/savgol.h"
+
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace kestrane::fit {
+
+namespace {
+
+using V2 = double __attribute__((vector_size(16)));
+using V4 = double __attribute__((vector_size(32)));
+using V8 = double __attribute__((vector_size(64)));
+
+template <typename V, int kAcc>
+[[gnu::always_inline]] inline std::size_t
+SumBlocks(const double* y, const double* c, std::size_t width, double* s, std::size_t count) {
+    constexpr std::size_t lanes = sizeof(V) / sizeof(double);
+    constexpr std::size_t block = lanes * kAcc;
+    std::size_t k = 0;
+    for (; k + block <= count; k += block) {
+        V acc[kAcc];
+        for (int a = 0; a < kAcc; ++a) {
+            acc[a] = V{};
+        }
+        const double* yk = y + k;
+        for (std::size_t i = 0; i < width; ++i) {
+            const double ci = c[i];
+            for (int a = 0; a < kAcc; ++a) {
+                V v;
+                std::memcpy(&v, yk + i + static_cast<std::size_t>(a) * lanes, sizeof v);
+                acc[a] += ci * v;
+            }
+        }
+        for (int a = 0; a < kAcc; ++a) {
+            std::memcpy(s + k + static_cast<std::size_t>(a) * lanes, &acc[a], sizeof(V));
+        }
+    }
+    return k;
+}
+
+void SumTail(const double* y, const double* c, std::size_t width, double* s, std::size_t from,
+             std::size_t count) {
+    SavGolWindowSumsPlain(y + from, c, width, s + from, count - from);
+}
+
+__attribute__((target("avx512f"))) void
+SumsAvx512(const double* y, const double* c, std::size_t width, double* s, std::size_t count) {
+    SumTail(y, c, width, s, SumBlocks<V8, 8>(y, c, width, s, count), count);
+}
+
+__attribute__((target("avx2"))) void SumsAvx2(const double* y, const double* c, std::size_t width,
+                                              double* s, std::size_t count) {
+    SumTail(y, c, width, s, SumBlocks<V4, 8>(y, c, width, s, count), count);
+}
+
+void SumsSse2(const double* y, const double* c, std::size_t width, double* s, std::size_t count) {
+    SumTail(y, c, width, s, SumBlocks<V2, 6>(y, c, width, s, count), count);
+}
+
+using SumsFunction = void (*)(const double*, const double*, std::size_t, double*, std::size_t);
+
+SumsFunction ChooseSums() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) {
+        return SumsAvx512;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return SumsAvx2;
+    }
+    return SumsSse2;
+}
+
+// Below this many products a second thread costs more than it saves.
+constexpr std::size_t kThreadedWork = 4'000'000;
+
+} // namespace
+
+void SavGolWindowSums(const double* y, const double* c, std::size_t width, double* s,
+                      std::size_t count) {
+    static const SumsFunction sums = ChooseSums();
+    if (count * width < kThreadedWork || std::thread::hardware_concurrency() < 2) {
+        sums(y, c, width, s, count);
+        return;
+    }
+    const std::size_t first = count / 2;
+    std::thread helper;
+    try {
+        helper = std::thread([&] { sums(y, c, width, s, first); });
+    } catch (const std::system_error&) {
+        sums(y, c, width, s, count);
+        return;
+    }
+    sums(y + first, c, width, s + first, count - first);
+    helper.join();
+}
+
+} // namespace kestrane::fit

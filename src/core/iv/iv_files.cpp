@@ -1,0 +1,140 @@
+// Reading and writing the I-V files.
+#include "iv/iv_files.h"
+
+#include "error.h"
+#include "text/atomic_file.h"
+
+#include <set>
+
+namespace kestrane::iv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Removes the last `count` characters of UTF-8 text (whole code points).
+std::string DropLastCharacters(std::string text, int count) {
+    for (int i = 0; i < count && !text.empty(); ++i) {
+        std::size_t end = text.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        text.erase(end);
+    }
+    return text;
+}
+
+} // namespace
+
+RawSampleList ReadRawFile(const fs::path& fileName, char separator,
+                          const ProgressCallback& progress) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fileName, ec)) {
+        throw Error("File not found");
+    }
+    const std::string text = text::ReadWholeFile(fileName);
+    return ExtractSweep(text, separator, progress);
+}
+
+void AddSeriesFromList(fit::SeriesModel& chart, const RawSampleList& samples,
+                       const std::string& title) {
+    IVCurve curve;
+    std::vector<fit::SeriesPoint> points;
+    points.reserve(samples.size());
+    for (const TPointFloat_cl& s : samples) {
+        points.push_back({s.X, s.Y});
+    }
+    curve.SetPoints(std::move(points));
+    curve.Title = title;
+    chart.AppendAutoColor(std::move(curve));
+}
+
+void WriteFilteredFile(const RawSampleList& samples, const fs::path& fileName) {
+    text::WriteFileAtomically(fileName, FilteredFileText(samples));
+}
+
+std::string CurveTitleFromFileName(const fs::path& fileName) {
+    std::string name = fileName.filename().string();
+    if (name.find(".csv") != std::string::npos || name.find(".CSV") != std::string::npos) {
+        name = DropLastCharacters(std::move(name), 4);
+    }
+    return name;
+}
+
+fs::path FilteredFileName(const fs::path& rawFileName) {
+    return rawFileName.parent_path() /
+           (DropLastCharacters(rawFileName.filename().string(), 4) + " - filtered.csv");
+}
+
+void ProcessRawFile(fit::SeriesModel& chart, const fs::path& fileName, char separator,
+                    const ProgressCallback& progress) {
+    RawSampleList samples;
+    try {
+        samples = ReadRawFile(fileName, separator, progress);
+    } catch (const std::exception&) {
+        throw Error("Файл не найден!");
+    }
+    AddSeriesFromList(chart, samples, CurveTitleFromFileName(fileName));
+    WriteFilteredFile(samples, FilteredFileName(fileName));
+}
+
+void OpenProcessedFile(fit::SeriesModel& chart, const fs::path& fileName, char separator) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fileName, ec)) {
+        throw Error("Файл не найден!");
+    }
+    IVCurve curve = ParseProcessedText(text::ReadWholeFile(fileName), separator);
+    curve.Title = CurveTitleFromFileName(fileName);
+    chart.AppendAutoColor(std::move(curve));
+}
+
+std::optional<std::string> SelectSaveFolder(Prompts& prompts) {
+    std::optional<std::string> folder =
+        prompts.ChooseFolder("Выберите папку для сохранения данных");
+    if (!folder || folder->empty()) {
+        prompts.Information("Путь сохранения не выбран!");
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void WritePointsCSV(const fit::TPointVector& points, const std::string& pathPrefix,
+                    const std::string& suffix) {
+    text::WriteFileAtomically(fs::path(pathPrefix + suffix + ".csv"), PointsCSVText(points));
+}
+
+std::string SafeFileStem(std::string_view title) {
+    std::string stem(title);
+    for (char& ch : stem) {
+        const auto code = static_cast<unsigned char>(ch);
+        if (code < 32 || code == 127 || ch == '/' || ch == '\\') {
+            ch = '_';
+        }
+    }
+    return stem;
+}
+
+bool SaveSeriesAsCSV(const fit::SeriesModel& chart, const std::string& suffix, Prompts& prompts) {
+    const std::optional<std::string> folder = SelectSaveFolder(prompts);
+    if (!folder) {
+        return false;
+    }
+    std::set<std::string> used;
+    for (const IVCurve& curve : chart.Items) {
+        fit::TPointVector points;
+        points.reserve(curve.Points.size());
+        for (const fit::SeriesPoint& p : curve.Points) {
+            points.push_back({fit::ToSingle(p.X), fit::ToSingle(p.Y)});
+        }
+        const std::string stem = SafeFileStem(curve.Title);
+        std::string name = stem;
+        for (int copy = 2; used.count(name + suffix) != 0; ++copy) {
+            name = stem + " (" + std::to_string(copy) + ")";
+        }
+        used.insert(name + suffix);
+        WritePointsCSV(points, (fs::path(*folder) / name).string(), suffix);
+    }
+    return true;
+}
+
+} // namespace kestrane::iv

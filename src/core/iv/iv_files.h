@@ -1,0 +1,51 @@
+// The I-V files: reading a raw oscilloscope record into a sweep curve and its filtered file,
+// opening processed files as curves, and exporting every curve of the chart into a folder.
+#pragma once
+
+#include "iv/iv_text.h"
+#include "workspace/prompts.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestrane::iv {
+
+// Reads the file once and extracts the sweep from the text in memory. Throws kestrane::Error
+// ("File not found" when it is missing, else the conversion error).
+RawSampleList ReadRawFile(const std::filesystem::path& fileName, char separator,
+                          const ProgressCallback& progress = {});
+
+// Appends a curve of the samples (sorted by X) with an automatic colour.
+void AddSeriesFromList(fit::SeriesModel& chart, const RawSampleList& samples,
+                       const std::string& title);
+void WriteFilteredFile(const RawSampleList& samples, const std::filesystem::path& fileName);
+
+// The file's name without its folder, less its last four characters when it contains ".csv"
+// or ".CSV".
+std::string CurveTitleFromFileName(const std::filesystem::path& fileName);
+// The raw file's folder, its name less the last four characters, then " - filtered.csv".
+std::filesystem::path FilteredFileName(const std::filesystem::path& rawFileName);
+
+// Reads the raw file, adds its sweep to the chart and writes the filtered file. A raw file that
+// cannot be read or parsed throws "Файл не найден!" before anything changes.
+void ProcessRawFile(fit::SeriesModel& chart, const std::filesystem::path& fileName, char separator,
+                    const ProgressCallback& progress = {});
+// Adds a processed file as a curve. A missing file throws "Файл не найден!"; a line that does
+// not parse throws the conversion error and adds nothing.
+void OpenProcessedFile(fit::SeriesModel& chart, const std::filesystem::path& fileName,
+                       char separator);
+
+// Asks for the export folder; on cancel tells the user "Путь сохранения не выбран!".
+std::optional<std::string> SelectSaveFolder(Prompts& prompts);
+// Writes pathPrefix + suffix + ".csv" atomically.
+void WritePointsCSV(const fit::TPointVector& points, const std::string& pathPrefix,
+                    const std::string& suffix);
+// A curve title as a file name inside the export folder: path separators and control
+// characters become "_".
+std::string SafeFileStem(std::string_view title);
+// Exports every curve as folder/title + suffix + ".csv"; equal titles get " (2)", " (3)", ...
+// Returns false, writing nothing, when no folder was chosen.
+bool SaveSeriesAsCSV(const fit::SeriesModel& chart, const std::string& suffix, Prompts& prompts);
+
+} // namespace kestrane::iv

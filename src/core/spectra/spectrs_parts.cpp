@@ -1,0 +1,251 @@
+// Reading the parts of a container curve, and the text of an attribute by its kind.
+#include "spectra/spectrs_parts.h"
+
+#include "text/cp1251.h"
+#include "text/number_format.h"
+
+#include <array>
+#include <bit>
+#include <ctime>
+
+namespace kestrane {
+
+using spectra::ByteCursor;
+using spectra::FormatError;
+
+namespace {
+
+// "Комментарий" in Windows-1251: the name is compared before conversion.
+constexpr std::string_view kCommentName = "\xCA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9";
+// A column without samples costs no file bytes, so the count itself needs a bound; no chart
+// is usable with more spectra than this from one curve.
+constexpr std::int32_t kMaxColumns = 10000;
+
+enum Kind : std::uint8_t { kByte = 0, kNumber = 1, kText = 2, kDate = 3, kTime = 4 };
+
+bool IsLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int DaysInMonth(int y, int m) {
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeapYear(y) ? 29 : kDays[static_cast<std::size_t>(m - 1)];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (y >= 1).
+long DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const long era = y / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::string Strftime(const std::string& pattern, const std::tm& tm) {
+    std::array<char, 256> buffer{};
+    const std::size_t n = std::strftime(buffer.data(), buffer.size(), pattern.c_str(), &tm);
+    return {buffer.data(), n};
+}
+
+std::string DateText(std::uint32_t v, const std::string& pattern) {
+    const int year = static_cast<int>(v >> 16);
+    const int month = static_cast<int>((v >> 8) & 0xFFU);
+    const int day = static_cast<int>(v & 0xFFU);
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month)) {
+        throw Error("Invalid argument to date encode");
+    }
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    const long days = DaysFromCivil(year, month, day);
+    tm.tm_wday = static_cast<int>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
+    tm.tm_yday = static_cast<int>(days - DaysFromCivil(year, 1, 1));
+    return Strftime(pattern, tm);
+}
+
+std::string TimeText(std::uint32_t v, const std::string& pattern) {
+    const int hours = static_cast<int>(v >> 16);
+    const int minutes = static_cast<int>((v >> 8) & 0xFFU);
+    const int seconds = static_cast<int>(v & 0xFFU);
+    if (hours > 23 || minutes > 59 || seconds > 59) {
+        throw Error("Invalid argument to time encode");
+    }
+    std::tm tm{};
+    tm.tm_year = 100;
+    tm.tm_mday = 1;
+    tm.tm_hour = hours;
+    tm.tm_min = minutes;
+    tm.tm_sec = seconds;
+    return Strftime(pattern, tm);
+}
+
+std::uint32_t ReadUint32(std::string_view data) {
+    const auto b = [&](std::size_t i) {
+        return std::uint32_t{static_cast<unsigned char>(data[i])};
+    };
+    return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+
+} // namespace
+
+void TStringAttribute::ReadFrom(ByteCursor& cursor) {
+    Clear();
+    Kind = static_cast<std::uint8_t>(cursor.ReadInt32("a record's kind") & 0xFF);
+    const std::int32_t nameLength = cursor.ReadInt32("a record's name length");
+    if (nameLength < 0 || nameLength > kMaxNameLength) {
+        throw FormatError("name length " + std::to_string(nameLength) + " is outside 0 to " +
+                          std::to_string(kMaxNameLength));
+    }
+    const std::string_view name =
+        cursor.Take(static_cast<std::size_t>(nameLength), "a record's name");
+    IsComment = name.find(kCommentName) != std::string_view::npos;
+    Name = text::Cp1251ToUtf8(name);
+    Reserved = cursor.ReadInt32("a record's reserved field");
+    DataSize = cursor.ReadInt32("a record's data size");
+    if (DataSize < 0) {
+        throw FormatError("negative data size " + std::to_string(DataSize));
+    }
+    if (DataSize == 0) {
+        return;
+    }
+    Data = cursor.Take(static_cast<std::size_t>(DataSize), "a record's data");
+    if (IsComment) {
+        Data.push_back('\0');
+    }
+}
+
+void TStringAttribute::Clear() {
+    Name.clear();
+    Kind = 255;
+    Reserved = -1;
+    DataSize = 0;
+    Data.clear();
+    IsComment = false;
+}
+
+std::string TStringAttribute::Text(const ContainerTextForms& forms) const {
+    const std::size_t needed = Kind == kByte ? 1 : (Kind == kText || Kind > kTime ? 0 : 4);
+    if (Data.size() < needed) {
+        throw FormatError("attribute \"" + Name + "\" holds " + std::to_string(Data.size()) +
+                          " data bytes, too few for its kind");
+    }
+    switch (Kind) {
+    case kByte:
+        return std::to_string(static_cast<unsigned char>(Data[0]));
+    case kNumber: {
+        const std::uint32_t bits = ReadUint32(Data);
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return text::FormatShortest(static_cast<double>(value), forms.DecimalSeparator);
+    }
+    case kText:
+        // Without a zero byte the text ends with the data.
+        return text::Cp1251ToUtf8(std::string_view(Data).substr(0, Data.find('\0')));
+    case kDate:
+        return DateText(ReadUint32(Data), forms.DateTime.ShortDate);
+    case kTime:
+        return TimeText(ReadUint32(Data), forms.DateTime.LongTime);
+    default:
+        return {};
+    }
+}
+
+void TAttributeList::ReadFrom(ByteCursor& cursor) {
+    Clear();
+    const std::string countField = std::string(what_) + " count";
+    const std::int32_t count = cursor.ReadInt32(countField.c_str());
+    if (count > limit_) {
+        throw FormatError(countField + " " + std::to_string(count) + " is above " +
+                          std::to_string(limit_));
+    }
+    // A negative count reads as no record.
+    for (std::int32_t i = 0; i < count; ++i) {
+        TStringAttribute item;
+        try {
+            item.ReadFrom(cursor);
+        } catch (const FormatError& e) {
+            throw FormatError(std::string(what_) + " " + std::to_string(i + 1) + ": " + e.what());
+        }
+        Items.push_back(std::move(item));
+    }
+}
+
+std::string TAttribs::TitleText(const ContainerTextForms& forms) const {
+    std::string title;
+    if (Count() >= 10) {
+        title += Items[9].Text(forms) + "  Дата:";
+    }
+    if (Count() >= 11) {
+        title += Items[10].Text(forms) + "  Время:";
+    }
+    if (Count() >= 12) {
+        title += Items[11].Text(forms);
+    }
+    return title;
+}
+
+void TCurveData::ReadFrom(ByteCursor& cursor) {
+    Clear();
+    PointCount = cursor.ReadInt32("the sample block");
+    Reserved = cursor.ReadInt32("the sample block");
+    ColumnCount = cursor.ReadInt32("the sample block");
+    if (PointCount < 0 || ColumnCount < 0) {
+        throw Error("Range check error");
+    }
+    if (ColumnCount > kMaxColumns) {
+        throw FormatError("column count " + std::to_string(ColumnCount) + " is above " +
+                          std::to_string(kMaxColumns));
+    }
+    // Check against the bytes left before allocating anything.
+    const auto points = static_cast<std::size_t>(PointCount);
+    const std::size_t arrays = static_cast<std::size_t>(ColumnCount) + 1;
+    if (points > 0 && arrays > cursor.Left() / 4 / points) {
+        throw FormatError("file ends inside the sample block");
+    }
+    auto readArray = [&](TSingleArray& out) {
+        const std::string_view bytes = cursor.Take(points * 4, "the sample block");
+        out.resize(points);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out.data(), bytes.data(), bytes.size());
+        } else {
+            for (std::size_t i = 0; i < points; ++i) {
+                const std::uint32_t bits = ReadUint32(bytes.substr(i * 4, 4));
+                std::memcpy(&out[i], &bits, sizeof(float));
+            }
+        }
+    };
+    auto x = std::make_shared<TSingleArray>();
+    readArray(*x);
+    auto columns = std::make_shared<TNx2SingleArray>(static_cast<std::size_t>(ColumnCount));
+    for (TSingleArray& column : *columns) {
+        readArray(column);
+    }
+    XValues = std::move(x);
+    Columns = std::move(columns);
+}
+
+void TCurveData::Clear() {
+    PointCount = 0;
+    Reserved = 0;
+    ColumnCount = 0;
+    XValues = std::make_shared<TSingleArray>();
+    Columns = std::make_shared<TNx2SingleArray>();
+}
+
+void TCurve::ReadFrom(ByteCursor& cursor) {
+    Clear();
+    Attribs.ReadFrom(cursor);
+    Plugins.ReadFrom(cursor);
+    Data.ReadFrom(cursor);
+}
+
+void TCurve::Clear() {
+    Attribs.Clear();
+    Plugins.Clear();
+    Data.Clear();
+}
+
+} // namespace kestrane

@@ -1,0 +1,62 @@
+// The spectra container reader (".spectrs", magic "SPCS") and the loading of its curves
+// into the workspace, one spectrum per intensity column.
+#pragma once
+
+#include "spectra/spectrs_parts.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrane {
+
+struct TXYSpectrData {
+    std::shared_ptr<const TSingleArray> X;    // wavelengths, nm
+    std::shared_ptr<const TNx2SingleArray> Y; // intensity columns, each X's length
+};
+
+// What the reader hands out per curve; the arrays stay valid after the reader is gone.
+struct TCurveInfo {
+    TXYSpectrData Samples;
+    std::string Title;
+};
+
+class IContainerReader {
+public:
+    virtual ~IContainerReader() = default;
+    virtual void LoadFromFile(const std::filesystem::path& fileName) = 0;
+    virtual void Clear() = 0;
+};
+
+class TSpectrsReader : public IContainerReader {
+public:
+    explicit TSpectrsReader(ContainerTextForms forms = {}) : forms_(std::move(forms)) {}
+
+    // Throws kestrane::Error: "File not found or not opened, sorry:((", "Wrong file format",
+    // "Range check error" (negative point or column count), or a message naming the file and
+    // the curve for a file that breaks the format's limits or ends early. Holds no curve
+    // after an error.
+    void LoadFromFile(const std::filesystem::path& fileName) override;
+    // The same for bytes already in memory; `fileName` only names them in messages.
+    void LoadFromBytes(std::string_view bytes, const std::string& fileName);
+    void Clear() override { curves_.clear(); }
+
+    int CurveCount() const { return static_cast<int>(curves_.size()); }
+    const TCurve& Curve(int index) const { return curves_.at(static_cast<std::size_t>(index)); }
+    // 0-based index. Throws the date and time errors of the title's attributes.
+    void GetCurveInfo(int index, TCurveInfo& info) const;
+
+private:
+    std::vector<TCurve> curves_;
+    ContainerTextForms forms_;
+    std::string fileName_;
+};
+
+// Appends one spectrum per intensity column of every curve, in file order, with the black
+// colour trigger. Spectra attached before an error stay.
+void LoadContainerSpectra(Workspace& workspace, const std::filesystem::path& fileName);
+// The attaching half of LoadContainerSpectra, for a reader already loaded.
+void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader);
+
+} // namespace kestrane

@@ -1,0 +1,137 @@
+// Workspace start-up values, the spectrum colour rules and the locale's number and date forms.
+#include "workspace/workspace.h"
+
+#include "text/number_format.h"
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstdint>
+#include <langinfo.h>
+#include <locale.h>
+
+namespace kestrane {
+
+namespace {
+
+// The chart's automatic series palette, 0x00BBGGRR.
+constexpr std::array<Color, 20> kPalette = {0x0000FF, 0x008000, 0x00FFFF, 0xFF0000, 0xFFFFFF,
+                                            0x808080, 0xFF00FF, 0x808000, 0x800000, 0x000080,
+                                            0x00FF00, 0x008080, 0x800080, 0xC0C0C0, 0xFFFF00,
+                                            0x000000, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0};
+
+constexpr Color kBackWallColor = 0xC0C0C0; // silver
+// The chart panel's own colour is the button-face grey, which no palette entry equals. White
+// must stay eligible: it is found free for every spectrum after the fourth and turned black.
+constexpr Color kChartPanelColor = 0xF0F0F0;
+
+Color FreePaletteColor(const SpectrumSet& set, std::size_t newIndex) {
+    // One pass over the set: containers can bring thousands of spectra.
+    std::uint32_t used = 0;
+    for (std::size_t s = 0; s < set.size(); ++s) {
+        if (s == newIndex) {
+            continue;
+        }
+        const auto* entry = std::find(kPalette.begin(), kPalette.end(), set[s].Color);
+        if (entry != kPalette.end()) {
+            used |= 1U << (entry - kPalette.begin());
+        }
+    }
+    for (std::size_t i = 0; i + 1 < kPalette.size(); ++i) {
+        const Color c = kPalette[i];
+        if (c != kBackWallColor && c != kChartPanelColor && (used & (1U << i)) == 0) {
+            return c;
+        }
+    }
+    return kPalette.back();
+}
+
+// Runs `query` on the user's locale for `mask` (from the environment) without touching the
+// process-wide locale; nullptr when the environment names no usable locale.
+template <typename Query> auto WithUserLocale(int mask, Query query) {
+    locale_t loc = newlocale(mask, "", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) {
+        loc = newlocale(mask, "C", static_cast<locale_t>(0));
+    }
+    auto result = query(loc);
+    if (loc != static_cast<locale_t>(0)) {
+        freelocale(loc);
+    }
+    return result;
+}
+
+} // namespace
+
+Workspace::Workspace()
+    : WorkspaceDecimalSeparator(LocaleDecimalSeparator()), DateTime(LocaleDateTimeForms()) {
+    std::random_device device;
+    random_.seed(device());
+}
+
+Spectrum& Workspace::AttachSpectrum(Spectrum S, Color ColorTrigger) {
+    S.Id = NextSpectrumId++;
+    Spectra.push_back(std::move(S));
+    Spectrum& added = Spectra.back();
+    added.Color = FreePaletteColor(Spectra, Spectra.size() - 1);
+    if (added.Color == kColorWhite) {
+        added.Color = kColorBlack;
+    }
+    if (added.Color == ColorTrigger && added.Id > 0) {
+        added.Color = RandomSeriesColor(added.Color);
+    }
+    return added;
+}
+
+Color Workspace::RandomSeriesColor(Color c) {
+    std::uniform_int_distribution<int> shift(0, 509);
+    Color result = 0;
+    for (int byte = 0; byte < 3; ++byte) {
+        const int value = static_cast<int>((c >> (8 * byte)) & 0xFFU);
+        const int moved = ((value + shift(random_) - 255) % 256 + 256) % 256;
+        result |= static_cast<Color>(moved) << (8 * byte);
+    }
+    return result;
+}
+
+std::string Workspace::ToleranceStatusText() const {
+    return "Погрешность: " + text::FormatShortest(PeakTolerance, WorkspaceDecimalSeparator);
+}
+
+std::string Workspace::SpectrumCountStatusText() const {
+    return "Спектров загружено: " + std::to_string(Spectra.size());
+}
+
+char LocaleDecimalSeparator() {
+    return WithUserLocale(LC_NUMERIC_MASK, [](locale_t loc) {
+        if (loc == static_cast<locale_t>(0)) {
+            return '.';
+        }
+        const char* radix = nl_langinfo_l(RADIXCHAR, loc);
+        // A separator that is not one plain byte cannot be used by the number forms.
+        if (radix == nullptr || radix[0] == '\0' || radix[1] != '\0' ||
+            static_cast<unsigned char>(radix[0]) > 127) {
+            return '.';
+        }
+        return radix[0];
+    });
+}
+
+DateTimeForms LocaleDateTimeForms() {
+    return WithUserLocale(LC_TIME_MASK, [](locale_t loc) {
+        DateTimeForms forms;
+        if (loc == static_cast<locale_t>(0)) {
+            return forms;
+        }
+        const char* date = nl_langinfo_l(D_FMT, loc);
+        const char* time = nl_langinfo_l(T_FMT, loc);
+        if (date != nullptr && date[0] != '\0') {
+            forms.ShortDate = date;
+        }
+        if (time != nullptr && time[0] != '\0') {
+            forms.LongTime = time;
+        }
+        return forms;
+    });
+}
+
+} // namespace kestrane

@@ -1,0 +1,144 @@
+// The I-V file text: line splitting, the rising-sweep bounds, the processed-file reader and the
+// bytes of the filtered and export files.
+#include "error.h"
+#include "iv/iv_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kestrane::iv;
+
+namespace {
+
+// A raw record: CH1 falls to its minimum at `minAt`, rises to its maximum at `maxAt`, then
+// falls; CH2 is the sample number, so the sweep's samples can be told apart.
+std::string Record(int samples, int minAt, int maxAt) {
+    std::string text = "TIME,CH1,CH2\r\n";
+    for (int i = 0; i < samples; ++i) {
+        double v;
+        if (i <= minAt) {
+            v = -1 - 0.001 * i;
+        } else if (i <= maxAt) {
+            v = -1 - 0.001 * minAt + 0.01 * (i - minAt);
+        } else {
+            v = 0;
+        }
+        text += std::to_string(i) + "," + std::to_string(v) + "," + std::to_string(i) + "\r\n";
+    }
+    return text;
+}
+
+TEST(SplitParam3, GivesThreeFieldsWithTheRestInTheThird) {
+    struct Case {
+        const char* line;
+        const char *f1, *f2, *f3;
+    };
+    const Case cases[] = {{"1,2,3", "1", "2", "3"}, {"1,2,3,4", "1", "2", "3,4"},
+                          {"1,2", "1", "2", ""},    {"1", "1", "", ""},
+                          {"", "", "", ""},         {",,", "", "", ""}};
+    for (const Case& c : cases) {
+        const TParam3 p = SplitParam3(c.line);
+        EXPECT_EQ(p.Field1, c.f1) << c.line;
+        EXPECT_EQ(p.Field2, c.f2) << c.line;
+        EXPECT_EQ(p.Field3, c.f3) << c.line;
+    }
+}
+
+TEST(ParseXYLine, ParsesWithTheSeparatorAndRoundsToSingle) {
+    const kestrane::fit::PointF p = ParseXYLine(" 0.1 ,-2.5E1", '.');
+    EXPECT_EQ(p.X, 0.1F);
+    EXPECT_EQ(p.Y, -25.0F);
+    EXPECT_EQ(ParseXYLine("1,2,5", ',').Y, 2.5F); // everything after the first comma is Y
+    EXPECT_THROW(ParseXYLine("1.5,2.5", ','), kestrane::Error);
+    EXPECT_THROW(ParseXYLine("1,2,3", '.'), kestrane::Error);
+    EXPECT_THROW(ParseXYLine("", '.'), kestrane::Error);
+    EXPECT_THROW(ParseXYLine("1,1e300", '.'), kestrane::Error); // beyond single precision
+}
+
+TEST(ExtractSweep, KeepsSamplesFromTheMinimumToTwoBeforeTheMaximum) {
+    const RawSampleList sweep = ExtractSweep(Record(1200, 100, 1100), '.');
+    ASSERT_EQ(sweep.size(), 999U);
+    EXPECT_EQ(sweep.front().Y, 100);
+    EXPECT_EQ(sweep.back().Y, 1098);
+}
+
+TEST(ExtractSweep, MaximumBeforeMinimumGivesNoSample) {
+    std::string text = "h\r\n0,5,0\r\n1,9,1\r\n2,1,2\r\n3,4,3\r\n";
+    EXPECT_TRUE(ExtractSweep(text, '.').empty());
+    EXPECT_EQ(FilteredFileText({}), "CH1,CH2\r\n");
+}
+
+TEST(ExtractSweep, TheFirstOfEqualMinimaStartsTheSweep) {
+    std::string text = "h\n0,3,0\n1,1,1\n2,2,2\n3,1,3\n4,5,4\n5,6,5\n6,0.5,6\n";
+    // Minimum 0.5 at t 6 comes after the maximum: empty. Without it, t 1 starts.
+    EXPECT_TRUE(ExtractSweep(text, '.').empty());
+    text = "h\n0,3,0\n1,1,1\n2,2,2\n3,1,3\n4,5,4\n5,6,5\n6,2,6\n";
+    const RawSampleList sweep = ExtractSweep(text, '.');
+    ASSERT_EQ(sweep.size(), 3U);
+    EXPECT_EQ(sweep[0].Y, 1);
+    EXPECT_EQ(sweep[2].Y, 3);
+}
+
+TEST(ExtractSweep, RefusesMalformedRecords) {
+    struct Case {
+        const char* name;
+        std::string text;
+        char separator;
+    };
+    const Case cases[] = {
+        {"header_only", "TIME,CH1,CH2\r\n", '.'},
+        {"empty", "", '.'},
+        {"blank_line_between", "h\r\n0,1,2\r\n\r\n1,2,3\r\n", '.'},
+        {"empty_last_line", "h\r\n0,1,2\r\n1,2,3\r\n\r\n", '.'},
+        {"comma_separator", "h\r\n0.5,1.5,2\r\n1.5,2.5,3\r\n", ','},
+        {"text_value", "h\r\n0,1,2\r\n1,abc,3\r\n", '.'},
+        {"two_fields", "h\r\n0,1,2\r\n1,3\r\n2,4,3\r\n", '.'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(ExtractSweep(c.text, c.separator), kestrane::Error) << c.name;
+    }
+    // One line end after the last data line is fine, and so are LF and CR endings.
+    EXPECT_NO_THROW(ExtractSweep("h\r\n0,1,2\r\n1,2,3\r\n", '.'));
+    EXPECT_NO_THROW(ExtractSweep("h\n0,1,2\n1,2,3", '.'));
+    EXPECT_NO_THROW(ExtractSweep("h\r0,1,2\r1,2,3\r", '.'));
+}
+
+TEST(ExtractSweep, ReportsProgressUpToTheEnd) {
+    std::vector<double> seen;
+    ExtractSweep(Record(200000, 10, 150000), '.', [&](double f) { seen.push_back(f); });
+    ASSERT_GE(seen.size(), 3U);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 1.0);
+}
+
+TEST(FilteredFileText, WritesHeaderAndScientificPairs) {
+    EXPECT_EQ(FilteredFileText({{1.5, -0.00123}, {0, 2}}),
+              "CH1,CH2\r\n"
+              " 1.50000000000000E+0000,-1.23000000000000E-0003\r\n"
+              " 0.00000000000000E+0000, 2.00000000000000E+0000\r\n");
+}
+
+TEST(PointsCSVText, ExportsThroughSinglePrecisionWithoutHeader) {
+    EXPECT_EQ(PointsCSVText({{0.1F, -3.0F}}),
+              " 1.00000001490116E-0001,-3.00000000000000E+0000\r\n");
+    EXPECT_EQ(PointsCSVText({}), "");
+}
+
+TEST(ParseProcessedText, ReadsTheFilteredFileBackSortedAtSinglePrecision) {
+    const RawSampleList samples = {{0.3, 1.1}, {-0.2, 2.2}, {0.3, 3.3}, {0.1, 4.4}};
+    const IVCurve curve = ParseProcessedText(FilteredFileText(samples), '.');
+    ASSERT_EQ(curve.Points.size(), 4U);
+    const double xs[] = {-0.2F, 0.1F, 0.3F, 0.3F};
+    const double ys[] = {2.2F, 4.4F, 1.1F, 3.3F};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(curve.Points[i].X, xs[i]);
+        EXPECT_EQ(curve.Points[i].Y, ys[i]);
+    }
+    // An export has no header: its first point is skipped.
+    EXPECT_EQ(ParseProcessedText(PointsCSVText({{1, 2}, {3, 4}}), '.').Points.size(), 1U);
+    EXPECT_THROW(ParseProcessedText("h\r\n1,2\r\n\r\n3,4\r\n", '.'), kestrane::Error);
+    EXPECT_TRUE(ParseProcessedText("", '.').Points.empty());
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+// The spectra container reader: titles, kinds, the comment rule, dates and times, counts,
+// the loading into the workspace, and malformed files.
+#include "spectra/spectrs_reader.h"
+
+#include "error.h"
+#include "spectra/spectrs_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+namespace kestrane {
+namespace {
+
+const ContainerTextForms kForms{',', {"%d.%m.%Y", "%H:%M:%S"}};
+
+// A curve whose attributes 1..9 are plain bytes, followed by `tail`.
+ContainerCurve CurveWith(std::vector<ContainerAttribute> tail, std::size_t leading = 9) {
+    ContainerCurve curve;
+    for (std::size_t i = 0; i < leading; ++i) {
+        curve.Attributes.push_back(ByteAttribute("Байт", static_cast<std::uint8_t>(i)));
+    }
+    for (auto& a : tail) {
+        curve.Attributes.push_back(std::move(a));
+    }
+    curve.X = {500.F, 501.F};
+    curve.Columns = {{10.F, 20.F}};
+    return curve;
+}
+
+TSpectrsReader Read(const std::vector<ContainerCurve>& curves, ContainerTextForms forms = kForms) {
+    TSpectrsReader reader(std::move(forms));
+    reader.LoadFromBytes(WriteSpectrsContainer(curves), "test.spectrs");
+    return reader;
+}
+
+std::string TitleOf(const ContainerCurve& curve) {
+    TCurveInfo info;
+    Read({curve}).GetCurveInfo(0, info);
+    return info.Title;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(SpectrsTitle, TwelveElevenAndNineAttributes) {
+    auto twelve = CurveWith({TextAttribute("Название", "Проба"), DateAttribute("Дата", 2024, 2, 29),
+                             TimeAttribute("Время", 7, 5, 9)});
+    EXPECT_EQ(TitleOf(twelve), "Проба  Дата:29.02.2024  Время:07:05:09");
+    auto eleven =
+        CurveWith({TextAttribute("Название", "Проба"), DateAttribute("Дата", 1999, 12, 31)});
+    EXPECT_EQ(TitleOf(eleven), "Проба  Дата:31.12.1999  Время:");
+    EXPECT_EQ(TitleOf(CurveWith({})), "");
+    auto more = CurveWith({TextAttribute("a", "x"), TextAttribute("b", "y"),
+                           TextAttribute("c", "z"), TextAttribute("d", "ignored")});
+    EXPECT_EQ(TitleOf(more), "x  Дата:y  Время:z");
+}
+
+struct KindCase {
+    const char* name;
+    ContainerAttribute attribute;
+    std::string text;
+};
+
+class SpectrsKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(SpectrsKinds, AttributeTenAsTitleText) {
+    EXPECT_EQ(TitleOf(CurveWith({GetParam().attribute})), GetParam().text + "  Дата:");
+}
+
+ContainerAttribute Raw(std::int32_t kind, std::string name, std::string data) {
+    return {kind, std::move(name), 0, std::move(data)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpectrsKinds,
+    ::testing::Values(KindCase{"byte", ByteAttribute("b", 200), "200"},
+                      KindCase{"number", NumberAttribute("n", 0.5F), "0,5"},
+                      KindCase{"number_widened", NumberAttribute("n", 0.1F), "0,100000001490116"},
+                      KindCase{"text_cp1251", TextAttribute("t", "Образец №2"), "Образец №2"},
+                      KindCase{"text_ends_at_zero", Raw(2, "t", std::string("ab\0cd", 5)), "ab"},
+                      KindCase{"text_without_zero_ends_with_data", Raw(2, "t", "abc"), "abc"},
+                      KindCase{"text_empty", Raw(2, "t", ""), ""},
+                      KindCase{"comment_gets_its_zero",
+                               Raw(2, "\xCA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9 1", "no zero"),
+                               "no zero"},
+                      KindCase{"date_leap_day", DateAttribute("d", 2000, 2, 29), "29.02.2000"},
+                      KindCase{"time_end_of_day", TimeAttribute("t", 23, 59, 59), "23:59:59"},
+                      KindCase{"only_low_kind_byte_counts", Raw(0x7F00, "x", "\x05"), "5"},
+                      KindCase{"unknown_kind", Raw(5, "x", "abcd"), ""},
+                      KindCase{"negative_kind", Raw(-1, "x", "abcd"), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpectrsComment, NameIsMatchedCaseSensitivelyAnywhereInTheName) {
+    TSpectrsReader reader =
+        Read({CurveWith({Raw(2, "\xcd\xe0\xf8 \xCA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9", "x"),
+                         Raw(2, "\xEA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9", "y")})});
+    const auto& items = reader.Curve(0).Attribs.Items;
+    EXPECT_TRUE(items[9].IsComment);
+    EXPECT_EQ(items[9].Name, "Наш Комментарий");
+    EXPECT_EQ(items[9].Data, std::string("x\0", 2));
+    EXPECT_FALSE(items[10].IsComment); // lower-case first letter
+    EXPECT_EQ(items[10].Data, "y");
+}
+
+struct BadStampCase {
+    const char* name;
+    ContainerAttribute attribute;
+    const char* message;
+};
+
+class SpectrsBadStamps : public ::testing::TestWithParam<BadStampCase> {};
+
+TEST_P(SpectrsBadStamps, StopWithTheEncodeError) {
+    TSpectrsReader reader = Read({CurveWith({GetParam().attribute})});
+    TCurveInfo info;
+    EXPECT_EQ(ErrorOf([&] { reader.GetCurveInfo(0, info); }), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, SpectrsBadStamps,
+    ::testing::Values(
+        BadStampCase{"month_13", DateAttribute("d", 2020, 13, 1),
+                     "Invalid argument to date encode"},
+        BadStampCase{"month_0", DateAttribute("d", 2020, 0, 1), "Invalid argument to date encode"},
+        BadStampCase{"day_0", DateAttribute("d", 2020, 5, 0), "Invalid argument to date encode"},
+        BadStampCase{"april_31", DateAttribute("d", 2021, 4, 31),
+                     "Invalid argument to date encode"},
+        BadStampCase{"feb_29_1900", DateAttribute("d", 1900, 2, 29),
+                     "Invalid argument to date encode"},
+        BadStampCase{"year_0", DateAttribute("d", 0, 1, 1), "Invalid argument to date encode"},
+        BadStampCase{"year_10000", DateAttribute("d", 10000, 1, 1),
+                     "Invalid argument to date encode"},
+        BadStampCase{"hour_24", TimeAttribute("t", 24, 0, 0), "Invalid argument to time encode"},
+        BadStampCase{"minute_60", TimeAttribute("t", 1, 60, 0), "Invalid argument to time encode"},
+        BadStampCase{"second_60", TimeAttribute("t", 1, 0, 60), "Invalid argument to time encode"},
+        BadStampCase{
+            "short_date_data", Raw(3, "d", "\x01\x01"),
+            "test.spectrs: curve 1: attribute \"d\" holds 2 data bytes, too few for its kind"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpectrsReader, CountsAndSharedArrays) {
+    EXPECT_EQ(Read({}).CurveCount(), 0);
+    ContainerCurve noColumns = CurveWith({});
+    noColumns.Columns.clear();
+    ContainerCurve noPoints;
+    noPoints.Columns = {{}, {}, {}};
+    TSpectrsReader reader = Read({noColumns, noPoints});
+    ASSERT_EQ(reader.CurveCount(), 2);
+    TCurveInfo info;
+    reader.GetCurveInfo(1, info);
+    reader.Clear();
+    EXPECT_EQ(reader.CurveCount(), 0);
+    ASSERT_EQ(info.Samples.Y->size(), 3U); // still held after the reader let go
+    EXPECT_TRUE(info.Samples.X->empty());
+}
+
+TEST(LoadContainer, ColumnsBecomeSpectraInFileOrder) {
+    Workspace ws;
+    ws.SeedRandom(1);
+    ContainerCurve a = CurveWith({TextAttribute("t", "A")});
+    a.X = {502.F, 501.F, 500.F}; // descending: each intensity stays with its wavelength
+    a.Columns = {{3.F, 2.F, 1.F}, {30.F, 20.F, 10.F}};
+    ContainerCurve b;
+    b.X = {1.F};
+    b.Columns = {{5.F}, {6.F}, {7.F}, {8.F}};
+    TSpectrsReader reader(kForms);
+    reader.LoadFromBytes(WriteSpectrsContainer({a, b}), "x.spectrs");
+    AttachContainerSpectra(ws, reader);
+    ASSERT_EQ(ws.Spectra.size(), 6U);
+    EXPECT_EQ(ws.Spectra[0].Title, "A  Дата:");
+    EXPECT_EQ(ws.Spectra[1].Title, "A  Дата:");
+    EXPECT_EQ(ws.Spectra[2].Title, "");
+    EXPECT_EQ(ws.Spectra[0].Id, 0);
+    EXPECT_EQ(ws.Spectra[1].Id, 1);
+    const auto& p = ws.Spectra[1].Points;
+    ASSERT_EQ(p.size(), 3U);
+    EXPECT_EQ(p[0].X, 500.0);
+    EXPECT_EQ(p[0].Y, 10.0);
+    EXPECT_EQ(p[2].X, 502.0);
+    EXPECT_EQ(p[2].Y, 30.0);
+    EXPECT_EQ(ws.Spectra[5].Points[0].Y, 8.0);
+    EXPECT_EQ(ws.Spectra[3].Color, 0xFF0000U);
+    EXPECT_NE(ws.Spectra[4].Color, kColorBlack); // white turned black equals the trigger
+}
+
+TEST(LoadContainer, SpectraBeforeABadDateStay) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kestrane-bad-date-" + std::to_string(::getpid()) + ".spectrs");
+    std::ofstream(path, std::ios::binary) << WriteSpectrsContainer(
+        {CurveWith({}), CurveWith({TextAttribute("t", "x"), DateAttribute("d", 2020, 2, 30)})});
+    Workspace ws;
+    EXPECT_EQ(ErrorOf([&] { LoadContainerSpectra(ws, path); }), "Invalid argument to date encode");
+    std::filesystem::remove(path);
+    EXPECT_EQ(ws.Spectra.size(), 1U);
+    EXPECT_EQ(ErrorOf([&] { LoadContainerSpectra(ws, path); }),
+              "File not found or not opened, sorry:((");
+    EXPECT_EQ(ws.Spectra.size(), 1U);
+}
+
+// Little-endian pieces for files the writer would not make.
+std::string I32(std::int32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        out[static_cast<std::size_t>(i)] =
+            static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFFU);
+    }
+    return out;
+}
+
+std::string Record(std::int32_t nameLength, std::int32_t dataSize, const std::string& tail) {
+    return I32(2) + I32(nameLength) +
+           std::string(static_cast<std::size_t>(std::max(nameLength, 0)), 'n') + I32(0) +
+           I32(dataSize) + tail;
+}
+
+struct CorruptCase {
+    const char* name;
+    std::string bytes;
+    std::string message;
+};
+
+class SpectrsCorrupt : public ::testing::TestWithParam<CorruptCase> {};
+
+TEST_P(SpectrsCorrupt, IsRefusedWithAClearMessageAndNoCurves) {
+    TSpectrsReader reader(kForms);
+    EXPECT_EQ(ErrorOf([&] { reader.LoadFromBytes(GetParam().bytes, "f.spectrs"); }),
+              GetParam().message);
+    EXPECT_EQ(reader.CurveCount(), 0);
+}
+
+const std::string kHead = "SPCS" + I32(1);
+const std::string kNoAttributes = I32(0) + I32(0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SpectrsCorrupt,
+    ::testing::Values(
+        CorruptCase{"empty", "", "Wrong file format"},
+        CorruptCase{"magic_with_zero", std::string("SPC\0", 4) + I32(0), "Wrong file format"},
+        CorruptCase{"lower_case_magic", "spcs" + I32(0), "Wrong file format"},
+        CorruptCase{"no_curve_count", "SPCS", "f.spectrs: file ends inside the curve count"},
+        CorruptCase{"missing_curve", kHead, "f.spectrs: curve 1: file ends inside attribute count"},
+        CorruptCase{"attributes_256", kHead + I32(256),
+                    "f.spectrs: curve 1: attribute count 256 is above 255"},
+        CorruptCase{"plugins_11", kHead + I32(0) + I32(11),
+                    "f.spectrs: curve 1: plug-in record count 11 is above 10"},
+        CorruptCase{"name_71", kHead + I32(1) + Record(71, 0, ""),
+                    "f.spectrs: curve 1: attribute 1: name length 71 is outside 0 to 70"},
+        CorruptCase{"name_negative", kHead + I32(1) + Record(-1, 0, ""),
+                    "f.spectrs: curve 1: attribute 1: name length -1 is outside 0 to 70"},
+        CorruptCase{"data_negative", kHead + I32(0) + I32(1) + Record(3, -5, ""),
+                    "f.spectrs: curve 1: plug-in record 1: negative data size -5"},
+        CorruptCase{"data_past_end", kHead + I32(1) + Record(3, 1000, "abc"),
+                    "f.spectrs: curve 1: attribute 1: file ends inside a record's data"},
+        CorruptCase{"name_past_end", kHead + I32(1) + I32(2) + I32(70) + "ab",
+                    "f.spectrs: curve 1: attribute 1: file ends inside a record's name"},
+        CorruptCase{"no_sample_block", kHead + kNoAttributes + I32(2),
+                    "f.spectrs: curve 1: file ends inside the sample block"},
+        CorruptCase{"samples_past_end",
+                    kHead + kNoAttributes + I32(3) + I32(0) + I32(1) + std::string(20, 'x'),
+                    "f.spectrs: curve 1: file ends inside the sample block"},
+        CorruptCase{"huge_counts",
+                    kHead + kNoAttributes + I32(0x7FFFFFFF) + I32(0) + I32(0x7FFFFFFF),
+                    "f.spectrs: curve 1: column count 2147483647 is above 10000"},
+        CorruptCase{"huge_points", kHead + kNoAttributes + I32(0x7FFFFFFF) + I32(0) + I32(9999),
+                    "f.spectrs: curve 1: file ends inside the sample block"},
+        CorruptCase{"negative_points", kHead + kNoAttributes + I32(-1) + I32(0) + I32(1),
+                    "Range check error"},
+        CorruptCase{"negative_columns", kHead + kNoAttributes + I32(0) + I32(0) + I32(-1),
+                    "Range check error"},
+        CorruptCase{"second_curve_missing",
+                    "SPCS" + I32(2) + kNoAttributes + I32(0) + I32(0) + I32(0),
+                    "f.spectrs: curve 2: file ends inside attribute count"},
+        CorruptCase{"too_many_columns_in_file",
+                    "SPCS" + I32(2) + kNoAttributes + I32(0) + I32(0) + I32(6000) + kNoAttributes +
+                        I32(0) + I32(0) + I32(6000),
+                    "f.spectrs: curve 2: the file holds more than 10000 intensity columns"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpectrsReader, NegativeCountsReadAsNoRecord) {
+    TSpectrsReader reader(kForms);
+    reader.LoadFromBytes("SPCS" + I32(-3), "f.spectrs");
+    EXPECT_EQ(reader.CurveCount(), 0);
+    reader.LoadFromBytes(kHead + I32(-1) + I32(-7) + I32(0) + I32(0) + I32(2), "f.spectrs");
+    ASSERT_EQ(reader.CurveCount(), 1);
+    EXPECT_EQ(reader.Curve(0).Attribs.Count(), 0);
+    EXPECT_EQ(reader.Curve(0).Data.Columns->size(), 2U);
+}
+
+TEST(SpectrsReader, EveryTruncationOfAValidFileIsRefusedCleanly) {
+    const std::string full = WriteSpectrsContainer(
+        {CurveWith({TextAttribute("t", "x"), DateAttribute("d", 2020, 1, 2)}), CurveWith({})});
+    TSpectrsReader reader(kForms);
+    reader.LoadFromBytes(full, "f");
+    ASSERT_EQ(reader.CurveCount(), 2);
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        SCOPED_TRACE(n);
+        const std::string message = ErrorOf([&] { reader.LoadFromBytes(full.substr(0, n), "f"); });
+        EXPECT_TRUE(message == "Wrong file format" ||
+                    message.find("file ends inside") != std::string::npos)
+            << message;
+    }
+}
+
+} // namespace
+} // namespace kestrane

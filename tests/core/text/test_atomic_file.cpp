@@ -1,0 +1,148 @@
+#include "error.h"
+#include "text/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestrane::text::ReadWholeFile;
+using kestrane::text::WriteFileAtomically;
+
+class AtomicFile : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kestrane-atomic-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+    // Only the named files: no temporary file may be left behind.
+    std::size_t EntryCount() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    }
+    static unsigned Mode(const fs::path& p) {
+        struct stat info {};
+        EXPECT_EQ(::stat(p.c_str(), &info), 0);
+        return info.st_mode & 07777;
+    }
+    fs::path dir_;
+};
+
+TEST_F(AtomicFile, WritesAndReplacesExactBytes) {
+    const fs::path file = dir_ / "Peaks.txt";
+    const std::string first("337.13\t 1234.5000\r\n\0\x1A\xFF", 22);
+    WriteFileAtomically(file, first);
+    EXPECT_EQ(ReadWholeFile(file), first);
+    WriteFileAtomically(file, "short");
+    EXPECT_EQ(ReadWholeFile(file), "short");
+    WriteFileAtomically(file, "");
+    EXPECT_EQ(ReadWholeFile(file), "");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicFile, ReadsAFileLargerThanOneBuffer) {
+    const fs::path file = dir_ / "big.txt";
+    std::string big;
+    for (int i = 0; i < 50000; ++i) {
+        big += std::to_string(i) + " 1.5\r\n";
+    }
+    WriteFileAtomically(file, big);
+    EXPECT_EQ(ReadWholeFile(file), big);
+}
+
+TEST_F(AtomicFile, KeepsTheTargetsPermissionsAndGivesNewFilesTheUmask) {
+    const fs::path kept = dir_ / "Coeffs.txt";
+    WriteFileAtomically(kept, "1");
+    ::chmod(kept.c_str(), 0640);
+    WriteFileAtomically(kept, "2");
+    EXPECT_EQ(Mode(kept), 0640u);
+
+    const mode_t old = ::umask(027);
+    WriteFileAtomically(dir_ / "new.txt", "x");
+    ::umask(old);
+    EXPECT_EQ(Mode(dir_ / "new.txt"), 0640u);
+}
+
+TEST_F(AtomicFile, WritesThroughASymbolicLink) {
+    const fs::path real = dir_ / "real.txt";
+    const fs::path link = dir_ / "link.txt";
+    WriteFileAtomically(real, "old");
+    fs::create_symlink(real, link);
+    WriteFileAtomically(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(real), "new");
+}
+
+TEST_F(AtomicFile, FailureNamesTheFileAndLeavesEverythingAsItWas) {
+    // The target is a folder: the rename fails after the data was written.
+    const fs::path folder = dir_ / "Stats.txt";
+    fs::create_directory(folder);
+    try {
+        WriteFileAtomically(folder, "data");
+        FAIL() << "wrote over a folder";
+    } catch (const kestrane::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Stats.txt"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(EntryCount(), 1u);
+
+    // A missing folder fails before anything is created.
+    EXPECT_THROW(WriteFileAtomically(dir_ / "missing" / "a.txt", "x"), kestrane::Error);
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicFile, ReadOnlyFolderRefusesAndKeepsTheOldContent) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    const fs::path file = dir_ / "TableValues.txt";
+    WriteFileAtomically(file, "500\r\n");
+    fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_THROW(WriteFileAtomically(file, "x"), kestrane::Error);
+    EXPECT_EQ(ReadWholeFile(file), "500\r\n");
+}
+
+TEST_F(AtomicFile, FailedWriteKeepsTheOldContent) {
+    // A file-size limit makes the write itself fail, even for root.
+    const fs::path file = dir_ / "Curves.txt";
+    WriteFileAtomically(file, "old");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(WriteFileAtomically(file, std::string(4096, 'x')), kestrane::Error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadWholeFile(file), "old");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicFile, ReadingWhatIsNotAFileNamesIt) {
+    for (const fs::path& p : {dir_ / "absent.txt", dir_}) {
+        try {
+            ReadWholeFile(p);
+            FAIL() << p;
+        } catch (const kestrane::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(p.filename().string()), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+} // namespace
