@@ -33,8 +33,8 @@ SpectraChart& Chart() {
                 const double x = 200.0 + 700.0 * i / kPoints;
                 // A noisy baseline with narrow lines, like an emission spectrum.
                 const double line = 5000.0 * std::exp(-std::pow(std::fmod(x, 37.0) - 18.0, 2) * 40);
-                s.Points[static_cast<std::size_t>(i)] = {
-                    x, 100.0 * k + line + 30.0 * std::sin(i * 0.37 + k)};
+                s.Points[static_cast<std::size_t>(i)] = {x, 100.0 * k + line +
+                                                                30.0 * std::sin(i * 0.37 + k)};
             }
         }
         c->showSpectra(set);

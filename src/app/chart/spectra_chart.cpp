@@ -186,22 +186,36 @@ void SpectraChart::updateLegendWrap() {
 }
 
 void SpectraChart::placeLegend() {
-    plotLayout()->take(legend);
+    if (mLegendBox != nullptr) {
+        mLegendBox->take(legend);
+        plotLayout()->remove(mLegendBox); // deletes the box and its spacers
+        mLegendBox = nullptr;
+    }
     plotLayout()->simplify();
     if (!legend->visible()) {
         return;
     }
+    // The legend sits in a box between stretching spacers, so it keeps its own size: centred
+    // above the chart, or at the top of a column on the right.
+    mLegendBox = new QCPLayoutGrid;
     if (mLegendSide == LegendSide::Top) {
         plotLayout()->insertRow(1);
-        plotLayout()->addElement(1, 0, legend);
+        plotLayout()->addElement(1, 0, mLegendBox);
         plotLayout()->setRowStretchFactor(1, 0.001);
         plotLayout()->setRowStretchFactor(2, 1);
+        mLegendBox->addElement(0, 0, new QCPLayoutElement(this));
+        mLegendBox->addElement(0, 1, legend);
+        mLegendBox->addElement(0, 2, new QCPLayoutElement(this));
+        mLegendBox->setColumnStretchFactors({1, 0.001, 1});
         legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
         updateLegendWrap();
     } else {
-        plotLayout()->addElement(1, 1, legend);
+        plotLayout()->addElement(1, 1, mLegendBox);
         plotLayout()->setColumnStretchFactor(0, 1);
         plotLayout()->setColumnStretchFactor(1, 0.001);
+        mLegendBox->addElement(0, 0, legend);
+        mLegendBox->addElement(1, 0, new QCPLayoutElement(this));
+        mLegendBox->setRowStretchFactors({0.001, 1});
         legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
         legend->setWrap(0);
     }

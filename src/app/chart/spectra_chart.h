@@ -102,6 +102,7 @@ private:
     PeakLabels* mLabels = nullptr;
     ChartOverlay* mOverlay = nullptr;
     QCPTextElement* mTitle = nullptr;
+    QCPLayoutGrid* mLegendBox = nullptr; // keeps the legend compact beside free space
     QRubberBand* mRubberBand = nullptr;
     QVariantAnimation* mZoomAnimation = nullptr;
     bool mFlat = false;
