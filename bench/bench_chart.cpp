@@ -1,6 +1,8 @@
 // Replot of the spectra chart with 20 spectra of 1,000,000 points each, offscreen, at the
-// window's size: adaptive sampling on (as the program runs) against off, for the full view and
-// for a view zoomed to a twentieth of the wavelength range. Median of repetitions, in ms.
+// window's size, for the full view and for a view zoomed to a twentieth of the wavelength range.
+// Three ways of drawing: every point; the chart's adaptive sampling over every point; and as
+// the program runs, adaptive sampling over the lines' min/max envelope cut for the view.
+// Median of repetitions, in ms.
 #include "chart/depth_graph.h"
 #include "chart/spectra_chart.h"
 #include "spectra/spectrum.h"
@@ -44,11 +46,12 @@ SpectraChart& Chart() {
 }
 
 void Replot(benchmark::State& state) {
-    const bool adaptive = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(0));
     const bool zoomed = state.range(1) != 0;
     SpectraChart& chart = Chart();
     for (int i = 0; i < chart.graphCount(); ++i) {
-        chart.spectrumGraph(i)->setAdaptiveSampling(adaptive);
+        chart.spectrumGraph(i)->setAdaptiveSampling(mode >= 1);
+        chart.spectrumGraph(i)->setEnvelopeEnabled(mode == 2);
     }
     chart.resetZoom();
     if (zoomed) {
@@ -57,12 +60,12 @@ void Replot(benchmark::State& state) {
     for (auto _ : state) {
         chart.replot(QCustomPlot::rpImmediateRefresh);
     }
-    state.SetLabel(std::string(adaptive ? "adaptive" : "every point") +
-                   (zoomed ? ", zoomed" : ", full view"));
+    static const char* const names[] = {"every point", "adaptive", "envelope + adaptive"};
+    state.SetLabel(std::string(names[mode]) + (zoomed ? ", zoomed" : ", full view"));
 }
 
 BENCHMARK(Replot)
-    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgsProduct({{2, 1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5)

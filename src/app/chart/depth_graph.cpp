@@ -1,6 +1,31 @@
 // Depth-shifted lines and the walls of the three-dimensional look.
 #include "chart/depth_graph.h"
 
+void DepthGraph::setPoints(const std::vector<kestrane::SpectrumPoint>& points) {
+    mEnvelope.build(points);
+    mShownHi = mShownLo - 1;
+    data()->set(mEnvelope.full(), true);
+}
+
+void DepthGraph::setEnvelopeEnabled(bool enabled) {
+    mEnvelopeEnabled = enabled;
+    mShownHi = mShownLo - 1;
+    if (!enabled) {
+        data()->set(mEnvelope.full(), true);
+    }
+}
+
+void DepthGraph::fitToView(double lo, double hi, int budget) {
+    if (!mEnvelopeEnabled || mEnvelope.empty() ||
+        (lo == mShownLo && hi == mShownHi && budget == mShownBudget)) {
+        return;
+    }
+    mShownLo = lo;
+    mShownHi = hi;
+    mShownBudget = budget;
+    data()->set(mEnvelope.select(lo, hi, budget), true);
+}
+
 double DepthGraph::selectTest(const QPointF& pos, bool onlySelectable, QVariant* details) const {
     return QCPGraph::selectTest(pos - QPointF(mDepthOffset), onlySelectable, details);
 }

@@ -83,6 +83,16 @@ SpectraChart::SpectraChart(QWidget* parent) : QCustomPlot(parent) {
         replot(QCustomPlot::rpQueuedReplot);
     });
     applyDepth();
+    // Each line is cut from its envelope for the view just before it is drawn.
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        const QCPRange x = xAxis->range();
+        // The widest depth shift, so lines drawn shifted still have their points at the edges.
+        const double shift = mFlat ? 0 : x.size() * 0.2;
+        const int budget = std::max(200, axisRect()->width() * 4);
+        for (DepthGraph* g : mGraphs) {
+            g->fitToView(x.lower - shift, x.upper + shift, budget);
+        }
+    });
 }
 
 SpectraChart::~SpectraChart() = default;
@@ -106,12 +116,7 @@ void SpectraChart::showSpectra(const kestrane::SpectrumSet& spectra) {
             }
             if (graph == nullptr) {
                 graph = new DepthGraph(xAxis, yAxis);
-                QVector<QCPGraphData> data;
-                data.reserve(static_cast<int>(s.Points.size()));
-                for (const kestrane::SpectrumPoint& p : s.Points) {
-                    data.append(QCPGraphData(p.X, p.Y));
-                }
-                graph->data()->set(data, true);
+                graph->setPoints(s.Points);
             }
             graphs.push_back(graph);
         }
