@@ -33,20 +33,31 @@ TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld) {
         throw Error("Bad arguments");
     }
     const int size = m + 1;
+    // Every entry with the same p = r + c is the same sum; each is built once, its terms
+    // added in the order centre, right offsets, left offsets. A power is the product
+    // 1 * k * k * ... in extended precision, carried from p - 1 to p.
+    std::vector<double> sums(static_cast<std::size_t>(2 * m + 1));
+    for (int p = 0; p <= 2 * m; ++p) {
+        sums[static_cast<std::size_t>(p)] = p == 0 ? 1.0 : 0.0;
+    }
+    auto addOffset = [&](long long k) {
+        long double power = 1.0L;
+        for (int p = 0; p <= 2 * m; ++p) {
+            sums[static_cast<std::size_t>(p)] += power;
+            power *= static_cast<long double>(k);
+        }
+    };
+    for (int k = 1; k <= nr; ++k) {
+        addOffset(k);
+    }
+    for (int k = 1; k <= nl; ++k) {
+        addOffset(-k);
+    }
     alglib::real_2d_array a;
     a.setlength(size, size);
     for (int r = 0; r < size; ++r) {
         for (int c = 0; c < size; ++c) {
-            const int p = r + c;
-            double sum = p == 0 ? 1.0 : 0.0;
-            // Each addition is made in extended precision and rounded to the double sum.
-            for (int k = 1; k <= nr; ++k) {
-                sum += IntPower(k, p);
-            }
-            for (int k = 1; k <= nl; ++k) {
-                sum += IntPower(-k, p);
-            }
-            a[r][c] = sum;
+            a[r][c] = sums[static_cast<std::size_t>(r + c)];
         }
     }
     alglib::real_1d_array b;

@@ -28,6 +28,12 @@ TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, in
 void SavGolWindowSums(const double* y, const double* c, std::size_t width, double* s,
                       std::size_t count);
 
+// The vector kernels by instruction set, so each can be checked on a machine that has it.
+enum class SumsKernel { Sse2, Avx2, Avx512 };
+bool SumsKernelSupported(SumsKernel kernel);
+void SavGolWindowSumsWith(SumsKernel kernel, const double* y, const double* c, std::size_t width,
+                          double* s, std::size_t count);
+
 // The plain one-output-at-a-time loop, kept as the reference the fast sums must match.
 void SavGolWindowSumsPlain(const double* y, const double* c, std::size_t width, double* s,
                            std::size_t count);

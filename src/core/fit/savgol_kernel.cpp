@@ -76,10 +76,38 @@ SumsFunction ChooseSums() {
     return SumsSse2;
 }
 
+SumsFunction KernelFunction(SumsKernel kernel) {
+    switch (kernel) {
+    case SumsKernel::Avx512:
+        return SumsAvx512;
+    case SumsKernel::Avx2:
+        return SumsAvx2;
+    default:
+        return SumsSse2;
+    }
+}
+
 // Below this many products a second thread costs more than it saves.
 constexpr std::size_t kThreadedWork = 4'000'000;
 
 } // namespace
+
+bool SumsKernelSupported(SumsKernel kernel) {
+    __builtin_cpu_init();
+    switch (kernel) {
+    case SumsKernel::Avx512:
+        return __builtin_cpu_supports("avx512f");
+    case SumsKernel::Avx2:
+        return __builtin_cpu_supports("avx2");
+    default:
+        return true;
+    }
+}
+
+void SavGolWindowSumsWith(SumsKernel kernel, const double* y, const double* c, std::size_t width,
+                          double* s, std::size_t count) {
+    KernelFunction(kernel)(y, c, width, s, count);
+}
 
 void SavGolWindowSums(const double* y, const double* c, std::size_t width, double* s,
                       std::size_t count) {

@@ -187,6 +187,17 @@ bool CompareWithTheory(fit::SeriesModel& chart, ProcessingState& state) {
     return true;
 }
 
+void ClearProcessedBeforeLoad(fit::SeriesModel& chart, ProcessingState& state, bool resetStage) {
+    if (!state.ProcessedShown) {
+        return;
+    }
+    chart.Clear();
+    state.ProcessedShown = false;
+    if (resetStage) {
+        state.ProcessingStage = kStageNone;
+    }
+}
+
 bool TrimAll(fit::SeriesModel& chart, ProcessingState& state, double xA, double xB) {
     if (chart.Empty() || !state.ShowCutoffs) {
         return false;

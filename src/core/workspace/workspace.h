@@ -1,7 +1,11 @@
 // The main window's state: everything its commands, its chart and the other windows read.
 #pragma once
 
+#include "peaks/chooser.h"
+#include "peaks/line_table.h"
 #include "peaks/peak_types.h"
+#include "peaks/range_drag.h"
+#include "peaks/stats_table.h"
 #include "spectra/spectrum.h"
 
 #include <random>
@@ -35,6 +39,11 @@ public:
     float FirstK = 1.5F;
     std::vector<SpectrumMarks> PeakMarks;
     std::vector<CurvePeaks> PeakTable;
+    LineTable Lines;
+    RangeDragState RangeDrag;
+    StatsTable Stats; // the statistics grid; its derived columns are Stats.Derived
+    std::string ChooserResult;
+    ChooserControls Chooser;
 
     // non-property methods:
     // Gives S its id and colour and appends it to the set. ColorTrigger is red for text

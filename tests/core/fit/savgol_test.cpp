@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -270,6 +271,15 @@ TEST(SavGolWindowSums, BitIdenticalToThePlainLoop) {
             SavGolWindowSumsPlain(y.data(), c.data(), width, plain.data(), count);
             ASSERT_EQ(std::memcmp(fast.data(), plain.data(), count * sizeof(double)), 0)
                 << "width " << width << " count " << count;
+            for (SumsKernel kernel : {SumsKernel::Sse2, SumsKernel::Avx2, SumsKernel::Avx512}) {
+                if (!SumsKernelSupported(kernel)) {
+                    continue;
+                }
+                std::fill(fast.begin(), fast.end(), -1);
+                SavGolWindowSumsWith(kernel, y.data(), c.data(), width, fast.data(), count);
+                ASSERT_EQ(std::memcmp(fast.data(), plain.data(), count * sizeof(double)), 0)
+                    << "kernel " << static_cast<int>(kernel) << " width " << width;
+            }
         }
     }
 }

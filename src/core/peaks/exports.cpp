@@ -1,0 +1,110 @@
+// The peak and statistics exports.
+#include "peaks/exports.h"
+
+#include "text/atomic_file.h"
+#include "text/cp1251.h"
+#include "text/number_format.h"
+#include "workspace/workspace.h"
+
+namespace kestrane {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kNotSaved = "Сохранение не произведено!";
+
+std::string Wavelength(double x) {
+    return text::FormatFixed(x, 5, 2);
+}
+std::string Intensity(double y) {
+    return text::FormatFixed(y, 10, 4);
+}
+
+const PeakPoint* PeakOfLine(const CurvePeaks& curve, int lineRow) {
+    for (const PeakPoint& p : curve.Points)
+        if (p.LineRow == lineRow)
+            return &p;
+    return nullptr;
+}
+
+void ExportWith(Prompts& prompts, const char* fileName, const std::string& utf8,
+                bool tellWhenCancelled) {
+    const auto choice = prompts.SaveFile(SaveDataDialog(fileName));
+    if (!choice) {
+        if (tellWhenCancelled)
+            prompts.Information(kNotSaved);
+        return;
+    }
+    text::WriteFileAtomically(choice->Path, text::Utf8ToCp1251(utf8));
+}
+
+} // namespace
+
+FileDialogSpec SaveDataDialog(const std::string& fileName) {
+    FileDialogSpec dialog;
+    dialog.Title = "Сохранить пики как";
+    dialog.Filter = "Text Files (*.txt)|*.txt";
+    dialog.DefaultExt = "*.txt";
+    dialog.FileName = fileName;
+    return dialog;
+}
+
+std::string PeaksFileText(const std::vector<CurvePeaks>& peakTable) {
+    std::string out;
+    for (const CurvePeaks& curve : peakTable) {
+        out += "//--------------------" + curve.Title + "--------------------\\\\" + kLineEnd;
+        for (const PeakPoint& p : curve.Points)
+            out += Wavelength(p.X) + "\t" + Intensity(p.Y) + kLineEnd;
+        out += std::string("//") + std::string(40, '-') + "\\\\" + kLineEnd;
+    }
+    return out;
+}
+
+std::string PeaksForOriginFileText(const std::vector<CurvePeaks>& peakTable) {
+    std::string out = "lambda";
+    for (std::size_t n = 1; n <= peakTable.size(); ++n)
+        out += "\tI" + std::to_string(n);
+    out += kLineEnd;
+    if (peakTable.empty())
+        return out;
+    for (const PeakPoint& first : peakTable.front().Points) {
+        out += Wavelength(first.X);
+        for (const CurvePeaks& curve : peakTable) {
+            const PeakPoint* peak = PeakOfLine(curve, first.LineRow);
+            out += "\t";
+            out += peak ? Intensity(peak->Y) : kMissingCell;
+        }
+        out += kLineEnd;
+    }
+    return out;
+}
+
+std::string StatsFileText(const StatsTable& table) {
+    std::string out;
+    const int lastColumn = table.ColumnCount() - 2;
+    for (int r = 0; r < table.RowCount() - 1; ++r) {
+        for (int c = 0; c < lastColumn; ++c)
+            out += table.Cell(c, r) + "\t";
+        if (lastColumn >= 0)
+            out += table.Cell(lastColumn, r);
+        out += kLineEnd;
+    }
+    return out;
+}
+
+void ExportPeaks(const Workspace& ws, Prompts& prompts) {
+    if (ws.PeakTable.empty())
+        return;
+    ExportWith(prompts, "Peaks.txt", PeaksFileText(ws.PeakTable), true);
+}
+
+void ExportPeaksForOrigin(const Workspace& ws, Prompts& prompts) {
+    if (ws.PeakTable.empty())
+        return;
+    ExportWith(prompts, "PeaksForOrigin.txt", PeaksForOriginFileText(ws.PeakTable), true);
+}
+
+void ExportStats(const Workspace& ws, Prompts& prompts) {
+    ExportWith(prompts, "Stats.txt", StatsFileText(ws.Stats), false);
+}
+
+} // namespace kestrane

@@ -1,0 +1,163 @@
+// The line table model, its file and the editor's key rules.
+#include "peaks/line_table.h"
+
+#include "error.h"
+#include "text/atomic_file.h"
+#include "text/file_numbers.h"
+#include "text/number_format.h"
+#include "workspace/workspace.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace kestrane {
+
+LineTable::LineTable() : rows_(1) {}
+
+const LineTableRow& LineTable::Row(int row) const {
+    if (!IsDataRow(row))
+        throw Error("List index out of bounds (" + std::to_string(row) + ")");
+    return rows_[static_cast<std::size_t>(row - 1)];
+}
+
+void LineTable::SetValue(int row, std::string text) {
+    Row(row); // bounds check
+    rows_[static_cast<std::size_t>(row - 1)].Value = std::move(text);
+}
+
+bool LineTable::KeyIsFree(int row, const std::string& key) const {
+    for (int r = 1; r < RowCount(); ++r)
+        if (r != row && !key.empty() && rows_[static_cast<std::size_t>(r - 1)].Key == key)
+            return false;
+    return true;
+}
+
+bool LineTable::SetKey(int row, std::string text) {
+    Row(row);
+    if (!KeyIsFree(row, text))
+        return false;
+    rows_[static_cast<std::size_t>(row - 1)].Key = std::move(text);
+    return true;
+}
+
+bool LineTable::InsertRowBefore(int row) {
+    if (!IsDataRow(row) || Key(row).empty())
+        return false;
+    rows_.insert(rows_.begin() + (row - 1), LineTableRow{});
+    return true;
+}
+
+bool LineTable::AppendRowAfterLast() {
+    if (rows_.back().Key.empty())
+        return false;
+    rows_.push_back({});
+    return true;
+}
+
+void LineTable::DeleteRow(int row) {
+    Row(row);
+    rows_.erase(rows_.begin() + (row - 1));
+    if (rows_.empty())
+        rows_.push_back({});
+}
+
+bool LineTable::DeleteRowIfEmpty(int row) {
+    if (!IsDataRow(row) || !Key(row).empty() || !Value(row).empty())
+        return false;
+    DeleteRow(row);
+    return true;
+}
+
+void LineTable::RenumberLines() {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rows_[i].Key = std::to_string(i + 1);
+}
+
+void LineTable::Assign(std::vector<LineTableRow> rows) {
+    rows_ = std::move(rows);
+    if (rows_.empty())
+        rows_.push_back({});
+}
+
+bool LineTableKeyPress(LineTable& table, char key, int selectionTopRow, int selectionLeftColumn) {
+    if ((key >= '0' && key <= '9') || key == '.' || key == ',')
+        return true;
+    if (key == kKeyBackspace) {
+        if (selectionLeftColumn == 0 && table.IsDataRow(selectionTopRow))
+            table.DeleteRow(selectionTopRow);
+        return true;
+    }
+    if (key == kKeyEnter) {
+        table.RenumberLines();
+        return true;
+    }
+    return false;
+}
+
+LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char& decimalSeparator) {
+    LineTableLoad result;
+    std::vector<LineTableRow> rows;
+    try {
+        text::FileNumberReader reader(bytes);
+        while (!reader.AtEnd()) {
+            const double v = reader.ReadNumber();
+            reader.SkipLine();
+            decimalSeparator = '.';
+            rows.push_back({std::to_string(rows.size() + 1), text::FormatShortest(v, '.')});
+        }
+    } catch (const Error& e) {
+        result.Ok = false;
+        result.Message = e.what();
+    }
+    result.LinesRead = static_cast<int>(rows.size());
+    table.Assign(std::move(rows));
+    table.SourceReadFailed = !result.Ok;
+    return result;
+}
+
+LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
+                            char& decimalSeparator) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return {};
+    std::string bytes;
+    try {
+        bytes = text::ReadWholeFile(path);
+    } catch (const Error& e) {
+        table.SourceReadFailed = true;
+        return {false, e.what(), 0};
+    }
+    return ParseLineTableText(bytes, table, decimalSeparator);
+}
+
+LineTableLoad LoadLineTable(const std::filesystem::path& path, Workspace& ws) {
+    LineTableLoad result = LoadLineTable(path, ws.Lines, ws.WorkspaceDecimalSeparator);
+    ws.LineRange = {1, ws.Lines.RowCount() - 1};
+    return result;
+}
+
+std::string LineTableFileText(const LineTable& table) {
+    std::string out;
+    for (const LineTableRow& row : table.Rows()) {
+        std::string value = row.Value;
+        // The file always takes "."; a comma typed in the editor would stop the next start.
+        std::replace(value.begin(), value.end(), ',', '.');
+        out += value;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void SaveLineTable(const std::filesystem::path& path, const LineTable& table) {
+    if (table.SourceReadFailed) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            std::filesystem::path backup = path;
+            backup += ".bak";
+            text::WriteFileAtomically(backup, text::ReadWholeFile(path));
+        }
+    }
+    text::WriteFileAtomically(path, LineTableFileText(table));
+}
+
+} // namespace kestrane

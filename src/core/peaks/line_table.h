@@ -1,0 +1,90 @@
+// The line table: the model behind the line editor, its file "TableValues.txt" and the key
+// rules of the editor.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrane {
+
+class Workspace;
+
+struct LineTableRow {
+    std::string Key;   // line number as text; "r" for row r after renumbering
+    std::string Value; // wavelength text, exactly as read or typed
+};
+
+// Rows are numbered as the editor shows them: row 0 is the title row ("N", "Дл.волны"),
+// rows 1 … RowCount() − 1 hold the lines. An empty table still shows one blank row, so the
+// model always holds at least one row.
+class LineTable {
+public:
+    LineTable();
+
+    int RowCount() const { return static_cast<int>(rows_.size()) + 1; }
+    // True when `row` is a data row (1 … RowCount() − 1).
+    bool IsDataRow(int row) const { return row >= 1 && row < RowCount(); }
+    const LineTableRow& Row(int row) const;
+    const std::string& Key(int row) const { return Row(row).Key; }
+    const std::string& Value(int row) const { return Row(row).Value; }
+
+    // editing:
+    void SetValue(int row, std::string text);
+    // False (and nothing changes) when another row already has this key.
+    bool SetKey(int row, std::string text);
+    bool KeyIsFree(int row, const std::string& key) const;
+    // Insert before `row`: only while that row has a non-empty line number.
+    bool InsertRowBefore(int row);
+    // Down on the last row: appends an empty row while the last row has a line number.
+    bool AppendRowAfterLast();
+    // Ctrl+Delete. Deleting the only row leaves the one blank row.
+    void DeleteRow(int row);
+    // Esc without an edit in progress: deletes `row` when both its cells are empty.
+    bool DeleteRowIfEmpty(int row);
+    // The key of every row r becomes "r".
+    void RenumberLines();
+    // Replaces every row; an empty list leaves the one blank row.
+    void Assign(std::vector<LineTableRow> rows);
+    const std::vector<LineTableRow>& Rows() const { return rows_; }
+
+    // Set by LoadLineTable when the file could not be read to its end: SaveLineTable then
+    // keeps that file as "<name>.bak" before writing, so unread lines are never lost.
+    bool SourceReadFailed = false;
+
+private:
+    std::vector<LineTableRow> rows_;
+};
+
+// Characters typed into the editor; see LineTableKeyPress.
+inline constexpr char kKeyBackspace = 8;
+inline constexpr char kKeyEnter = 13;
+
+// ValueListSpectrKeyPress: returns whether the key passes on to the editor. Backspace with
+// the selection starting in column 0 deletes the row `selectionTopRow`; Enter renumbers.
+bool LineTableKeyPress(LineTable& table, char key, int selectionTopRow, int selectionLeftColumn);
+
+struct LineTableLoad {
+    bool Ok = true;
+    std::string Message; // the error to tell the user when !Ok
+    int LinesRead = 0;
+};
+
+// Reads the table from the file's bytes; as LoadLineTable without the file.
+LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char& decimalSeparator);
+// Reads the table from `path` into `table`; a missing file leaves the table empty without a
+// message. The separator becomes "." after each line read. On a bad number the lines read
+// before it stay and the result carries "Invalid numeric input".
+LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
+                            char& decimalSeparator);
+// The start-up load: the table, the separator and the default active range, which is set
+// also when the file could not be read.
+LineTableLoad LoadLineTable(const std::filesystem::path& path, Workspace& ws);
+
+// The bytes of the file: each wavelength text with "." for "," and CR LF.
+std::string LineTableFileText(const LineTable& table);
+// Writes the file atomically; throws kestrane::Error when it cannot be written.
+void SaveLineTable(const std::filesystem::path& path, const LineTable& table);
+
+} // namespace kestrane

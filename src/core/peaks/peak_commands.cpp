@@ -1,0 +1,111 @@
+// "Выделить максимумы" and the commands that clear, reset or change the peak search.
+#include "peaks/peak_commands.h"
+
+#include "error.h"
+#include "peaks/peak_search.h"
+#include "peaks/stats_compute.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
+#include "workspace/prompts.h"
+#include "workspace/workspace.h"
+
+namespace kestrane {
+namespace {
+
+constexpr std::size_t kPrefetchAhead = 2;
+
+} // namespace
+
+void SearchPeaks(Workspace& ws) {
+    ClearPeakMarks(ws);
+    if (ws.Lines.RowCount() < 2)
+        return;
+    const int first = ws.LineRange.FirstLineRow;
+    const int last = ws.LineRange.LastLineRow;
+    // Every spectrum converts the same texts, so they are converted once; with no spectrum
+    // nothing is converted, and a bad text then raises no error.
+    std::vector<double> lambdas;
+    if (!ws.Spectra.empty()) {
+        for (int r = first; r <= last; ++r)
+            lambdas.push_back(text::ParseNumber(ws.Lines.Value(r), ws.WorkspaceDecimalSeparator));
+    }
+    for (const Spectrum& s : ws.Spectra) {
+        SpectrumMarks marks;
+        marks.SpectrumId = s.Id;
+        for (std::size_t i = 0; i < kPrefetchAhead && i < lambdas.size(); ++i)
+            PrefetchPeakWindow(s.Points, lambdas[i], ws.PeakTolerance);
+        for (std::size_t i = 0; i < lambdas.size(); ++i) {
+            // Fetching a few windows ahead lets their memory arrive while this one is searched.
+            if (i + kPrefetchAhead < lambdas.size())
+                PrefetchPeakWindow(s.Points, lambdas[i + kPrefetchAhead], ws.PeakTolerance);
+            if (const auto k = FindPeak(s.Points, lambdas[i], ws.PeakTolerance)) {
+                marks.MarkedPoints.push_back(*k);
+                marks.MarkedRows.push_back(first + static_cast<int>(i));
+            }
+        }
+        ws.PeakMarks.push_back(std::move(marks));
+    }
+    RebuildPeakTable(ws);
+    DropRowsOutsideRange(ws.Stats, ws.LineRange);
+    RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
+}
+
+void RebuildPeakTable(Workspace& ws) {
+    ClearPeakTable(ws);
+    for (const SpectrumMarks& m : ws.PeakMarks) {
+        for (const Spectrum& s : ws.Spectra) {
+            if (s.Id != m.SpectrumId)
+                continue;
+            CurvePeaks c;
+            c.Title = s.Title;
+            c.Color = s.Color;
+            c.Points.reserve(m.MarkedPoints.size());
+            for (std::size_t j = 0; j < m.MarkedPoints.size(); ++j) {
+                const std::size_t k = m.MarkedPoints[j];
+                // A mark never points past its spectrum; one that does is left out.
+                if (k >= s.Points.size())
+                    continue;
+                const int row = j < m.MarkedRows.size() ? m.MarkedRows[j] : 0;
+                c.Points.push_back({s.Points[k].X, s.Points[k].Y, row});
+            }
+            ws.PeakTable.push_back(std::move(c));
+        }
+    }
+}
+
+void ClearPeakMarks(Workspace& ws) {
+    ws.PeakMarks.clear();
+}
+
+void ClearPeakTable(Workspace& ws) {
+    ws.PeakTable.clear();
+}
+
+void ClearSpectra(Workspace& ws) {
+    ws.Spectra.clear();
+    ws.NextSpectrumId = 0;
+    ws.Stats.Derived.clear();
+    ClearPeakMarks(ws);
+}
+
+void ResetAll(Workspace& ws) {
+    ClearPeakTable(ws);
+    ClearSpectra(ws);
+    ws.LineRange = {1, ws.Lines.RowCount() - 1};
+    ws.Stats.Reset();
+}
+
+void ChangeTolerance(Workspace& ws, Prompts& prompts) {
+    const char sep = ws.WorkspaceDecimalSeparator;
+    std::string s = text::FormatShortest(ws.PeakTolerance, sep);
+    if (auto answer = prompts.InputQuery("Погрешность определения пика",
+                                         "Введите используемую погрешность", s)) {
+        prompts.Information("Успешно изменено");
+        s = std::move(*answer);
+    } else {
+        prompts.Information("Ввод отменен");
+    }
+    ws.PeakTolerance = text::ParseNumberOr(s, sep, ws.PeakTolerance);
+}
+
+} // namespace kestrane

@@ -1,0 +1,24 @@
+// The statistics grid's commands over the workspace, for the grid widget to call.
+#pragma once
+
+#include <string>
+
+namespace kestrane {
+
+class Workspace;
+class Prompts;
+
+// After the chooser closed: on OK a derived column defined by ChooserResult is appended and
+// the grid recomputed; otherwise "Ввод отменен".
+void AddStatsColumn(Workspace& ws, Prompts& prompts, bool chooserAccepted);
+// "Обновить".
+void RefreshStats(Workspace& ws);
+// "Сортировать".
+void SortStats(Workspace& ws);
+// "Удалить выделение" with `row` the top row of the selection.
+void DeleteStatsSelection(Workspace& ws, int row);
+// StatsComboChange / StatsComboExit with the picked entry.
+bool StatsComboChange(Workspace& ws, const std::string& entry);
+bool StatsComboExit(Workspace& ws, const std::string& entry);
+
+} // namespace kestrane

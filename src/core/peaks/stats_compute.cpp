@@ -1,0 +1,205 @@
+// Filling and editing the statistics grid.
+#include "peaks/stats_compute.h"
+
+#include "error.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
+#include "workspace/workspace.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace kestrane {
+namespace {
+
+// Below this a divisor gives "NaN": the smallest positive single-precision value.
+constexpr double kRatioDivisorFloor = 1.5e-45;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+const PeakPoint* PeakOfLine(const CurvePeaks& curve, int lineRow) {
+    for (const PeakPoint& p : curve.Points)
+        if (p.LineRow == lineRow)
+            return &p;
+    return nullptr;
+}
+
+std::string SpectrumHeader(int p) {
+    return "   [" + std::to_string(p) + "]";
+}
+
+std::string RatioCell(const StatsTable& table, int row, int spectra, std::string_view header,
+                      char separator) {
+    const RatioDefinition def = ParseRatioHeader(header, separator);
+    if (def.A < 1 || def.A > spectra || def.B < 1 || def.B > spectra)
+        return kMissingCell;
+    const auto a = text::TryParseNumber(table.Cell(def.A, row), separator);
+    const auto b = text::TryParseNumber(table.Cell(def.B, row), separator);
+    if (!a || !b)
+        return kMissingCell;
+    if (*b < kRatioDivisorFloor)
+        return "NaN";
+    return text::FormatGeneral((def.K * *a) / *b, 5, separator);
+}
+
+} // namespace
+
+int ParseLineNumber(std::string_view text) {
+    int value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto [stop, ec] = std::from_chars(begin, end, value);
+    if (text.empty() || ec != std::errc() || stop != end)
+        throw Error("'" + std::string(text) + "' is not a valid integer value");
+    return value;
+}
+
+RatioDefinition ParseRatioHeader(std::string_view text, char separator) {
+    RatioDefinition def;
+    std::size_t open = text.find('[');
+    // The one character in front of "[" (the "*") is not part of K.
+    const std::size_t kLength = (open == std::string_view::npos || open < 1) ? 0 : open - 1;
+    def.K = text::ParseNumber(text.substr(0, kLength), separator);
+    std::string_view rest = text.substr(open + 1);
+    std::size_t close = rest.find(']');
+    def.A = ParseLineNumber(rest.substr(0, close == std::string_view::npos ? 0 : close));
+    open = rest.find('[');
+    rest = open == std::string_view::npos ? std::string_view() : rest.substr(open + 1);
+    close = rest.find(']');
+    def.B = ParseLineNumber(rest.substr(0, close == std::string_view::npos ? 0 : close));
+    return def;
+}
+
+std::string FormatRoundedIntensity(double y) {
+    if (std::isnan(y))
+        return "NaN";
+    char buf[400];
+    // Adding 0.0 turns −0 (from −0.5 and the like) into 0.
+    std::snprintf(buf, sizeof buf, "%.0f", std::nearbyint(y) + 0.0);
+    return buf;
+}
+
+std::optional<double> RowAverage(const StatsTable& table, int row, int count, char separator) {
+    double sum = 0;
+    int numeric = 0;
+    for (int c = 1; c <= count && c < table.ColumnCount(); ++c) {
+        if (const auto v = text::TryParseNumber(table.Cell(c, row), separator)) {
+            sum += *v;
+            ++numeric;
+        }
+    }
+    if (numeric == 0)
+        return std::nullopt;
+    return sum / numeric;
+}
+
+void RecomputeStats(StatsTable& table, const std::vector<CurvePeaks>& peakTable, char separator) {
+    if (peakTable.empty() || table.Cell(0, 1).empty())
+        return;
+    const int spectra = static_cast<int>(peakTable.size());
+    const int derived = table.DerivedColumnCount();
+    table.SetColumnCount(spectra + derived + 2);
+    table.SetCell(spectra + derived + 1, 0, kAddColumnHeader);
+    // A shrinking grid would otherwise leave old numbers under " +".
+    for (int r = 1; r < table.RowCount(); ++r)
+        table.SetCell(spectra + derived + 1, r, "");
+    const int lastLineRow = table.RowCount() - 2;
+    for (int p = 1; p <= spectra; ++p) {
+        table.SetCell(p, 0, SpectrumHeader(p));
+        const CurvePeaks& curve = peakTable[static_cast<std::size_t>(p - 1)];
+        for (int r = 1; r <= lastLineRow; ++r) {
+            const PeakPoint* peak = PeakOfLine(curve, ParseLineNumber(table.Cell(0, r)));
+            table.SetCell(p, r, peak ? FormatRoundedIntensity(peak->Y) : kMissingCell);
+        }
+    }
+    for (int d = 0; d < derived; ++d) {
+        const int c = spectra + 1 + d;
+        const std::string& definition = table.Derived[static_cast<std::size_t>(d)];
+        table.SetCell(c, 0, " " + definition);
+        const std::string_view header = Trim(definition);
+        for (int r = 1; r <= lastLineRow; ++r) {
+            if (header == kAverageFunction) {
+                const auto mean = RowAverage(table, r, spectra, separator);
+                table.SetCell(c, r, mean ? FormatRoundedIntensity(*mean) : kMissingCell);
+            } else {
+                table.SetCell(c, r, RatioCell(table, r, spectra, header, separator));
+            }
+        }
+    }
+}
+
+void DropRowsOutsideRange(StatsTable& table, const ActiveLineRange& range) {
+    if (table.RowCount() < 2 || table.Cell(0, 1).empty())
+        return;
+    int r = 1;
+    while (r < table.RowCount() - 1) {
+        const int line = ParseLineNumber(table.Cell(0, r));
+        if (line >= range.FirstLineRow && line <= range.LastLineRow)
+            ++r;
+        else
+            table.DeleteRow(r);
+    }
+}
+
+void SortStatsRows(StatsTable& table, int column) {
+    std::vector<std::pair<int, std::vector<std::string>>> keyed;
+    for (int r = 1; r < table.RowCount() - 1; ++r)
+        keyed.emplace_back(ParseLineNumber(table.Cell(column, r)), table.RowCells(r));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(keyed.size());
+    for (auto& [key, cells] : keyed)
+        rows.push_back(std::move(cells));
+    table.SetLineRows(std::move(rows));
+}
+
+std::vector<std::string> FillLineCombo(const ActiveLineRange& range) {
+    std::vector<std::string> items;
+    for (int r = range.FirstLineRow; r <= range.LastLineRow; ++r)
+        items.push_back(std::to_string(r));
+    return items;
+}
+
+bool PickStatsLine(StatsTable& table, const std::vector<CurvePeaks>& peakTable,
+                   const std::string& entry) {
+    if (peakTable.empty())
+        return false;
+    table.SetCell(0, table.InputRow(), entry);
+    return true;
+}
+
+bool CommitStatsLine(StatsTable& table, const std::vector<CurvePeaks>& peakTable,
+                     const std::string& entry, char separator) {
+    if (!PickStatsLine(table, peakTable, entry))
+        return false;
+    table.AppendRow();
+    RecomputeStats(table, peakTable, separator);
+    return true;
+}
+
+bool IsAddColumnCell(const StatsTable& table, int column, int row) {
+    return row >= 0 && row < table.RowCount() && column >= 0 && column < table.ColumnCount() &&
+           table.Cell(column, row) == kAddColumnHeader;
+}
+
+void AddDerivedColumn(StatsTable& table, const std::vector<CurvePeaks>& peakTable,
+                      const std::string& definition, char separator) {
+    table.Derived.push_back(definition);
+    table.SetColumnCount(table.ColumnCount() + 1);
+    table.SetCell(table.ColumnCount() - 2, 0, " " + definition);
+    table.SetCell(table.ColumnCount() - 1, 0, kAddColumnHeader);
+    RecomputeStats(table, peakTable, separator);
+}
+
+} // namespace kestrane
