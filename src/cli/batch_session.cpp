@@ -13,9 +13,8 @@
 #include "peaks/peak_commands.h"
 #include "peaks/stats_commands.h"
 #include "peaks/stats_compute.h"
-#include "spectra/spectrs_reader.h"
-#include "spectra/text_spectrum.h"
 #include "text/number_format.h"
+#include "workspace/open_commands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -119,23 +118,19 @@ void BatchSession::Run(const Step& step) {
 
 void BatchSession::LoadSpectra(const fs::path& file, bool container, bool replace) {
     RequireFile(file);
+    prompts_.AnswerFile(file.string(), container ? 2 : 1);
+    OpenHooks hooks;
+    hooks.StatsGridFilled = [this] { return !ws_.Stats.Cell(1, 0).empty(); };
+    hooks.RecomputeStats = [this] {
+        RecomputeStats(ws_.Stats, ws_.PeakTable, ws_.WorkspaceDecimalSeparator);
+    };
+    std::string countStatus = ws_.SpectrumCountStatusText();
     if (replace) {
-        // "Открыть": "Сбросить всё" first, so the new spectra start at id 0.
-        ResetAll(ws_);
+        OpenSpectrumFile(ws_, prompts_, openDialog_, countStatus, hooks);
     } else {
-        ClearPeakMarks(ws_);
+        AddSpectrumFile(ws_, prompts_, openDialog_, countStatus, hooks);
     }
-    if (container) {
-        LoadContainerSpectra(ws_, file);
-    } else {
-        LoadTextSpectrum(ws_, file);
-    }
-    // "Добавить" after a peak search searches again in every spectrum, old and new.
-    if (!replace && !ws_.Stats.Cell(1, 0).empty()) {
-        SearchPeaks(ws_);
-    }
-    RecomputeStats(ws_.Stats, ws_.PeakTable, ws_.WorkspaceDecimalSeparator);
-    Status(ws_.SpectrumCountStatusText());
+    Status(countStatus);
 }
 
 void BatchSession::RunSpectra(const Step& step, const std::string& name) {

@@ -9,6 +9,7 @@
 #include "fit/series_model.h"
 #include "iv/iv_processing.h"
 #include "scripted_prompts.h"
+#include "workspace/open_commands.h"
 #include "workspace/workspace.h"
 
 #include <filesystem>
@@ -48,6 +49,7 @@ private:
     bool quiet_;
     ScriptedPrompts prompts_;
     Workspace ws_;
+    SpectrumFileDialog openDialog_;
     CoefficientSettings settings_;
     fit::SeriesModel curves_;
     CurvesWindowState curvesState_;
