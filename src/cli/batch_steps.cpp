@@ -197,7 +197,11 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
 
 std::string CommandsHelp() {
     std::ostringstream out;
-    out << "Steps run in the order given; each is a command name followed by its arguments.\n";
+    out << "Steps run in the order given; each is a command name followed by its arguments.\n"
+           "Numbers take \".\" as decimal point. A file named like a command is given as "
+           "./name.\n"
+           "Standard output: status texts and every fit line's title; standard error: one\n"
+           "progress line per step, notes and errors.\n";
     std::string_view group;
     for (const CommandInfo& c : Commands()) {
         if (c.Group != group) {
