@@ -22,7 +22,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -186,14 +185,15 @@ TEST_F(BatchSpectra, FitTitlesGiveBackTheTemperatures) {
     ASSERT_EQ(printed.size(), 10U);
     // T = (1/A) · hc/k. The coefficient file keeps k to two decimals and F(K) to whole
     // numbers, and the spectra carry noise: 3 % covers both.
-    const std::regex oneOverA(R"(^(I|II) : y=-Ax\+B; 1/A= ([0-9.]+) )");
+    const std::string marker = " : y=-Ax+B; 1/A= ";
     for (std::size_t i = 0; i < printed.size(); ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(printed[i], m, oneOverA)) << printed[i];
-        const double T = std::stod(m[2]) * kSecondRadiationConstant;
+        const std::size_t at = printed[i].find(marker);
+        ASSERT_NE(at, std::string::npos) << printed[i];
+        const double T =
+            std::stod(printed[i].substr(at + marker.size())) * kSecondRadiationConstant;
         const Expected& e = kTemperatures[i / 2];
         const double truth = i % 2 == 0 ? e.Cold : e.Hot;
-        EXPECT_EQ(m[1], i % 2 == 0 ? "I" : "II");
+        EXPECT_EQ(printed[i].substr(0, at), i % 2 == 0 ? "I" : "II");
         EXPECT_NEAR(T / truth, 1, 0.03) << printed[i];
     }
 }
