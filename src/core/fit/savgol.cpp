@@ -2,8 +2,11 @@
 #include "fit/savgol.h"
 
 #include "error.h"
+#include "fit/savgol_kernel.h"
 
 #include <libalglib/solvers.h>
+#include <limits>
+#include <memory>
 
 namespace kestrane::fit {
 
@@ -33,20 +36,31 @@ TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld) {
         throw Error("Bad arguments");
     }
     const int size = m + 1;
+    // Every entry with the same p = r + c is the same sum; each is built once, its terms
+    // added in the order centre, right offsets, left offsets. A power is the product
+    // 1 * k * k * ... in extended precision, carried from p - 1 to p.
+    std::vector<double> sums(static_cast<std::size_t>(2 * m + 1));
+    for (int p = 0; p <= 2 * m; ++p) {
+        sums[static_cast<std::size_t>(p)] = p == 0 ? 1.0 : 0.0;
+    }
+    auto addOffset = [&](long long k) {
+        long double power = 1.0L;
+        for (int p = 0; p <= 2 * m; ++p) {
+            sums[static_cast<std::size_t>(p)] += power;
+            power *= static_cast<long double>(k);
+        }
+    };
+    for (int k = 1; k <= nr; ++k) {
+        addOffset(k);
+    }
+    for (int k = 1; k <= nl; ++k) {
+        addOffset(-k);
+    }
     alglib::real_2d_array a;
     a.setlength(size, size);
     for (int r = 0; r < size; ++r) {
         for (int c = 0; c < size; ++c) {
-            const int p = r + c;
-            double sum = p == 0 ? 1.0 : 0.0;
-            // Each addition is made in extended precision and rounded to the double sum.
-            for (int k = 1; k <= nr; ++k) {
-                sum += IntPower(k, p);
-            }
-            for (int k = 1; k <= nl; ++k) {
-                sum += IntPower(-k, p);
-            }
-            a[r][c] = sum;
+            a[r][c] = sums[static_cast<std::size_t>(r + c)];
         }
     }
     alglib::real_1d_array b;
@@ -87,29 +101,42 @@ TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, in
         return out;
     }
     const std::size_t count = n - 2 * h2;
-    std::vector<double> y(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        y[i] = points[i].Y;
-    }
-    SavGolWindowSums(y.data(), c.data(), width, out.data() + h2, count);
-
+    // Left uninitialised and filled in halves by the two threads: touching fresh memory
+    // costs about as much as converting it.
+    const std::unique_ptr<double[]> y(new double[n]);
+    SplitWork(n, count * width, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            y[i] = points[i].Y;
+        }
+    });
     double factorial = 1;
     for (int i = 2; i <= ld; ++i) {
         factorial *= i;
     }
-    for (std::size_t j = h2; j < n - h2; ++j) {
-        const long double span =
-            static_cast<long double>(points[j + h2].X) - static_cast<long double>(points[j - h2].X);
-        const double h = static_cast<double>(span / (2.0L * half));
-        if (ld > 0 && h == 0) {
-            throw Error("Floating point division by zero");
+    // The extended-precision division of each spacing costs as much as a good part of the
+    // sums, so it is done on the same two threads.
+    SplitWork(count, count * width, [&](std::size_t from, std::size_t to) {
+        SavGolWindowSumsSerial(y.get() + from, c.data(), width, out.data() + h2 + from, to - from);
+        // Sampled sweeps repeat the same span over and over: its spacing is divided out once.
+        long double lastSpan = std::numeric_limits<long double>::quiet_NaN();
+        double h = 0;
+        for (std::size_t j = h2 + from; j < h2 + to; ++j) {
+            const long double span = static_cast<long double>(points[j + h2].X) -
+                                     static_cast<long double>(points[j - h2].X);
+            if (!(span == lastSpan)) {
+                lastSpan = span;
+                h = static_cast<double>(span / (2.0L * half));
+            }
+            if (ld > 0 && h == 0) {
+                throw Error("Floating point division by zero");
+            }
+            double v = factorial * out[j];
+            for (int i = 0; i < ld; ++i) {
+                v /= h;
+            }
+            out[j] = v;
         }
-        double v = factorial * out[j];
-        for (int i = 0; i < ld; ++i) {
-            v /= h;
-        }
-        out[j] = v;
-    }
+    });
     for (std::size_t j = 0; j < h2; ++j) {
         out[j] = out[h2];
     }

@@ -58,6 +58,11 @@ bool CompareWithTheory(fit::SeriesModel& chart, ProcessingState& state);
 // markers to the plot edges. Only while the markers are shown.
 bool TrimAll(fit::SeriesModel& chart, ProcessingState& state, double xA, double xB);
 
+// The load commands, before their file dialog: a chart showing processed results is cleared
+// and no longer counts as processed; "Добавить обработанное" also resets the stage
+// (resetStage), "Обработать и добавить" does so only once its raw file was read.
+void ClearProcessedBeforeLoad(fit::SeriesModel& chart, ProcessingState& state, bool resetStage);
+
 // The title of a fit line: "y=Ax+B; A= <A>  B= <B> err= <err>" in 4 significant digits.
 std::string FitLineTitle(double slope, double intercept, double err, char separator);
 

@@ -208,6 +208,9 @@ void TCurveData::ReadFrom(ByteCursor& cursor) {
     auto readArray = [&](TSingleArray& out) {
         const std::string_view bytes = cursor.Take(points * 4, "the sample block");
         out.resize(points);
+        if (points == 0) {
+            return; // an empty array has no storage to copy into
+        }
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(out.data(), bytes.data(), bytes.size());
         } else {

@@ -26,8 +26,8 @@ public:
     // Skips separators and reads a whole number that fits 32 bits: optional sign and
     // decimal digits (0 when the text ends first).
     int ReadInteger();
-    // Skips to just past the next line break (or the end); for readers that ignore the rest
-    // of a line.
+    // Skips to just past the next line break (CR LF, LF or a lone CR) or to the end, a
+    // Ctrl+Z included; for readers that ignore the rest of a line.
     void SkipLine();
     std::size_t Position() const { return pos_; }
 

@@ -218,6 +218,28 @@ TEST(TrimAll, KeepsTheBandWhateverTheMarkerOrder) {
     EXPECT_TRUE(chart.Items[1].Points.empty());
 }
 
+TEST(ClearProcessedBeforeLoad, ClearsOnlyProcessedCharts) {
+    SeriesModel chart;
+    chart.Append(Curve("a", {{1, 3}, {2, 5}}));
+    ProcessingState state;
+    ClearProcessedBeforeLoad(chart, state, true);
+    EXPECT_EQ(chart.Count(), 1U); // raw sweeps stay
+    FitAllCurves(chart, state, '.');
+    chart.Clear(); // "Очистить" leaves ProcessedShown as it was
+    chart.Append(Curve("b", {{1, 3}}));
+    ClearProcessedBeforeLoad(chart, state, false);
+    EXPECT_TRUE(chart.Empty());
+    EXPECT_FALSE(state.ProcessedShown);
+    EXPECT_EQ(state.ProcessingStage, kStageFitted);
+    FitAllCurves(chart, state, '.');
+    EXPECT_FALSE(state.ProcessedShown); // nothing to fit on an empty chart
+    chart.Append(Curve("c", {{1, 3}}));
+    FitAllCurves(chart, state, '.');
+    ClearProcessedBeforeLoad(chart, state, true);
+    EXPECT_TRUE(chart.Empty());
+    EXPECT_EQ(state.ProcessingStage, kStageNone);
+}
+
 TEST(CutoffPixel, RoundsHalvesToEven) {
     EXPECT_EQ(CutoffPixel(0.1, 50, 550), 100);
     EXPECT_EQ(CutoffPixel(0.5, 0, 5), 2); // 2.5

@@ -92,6 +92,9 @@ const std::vector<ParseCase>& ParseCases() {
         {"control characters", std::string("1\x01\x02 2\x1f\x0b", 7), Points{{1, 2}}},
         {"Ctrl+Z ends the text", "1 2\n\x1a 3 4\n", Points{{1, 2}}},
         {"Ctrl+Z right after a number", "1 2\x1a 3 4", Points{{1, 2}}},
+        {"Ctrl+Z late in the text", "1 2 3 4 5 6 7 8\n9 10\x1a 11 12",
+         Points{{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}}},
+        {"bad run after Ctrl+Z is never read", "1 2\x1a x", Points{{1, 2}}},
         {"long mantissas go the exact slow way", "3.14159265358979323846 12345678901234567\n",
          Points{{3.14159265358979323846, 12345678901234567.0}}},
         {"underflow reads as zero", "1e-400 -1e-400", Points{{0.0, -0.0}}},
@@ -155,6 +158,11 @@ TEST(ParseTextSpectrum, TwoThreadsKeepPairParityWhereverTheCutFalls) {
     ASSERT_EQ(single->size(), numbers.size() / 2);
     EXPECT_EQ(single->back().second, numbers[numbers.size() - 1 - numbers.size() % 2]);
     EXPECT_EQ(Parsed(text, 0), single);
+    // A loaded spectrum holds 16 bytes per point and no slack, whichever way it was parsed.
+    for (std::size_t threshold : {std::size_t{0}, SIZE_MAX}) {
+        const auto points = ParseTextSpectrum(text, threshold);
+        EXPECT_EQ(points.capacity(), points.size());
+    }
 }
 
 class TextSpectrumFiles : public ::testing::Test {

@@ -1,0 +1,49 @@
+// Drawing of a legend entry: check box, a stroke of the line colour, the title.
+#include "chart/check_legend_item.h"
+
+namespace {
+constexpr int kBox = 11;
+constexpr int kStroke = 18;
+constexpr int kGap = 5;
+} // namespace
+
+CheckLegendItem::CheckLegendItem(QCPLegend* legend, const QString& title, const QColor& color,
+                                 bool checked)
+    : QCPAbstractLegendItem(legend), mTitle(title), mColor(color), mChecked(checked) {
+    setSelectable(false);
+}
+
+QRect CheckLegendItem::boxRect() const {
+    const QRect r = mRect;
+    return QRect(r.left(), r.center().y() - kBox / 2, kBox, kBox);
+}
+
+void CheckLegendItem::draw(QCPPainter* painter) {
+    painter->setFont(mFont);
+    const QRect box = boxRect();
+    painter->setAntialiasing(false);
+    painter->setPen(QPen(QColor(0x60, 0x66, 0x70), 1));
+    painter->setBrush(Qt::white);
+    painter->drawRect(box);
+    if (mChecked) {
+        painter->setAntialiasing(true);
+        painter->setPen(QPen(QColor(0x20, 0x30, 0x40), 1.6));
+        painter->drawPolyline(QPolygonF({QPointF(box.left() + 2.5, box.center().y() + 0.5),
+                                         QPointF(box.left() + 4.5, box.bottom() - 2.5),
+                                         QPointF(box.right() - 2, box.top() + 2.5)}));
+    }
+    const int strokeLeft = box.right() + kGap;
+    painter->setAntialiasing(false);
+    painter->setPen(QPen(mChecked ? mColor : QColor(0xb0, 0xb0, 0xb0), 2));
+    painter->drawLine(QLineF(strokeLeft, box.center().y(), strokeLeft + kStroke, box.center().y()));
+    painter->setPen(mChecked ? mTextColor : QColor(0x90, 0x90, 0x90));
+    const QRect textRect(strokeLeft + kStroke + kGap, mRect.top(), mRect.width(), mRect.height());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, mTitle);
+}
+
+QSize CheckLegendItem::minimumOuterSizeHint() const {
+    const QFontMetrics fm(mFont);
+    const QSize text = fm.size(0, mTitle);
+    return QSize(kBox + kGap + kStroke + kGap + text.width(), qMax(text.height(), kBox)) +
+           QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+}

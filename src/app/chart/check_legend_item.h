@@ -1,0 +1,24 @@
+// A legend entry with a check box that shows or hides its spectrum.
+#pragma once
+
+#include <qcustomplot.h>
+
+class CheckLegendItem : public QCPAbstractLegendItem {
+public:
+    CheckLegendItem(QCPLegend* legend, const QString& title, const QColor& color, bool checked);
+
+    bool checked() const { return mChecked; }
+    void setChecked(bool checked) { mChecked = checked; }
+    QString title() const { return mTitle; }
+    // Where the box is, for tests and hit tests.
+    QRect boxRect() const;
+    QSize minimumOuterSizeHint() const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    QString mTitle;
+    QColor mColor;
+    bool mChecked;
+};

@@ -1,0 +1,88 @@
+// Peak labels and the mouse overlay of the spectra chart.
+#include "chart/peak_labels.h"
+
+namespace {
+constexpr int kLift = 10; // pixels between the point and its label
+}
+
+PeakLabels::PeakLabels(QCustomPlot* plot, QCPAxisRect* rect)
+    : QCPLayerable(plot, QStringLiteral("marks")), mRect(rect) {
+    mFont = plot->font();
+    mFont.setPointSize(8);
+}
+
+void PeakLabels::applyDefaultAntialiasingHint(QCPPainter* painter) const {
+    painter->setAntialiasing(true);
+}
+
+QRect PeakLabels::labelRect(const PeakLabel& label) const {
+    const QFontMetrics fm(mFont);
+    const int px = qRound(mRect->axis(QCPAxis::atBottom)->coordToPixel(label.X));
+    const int py = qRound(mRect->axis(QCPAxis::atLeft)->coordToPixel(label.Y));
+    const QSize size = fm.size(0, label.Text) + QSize(8, 2);
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(QPoint(px, py - kLift - size.height() / 2));
+    return r.translated(label.DepthOffset);
+}
+
+std::optional<std::pair<int, int>> PeakLabels::labelAt(QPoint pos) const {
+    std::optional<std::pair<int, int>> hit;
+    for (const PeakLabel& label : mLabels) {
+        if (labelRect(label).contains(pos)) {
+            hit = std::make_pair(label.SpectrumPosition, label.PointIndex);
+        }
+    }
+    return hit;
+}
+
+void PeakLabels::draw(QCPPainter* painter) {
+    painter->setFont(mFont);
+    for (const PeakLabel& label : mLabels) {
+        const QRect box = labelRect(label);
+        const QPointF point(mRect->axis(QCPAxis::atBottom)->coordToPixel(label.X),
+                            mRect->axis(QCPAxis::atLeft)->coordToPixel(label.Y));
+        const QPointF at = point + QPointF(label.DepthOffset);
+        painter->setPen(QPen(label.Color, 1));
+        painter->drawLine(at, QPointF(at.x(), box.bottom() + 1));
+        painter->setBrush(QColor(255, 255, 225, 235));
+        painter->setPen(QPen(QColor(0x70, 0x70, 0x60), 1));
+        painter->drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->setPen(Qt::black);
+        painter->drawText(box, Qt::AlignCenter, label.Text);
+    }
+}
+
+ChartOverlay::ChartOverlay(QCustomPlot* plot, QCPAxisRect* rect)
+    : QCPLayerable(plot, QStringLiteral("overlay")), mRect(rect) {}
+
+void ChartOverlay::applyDefaultAntialiasingHint(QCPPainter* painter) const {
+    painter->setAntialiasing(false);
+}
+
+QRect ChartOverlay::clipRect() const {
+    return mParentPlot->viewport();
+}
+
+void ChartOverlay::draw(QCPPainter* painter) {
+    const QRect r = mRect->rect();
+    if (mDragX) {
+        painter->setPen(QPen(QColor(0xFF, 0, 0), 1, Qt::DotLine));
+        painter->drawLine(QLineF(*mDragX, r.top(), *mDragX, r.bottom()));
+    }
+    if (mTraceAt && !mTraceTexts.isEmpty()) {
+        const QColor blue(0, 0, 0xFF);
+        painter->setPen(QPen(blue, 1, Qt::DashLine));
+        painter->drawLine(QLineF(r.left(), mTraceAt->y(), r.right(), mTraceAt->y()));
+        painter->drawLine(QLineF(mTraceAt->x(), r.top(), mTraceAt->x(), r.bottom()));
+        painter->setFont(mParentPlot->font());
+        const QFontMetrics fm(mParentPlot->font());
+        const int h = fm.boundingRect(QStringLiteral("X")).height();
+        painter->setPen(blue);
+        // One line per traced spectrum, stacked downwards so overlapping spectra stay legible.
+        int y = mTraceAt->y() - h - 3;
+        for (const QString& text : mTraceTexts) {
+            painter->drawText(QPoint(mTraceAt->x() + 7, y + fm.ascent()), text);
+            y += fm.height();
+        }
+    }
+}

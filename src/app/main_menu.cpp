@@ -1,0 +1,104 @@
+// The menu table and the code that turns it into QActions.
+#include "main_menu.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+const std::vector<MenuSpec>& MainMenus() {
+    static const std::vector<MenuSpec> menus = {
+        {"Af1", "Файл"}, {"N5", "Опции"}, {"N25", "Модули"}, {"N6", "О программе"}};
+    return menus;
+}
+
+const std::vector<MenuItemSpec>& MainMenuItems() {
+    static const std::vector<MenuItemSpec> items = {
+        {"Af1", "N3", "Открыть", "document-open"},
+        {"Af1", "N11", "Добавить", "list-add"},
+        {"Af1", "N4", "Сохранить пики", "document-save"},
+        {"Af1", "Origin1", "Экспорт пиков в Origin", "document-send"},
+        {"Af1", "N13", "Сохранить картинку", "image-x-generic"},
+        {"Af1", "N2", "-", ""},
+        {"Af1", "N1", "Выход", "application-exit"},
+        {"N5", "N8", "Калькулятор", "accessories-calculator"},
+        {"N5", "N23", "Плоский вид", ""},
+        {"N5", "N9", "Скрыть таблицу линий", ""},
+        {"N5", "N10", "Скрыть легенду", ""},
+        {"N5", "N18", "Скрыть статистику", ""},
+        {"N5", "N21", "Трассировка значений", ""},
+        {"N5", "N12", "Очистить", "edit-clear"},
+        {"N5", "N24", "Сбросить всё", "edit-delete"},
+        {"N5", "N14", "Выделить максимумы", "edit-find"},
+        {"N5", "N15", "Изменить погрешность пиков", "document-properties"},
+        {"N5", "N16", "Рассчитать температурные кривые", "x-office-spreadsheet"},
+        {"N5", "N17", "Настройки", "preferences-system"},
+        {"N25", "N26", "Обработка ВАХ", "utilities-system-monitor"},
+        {"N6", "N7", "Справка", "help-contents"},
+    };
+    return items;
+}
+
+const std::vector<MenuItemSpec>& StatsPopupItems() {
+    static const std::vector<MenuItemSpec> items = {
+        {"PopupMenuStats", "N19", "Удалить выделение", ""},
+        {"PopupMenuStats", "N22", "Сортировать", ""},
+        {"PopupMenuStats", "Origin2", "Экспортировать в Origin", ""},
+        {"PopupMenuStats", "N20", "Обновить", ""},
+    };
+    return items;
+}
+
+QIcon ThemedIcon(const char* name) {
+    const QString n = QString::fromLatin1(name);
+    return QIcon::fromTheme(n, QIcon(QStringLiteral(":/icons/%1.svg").arg(n)));
+}
+
+namespace {
+
+QAction* MakeAction(QWidget& owner, const MenuItemSpec& item) {
+    auto* action = new QAction(&owner);
+    action->setObjectName(QString::fromLatin1(item.Name));
+    if (QString::fromUtf8(item.Caption) == QStringLiteral("-")) {
+        action->setSeparator(true);
+    } else {
+        action->setText(QString::fromUtf8(item.Caption));
+    }
+    if (*item.Icon != '\0') {
+        action->setIcon(ThemedIcon(item.Icon));
+    }
+    return action;
+}
+
+} // namespace
+
+QHash<QString, QAction*> BuildMainMenu(QMainWindow& window) {
+    QHash<QString, QAction*> actions;
+    QMenuBar* bar = window.menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    for (const MenuSpec& spec : MainMenus()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(spec.Caption));
+        menu->setObjectName(QString::fromLatin1(spec.Name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(spec.Name));
+        for (const MenuItemSpec& item : MainMenuItems()) {
+            if (qstrcmp(item.Menu, spec.Name) == 0) {
+                QAction* action = MakeAction(window, item);
+                menu->addAction(action);
+                actions.insert(action->objectName(), action);
+            }
+        }
+    }
+    return actions;
+}
+
+QMenu* BuildStatsPopup(QWidget& owner, QHash<QString, QAction*>& actions) {
+    auto* menu = new QMenu(&owner);
+    menu->setObjectName(QStringLiteral("PopupMenuStats"));
+    for (const MenuItemSpec& item : StatsPopupItems()) {
+        QAction* action = MakeAction(owner, item);
+        menu->addAction(action);
+        actions.insert(action->objectName(), action);
+    }
+    return menu;
+}

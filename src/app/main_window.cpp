@@ -1,0 +1,499 @@
+// The main window: layout, start and close, and the handlers of its menus and chart.
+#include "main_window.h"
+
+#include "chart/picture_export.h"
+#include "chart/spectra_chart.h"
+#include "desktop_tools.h"
+#include "error.h"
+#include "main_menu.h"
+#include "peaks/peak_commands.h"
+#include "qt_prompts.h"
+#include "stats_panel.h"
+#include "text/number_format.h"
+#include "version.h"
+#include "workspace/chart_commands.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QUrl>
+
+#include <exception>
+#include <set>
+#include <thread>
+
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+constexpr const char* kNotSaved = "Сохранение не произведено!";
+constexpr const char* kNoPeakData = "Отсутствуют данные пиков";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+} // namespace
+
+MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
+    : QMainWindow(parent), mPrompts(prompts) {
+    InitIconResources();
+    if (mPrompts == nullptr) {
+        mOwnPrompts = std::make_unique<QtPrompts>(this);
+        mPrompts = mOwnPrompts.get();
+    }
+    mSaveChartDialog = {"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
+                        "ChartOut", 1};
+    mSaveDataDialog = {"Сохранить пики как", "Text Files (*.txt)|*.txt", "*.txt", "Peaks", 1};
+    setObjectName(QStringLiteral("FrmMAIN"));
+    setWindowTitle(QString::fromUtf8(kestrane::kMainCaption));
+    resize(779, 591);
+    buildLayout();
+    mActions = BuildMainMenu(*this);
+    connectCommands();
+    FormCreate();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildLayout() {
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    mSplitter = new QSplitter(Qt::Vertical, central);
+    mSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    mSplitter->setHandleWidth(3);
+    mSplitter->setChildrenCollapsible(false);
+
+    auto* upper = new QWidget(mSplitter);
+    auto* row = new QHBoxLayout(upper);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    // Stands in for the line table editor until it arrives; same name, size and columns.
+    mValueList = new QTableWidget(1, 2, upper);
+    mValueList->setObjectName(QStringLiteral("ValueListSpectr"));
+    mValueList->setFixedWidth(113);
+    mValueList->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Дл.волны")});
+    mValueList->setColumnWidth(0, 38);
+    mValueList->setColumnWidth(1, 69);
+    mValueList->verticalHeader()->hide();
+    row->addWidget(mValueList);
+    mPanel1 = new QWidget(upper);
+    mPanel1->setObjectName(QStringLiteral("Panel1"));
+    auto* chartBox = new QVBoxLayout(mPanel1);
+    chartBox->setContentsMargins(0, 0, 0, 0);
+    mChart = new SpectraChart(mPanel1);
+    chartBox->addWidget(mChart);
+    row->addWidget(mPanel1, 1);
+
+    mStats = new StatsPanel(mSplitter);
+    mSplitter->addWidget(upper);
+    mSplitter->addWidget(mStats);
+    mSplitter->setStretchFactor(0, 1);
+    mSplitter->setStretchFactor(1, 0);
+    mSplitter->setSizes({497, 72});
+    mSplitter->handle(1)->setObjectName(QStringLiteral("Separator"));
+    outer->addWidget(mSplitter);
+    setCentralWidget(central);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusMain"));
+    bar->setSizeGripEnabled(false);
+    const int widths[3] = {150, 200, 50};
+    for (int i = 0; i < 3; ++i) {
+        mStatus[i] = new QLabel(bar);
+        mStatus[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        mStatus[i]->setMinimumWidth(widths[i]);
+        if (i < 2) {
+            mStatus[i]->setFixedWidth(widths[i]);
+        }
+        bar->addWidget(mStatus[i], i == 2 ? 1 : 0);
+    }
+    mProgress = new QProgressBar(bar);
+    mProgress->setRange(0, 0);
+    mProgress->setMaximumWidth(140);
+    mProgress->hide();
+    bar->addPermanentWidget(mProgress);
+}
+
+void MainWindow::connectCommands() {
+    const std::pair<const char*, void (MainWindow::*)()> table[] = {
+        {"N3", &MainWindow::N3Click},   {"N11", &MainWindow::N11Click},
+        {"N13", &MainWindow::N13Click}, {"N1", &MainWindow::N1Click},
+        {"N8", &MainWindow::N8Click},   {"N23", &MainWindow::N23Click},
+        {"N9", &MainWindow::N9Click},   {"N10", &MainWindow::N10Click},
+        {"N18", &MainWindow::N18Click}, {"N21", &MainWindow::N21Click},
+        {"N12", &MainWindow::N12Click}, {"N24", &MainWindow::N24Click},
+        {"N14", &MainWindow::N14Click}, {"N15", &MainWindow::N15Click},
+        {"N16", &MainWindow::N16Click}, {"N7", &MainWindow::N7Click},
+    };
+    for (const auto& [name, handler] : table) {
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    }
+    action(QStringLiteral("N23"))->setCheckable(true);
+    action(QStringLiteral("N21"))->setCheckable(true);
+
+    connect(mChart, &SpectraChart::chartMousePressed, this, &MainWindow::ChartOutMouseDown);
+    connect(mChart, &SpectraChart::chartMouseMoved, this, &MainWindow::ChartOutMouseMove);
+    connect(mChart, &SpectraChart::chartMouseReleased, this, &MainWindow::ChartOutMouseUp);
+    connect(mChart, &SpectraChart::chartMouseLeft, this, &MainWindow::ChartOutMouseLeave);
+    connect(mChart, &SpectraChart::seriesClicked, this, &MainWindow::ChartOutClickSeries);
+    connect(mChart, &SpectraChart::legendClicked, this, &MainWindow::ChartOutClickLegend);
+    connect(mChart, &SpectraChart::legendCheckToggled, this, &MainWindow::ChartOutLegendCheck);
+    connect(mChart, &SpectraChart::filesDropped, this, &MainWindow::ChartOutDropFiles);
+}
+
+void MainWindow::FormCreate() {
+    LoadLineTable();
+    mWs.PeakTolerance = 0.075;
+    mWs.PeakMarks.clear();
+    mWs.PeakTable.clear();
+    mWs.NextSpectrumId = 0;
+    mWs.FirstK = 1.5F;
+    setStatus(0, Q(mWs.ToleranceStatusText()));
+    mCountStatus = "Спектров загружено: 0";
+    setStatus(1, Q(mCountStatus));
+    mStats->grid()->item(0, 0)->setText(QStringLiteral(" N линии"));
+    mWs.LineRange.FirstLineRow = 1;
+    mWs.LineRange.LastLineRow = LineTableDisplayRows() - 1;
+    mStats->fillLineCombo(mWs.LineRange.FirstLineRow, mWs.LineRange.LastLineRow);
+    mTraceValues = false;
+    mMarkDrag = {};
+    refresh();
+}
+
+void MainWindow::FormClose() {
+    SaveLineTable();
+    kestrane::ClearPeakMarks(mWs);
+    kestrane::ClearPeakTable(mWs);
+    mWs.Spectra.clear();
+    mChart->showSpectra(mWs.Spectra);
+    // The temperature-curves chart is emptied here once that window exists.
+}
+
+void MainWindow::LoadLineTable() {
+    // "TableValues.txt" is read here once the line table editor replaces the placeholder.
+}
+
+void MainWindow::SaveLineTable() {
+    // "TableValues.txt" is written here once the line table editor replaces the placeholder.
+}
+
+int MainWindow::LineTableDisplayRows() const {
+    // The title row plus the table's rows (one blank row when empty).
+    return 1 + std::max(1, mValueList->rowCount());
+}
+
+void MainWindow::RecomputeStats() {
+    // The statistics grid recomputes here once its model exists.
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (mBusy) {
+        // A file is being read; close as soon as it is in.
+        mCloseWhenIdle = true;
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+QString MainWindow::statusText(int panel) const {
+    return panel >= 0 && panel < 3 ? mStatus[panel]->text() : QString();
+}
+
+void MainWindow::setStatus(int panel, const QString& text) {
+    mStatus[panel]->setText(text);
+}
+
+void MainWindow::refresh() {
+    mChart->showSpectra(mWs.Spectra);
+    showMarks();
+    mChart->replot();
+    setStatus(0, Q(mWs.ToleranceStatusText()));
+    setStatus(1, Q(mCountStatus));
+}
+
+void MainWindow::showMarks() {
+    std::vector<PeakLabel> labels;
+    std::set<std::pair<int, std::size_t>> seen;
+    for (std::size_t i = 0; i < mWs.Spectra.size(); ++i) {
+        const kestrane::Spectrum& s = mWs.Spectra[i];
+        for (const kestrane::SpectrumMarks& m : mWs.PeakMarks) {
+            if (m.SpectrumId != s.Id) {
+                continue;
+            }
+            for (std::size_t p : m.MarkedPoints) {
+                const std::string text = kestrane::MarkText(mWs, s, p);
+                if (text.empty() || !seen.insert({static_cast<int>(i), p}).second) {
+                    continue;
+                }
+                PeakLabel label;
+                label.SpectrumPosition = static_cast<int>(i);
+                label.PointIndex = static_cast<int>(p);
+                label.X = s.Points[p].X;
+                label.Y = s.Points[p].Y;
+                label.Text = Q(text);
+                label.Color = QColor(static_cast<int>(s.Color & 0xFF),
+                                     static_cast<int>((s.Color >> 8) & 0xFF),
+                                     static_cast<int>((s.Color >> 16) & 0xFF));
+                labels.push_back(label);
+            }
+        }
+    }
+    mChart->setPeakLabels(std::move(labels));
+}
+
+void MainWindow::runCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        refresh();
+        mPrompts->Information(e.what());
+        return;
+    }
+    refresh();
+}
+
+void MainWindow::runLong(const std::function<void()>& work) {
+    std::exception_ptr error;
+    QEventLoop loop;
+    mBusy = true;
+    menuBar()->setEnabled(false);
+    centralWidget()->setEnabled(false);
+    mProgress->show();
+    const QString before = statusText(2);
+    setStatus(2, QStringLiteral("Загрузка…"));
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    setStatus(2, before);
+    mProgress->hide();
+    centralWidget()->setEnabled(true);
+    menuBar()->setEnabled(true);
+    mBusy = false;
+    if (mCloseWhenIdle) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+kestrane::OpenHooks MainWindow::openHooks() {
+    kestrane::OpenHooks hooks;
+    hooks.StatsGridFilled = [this] { return !mStats->cellText(1, 0).isEmpty(); };
+    hooks.RecomputeStats = [this] { RecomputeStats(); };
+    hooks.RunLong = [this](const std::function<void()>& work) { runLong(work); };
+    return hooks;
+}
+
+void MainWindow::N3Click() {
+    runCommand([this] {
+        kestrane::OpenSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus, openHooks());
+    });
+}
+
+void MainWindow::N11Click() {
+    runCommand([this] {
+        kestrane::AddSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus, openHooks());
+    });
+}
+
+void MainWindow::ChartOutDropFiles(const QStringList& paths) {
+    runCommand([&] {
+        for (const QString& path : paths) {
+            kestrane::AddDroppedSpectrumFile(mWs, path.toStdString(), mCountStatus, openHooks());
+        }
+    });
+}
+
+void MainWindow::N13Click() {
+    mSaveChartDialog.FileName = "ChartSpectrumCurves";
+    const auto choice = mPrompts->SaveFile(mSaveChartDialog);
+    if (!choice) {
+        mPrompts->Information(kNotSaved);
+        return;
+    }
+    runCommand([&] {
+        if (!SaveChartPicture(*mChart, Q(choice->Path), choice->FilterIndex)) {
+            mPrompts->Information(kNotSaved);
+        }
+    });
+}
+
+void MainWindow::N1Click() {
+    close();
+}
+
+void MainWindow::N8Click() {
+    StartCalculator();
+}
+
+void MainWindow::N23Click() {
+    const bool flat = !mChart->isFlat();
+    mChart->setFlat(flat);
+    action(QStringLiteral("N23"))->setChecked(flat);
+}
+
+void MainWindow::N9Click() {
+    const bool visible = !mValueList->isHidden();
+    action(QStringLiteral("N9"))
+        ->setText(visible ? QStringLiteral("Показать таблицу") : QStringLiteral("Скрыть таблицу"));
+    mValueList->setVisible(!visible);
+}
+
+void MainWindow::N10Click() {
+    const bool visible = mChart->legendShown();
+    action(QStringLiteral("N10"))
+        ->setText(visible ? QStringLiteral("Показать легенду") : QStringLiteral("Скрыть легенду"));
+    mChart->setLegendShown(!visible);
+}
+
+void MainWindow::N18Click() {
+    QAction* item = action(QStringLiteral("N18"));
+    item->setText(item->text() == QStringLiteral("Скрыть статистику")
+                      ? QStringLiteral("Показать статистику")
+                      : QStringLiteral("Скрыть статистику"));
+    const bool show = mStats->isHidden();
+    mStats->setVisible(show);
+    mSplitter->handle(1)->setVisible(show);
+}
+
+void MainWindow::N21Click() {
+    mTraceValues = !mTraceValues;
+    action(QStringLiteral("N21"))->setChecked(mTraceValues);
+    if (!mTraceValues) {
+        mChart->setTrace(std::nullopt, {});
+    }
+}
+
+void MainWindow::N12Click() {
+    runCommand([this] {
+        kestrane::ClearSpectra(mWs);
+        mCountStatus = mWs.SpectrumCountStatusText();
+    });
+}
+
+void MainWindow::N24Click() {
+    runCommand([this] {
+        kestrane::ResetAll(mWs);
+        mCountStatus = mWs.SpectrumCountStatusText();
+    });
+}
+
+void MainWindow::N14Click() {
+    runCommand([this] { kestrane::SearchPeaks(mWs); });
+}
+
+void MainWindow::N15Click() {
+    runCommand([this] { kestrane::ChangeTolerance(mWs, *mPrompts); });
+}
+
+void MainWindow::N16Click() {
+    // The curves window is shown and built here once it exists; without peaks it stays hidden.
+    if (mWs.PeakTable.empty()) {
+        mPrompts->Information(kNoPeakData);
+    }
+}
+
+void MainWindow::N7Click() {
+    const QString path = HelpFilePath();
+    if (path.isEmpty()) {
+        mPrompts->Information(kHelpNotStarted);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::ChartOutMouseDown(QPoint pos, Qt::MouseButton) {
+    const auto mark = mChart->markAt(pos);
+    if (!mark) {
+        return;
+    }
+    mMarkDrag = {true, mark->first, mark->second};
+    setStatus(2, QStringLiteral("mark moving"));
+    mChart->setMarkHeld(true);
+}
+
+void MainWindow::ChartOutMouseMove(QPoint pos) {
+    if (mWs.Spectra.empty()) {
+        return;
+    }
+    if (mMarkDrag.Active) {
+        const double x = mChart->valueAt(mMarkDrag.SpectrumIndex, pos).x();
+        kestrane::MoveHeldMark(mWs, mMarkDrag, x);
+        showMarks();
+        mChart->replot();
+        mChart->setDragLine(pos.x());
+    }
+    if (mTraceValues) {
+        QStringList texts;
+        for (int i = 0; i < static_cast<int>(mWs.Spectra.size()); ++i) {
+            if (!mChart->isOverSpectrum(i, pos)) {
+                continue;
+            }
+            const QPointF v = mChart->valueAt(i, pos);
+            const char sep = mWs.WorkspaceDecimalSeparator;
+            texts.append(
+                QStringLiteral("X= ") + Q(kestrane::text::FormatGeneral(v.x(), 6, sep, 2)) +
+                QStringLiteral("  Y= ") + QString::number(kestrane::text::RoundHalfEven(v.y())));
+        }
+        mChart->setTrace(texts.isEmpty() ? std::nullopt : std::optional<QPoint>(pos), texts);
+    }
+}
+
+void MainWindow::ChartOutMouseUp() {
+    mMarkDrag = {};
+    setStatus(2, QString());
+    mChart->setMarkHeld(false);
+    mChart->setDragLine(std::nullopt);
+    runCommand([this] { kestrane::RebuildPeakTable(mWs); });
+}
+
+void MainWindow::ChartOutMouseLeave() {
+    mChart->setTrace(std::nullopt, {});
+    ChartOutMouseUp();
+}
+
+void MainWindow::ChartOutClickSeries(int position, Qt::MouseButton button) {
+    if (button != Qt::RightButton) {
+        return;
+    }
+    runCommand([&] {
+        kestrane::RemoveSpectrumAt(mWs, static_cast<std::size_t>(position));
+        mCountStatus = mWs.SpectrumCountStatusText();
+    });
+}
+
+void MainWindow::ChartOutClickLegend(Qt::MouseButton button) {
+    if (button != Qt::RightButton) {
+        return;
+    }
+    mChart->setLegendSide(mChart->legendSide() == SpectraChart::LegendSide::Top
+                              ? SpectraChart::LegendSide::Right
+                              : SpectraChart::LegendSide::Top);
+}
+
+void MainWindow::ChartOutLegendCheck(int position, bool shown) {
+    if (position >= 0 && position < static_cast<int>(mWs.Spectra.size())) {
+        mWs.Spectra[static_cast<std::size_t>(position)].Shown = shown;
+    }
+    refresh();
+}

@@ -1,0 +1,110 @@
+// FrmMAIN: the main window. It owns the workspace, composes the line table, the spectra chart
+// and the statistics panel, and turns menu choices and chart events into core commands.
+#pragma once
+
+#include "workspace/mark_drag.h"
+#include "workspace/open_commands.h"
+#include "workspace/workspace.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QSplitter;
+class QTableWidget;
+class SpectraChart;
+class StatsPanel;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Without prompts the window answers with its own dialogs.
+    explicit MainWindow(kestrane::Prompts* prompts = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    kestrane::Workspace& workspace() { return mWs; }
+    SpectraChart* chart() const { return mChart; }
+    StatsPanel* statsPanel() const { return mStats; }
+    QAction* action(const QString& name) const { return mActions.value(name); }
+    QString statusText(int panel) const;
+    const kestrane::MarkDrag& markDrag() const { return mMarkDrag; }
+    bool traceValues() const { return mTraceValues; }
+    kestrane::SpectrumFileDialog& openDialog() { return mOpenDialog; }
+    kestrane::FileDialogSpec& saveChartDialog() { return mSaveChartDialog; }
+    kestrane::FileDialogSpec& saveDataDialog() { return mSaveDataDialog; }
+    // Shows the workspace again: chart lines, marks, status panels.
+    void refresh();
+
+public slots:
+    // menu commands:
+    void N3Click();
+    void N11Click();
+    void N13Click();
+    void N1Click();
+    void N8Click();
+    void N23Click();
+    void N9Click();
+    void N10Click();
+    void N18Click();
+    void N21Click();
+    void N12Click();
+    void N24Click();
+    void N14Click();
+    void N15Click();
+    void N16Click();
+    void N7Click();
+    // chart events:
+    void ChartOutMouseDown(QPoint pos, Qt::MouseButton button);
+    void ChartOutMouseMove(QPoint pos);
+    void ChartOutMouseUp();
+    void ChartOutMouseLeave();
+    void ChartOutClickSeries(int position, Qt::MouseButton button);
+    void ChartOutClickLegend(Qt::MouseButton button);
+    void ChartOutLegendCheck(int position, bool shown);
+    void ChartOutDropFiles(const QStringList& paths);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void connectCommands();
+    void FormCreate();
+    void FormClose();
+    // Steps that later work fills in: the line table file and the statistics.
+    void LoadLineTable();
+    void SaveLineTable();
+    int LineTableDisplayRows() const;
+    void RecomputeStats();
+    kestrane::OpenHooks openHooks();
+    // Runs a command; an error it throws is shown and the window shows the state it left.
+    void runCommand(const std::function<void()>& command);
+    void runLong(const std::function<void()>& work);
+    void showMarks();
+    void setStatus(int panel, const QString& text);
+
+    kestrane::Workspace mWs;
+    std::unique_ptr<kestrane::Prompts> mOwnPrompts;
+    kestrane::Prompts* mPrompts;
+    kestrane::SpectrumFileDialog mOpenDialog;
+    kestrane::FileDialogSpec mSaveChartDialog;
+    kestrane::FileDialogSpec mSaveDataDialog;
+    kestrane::MarkDrag mMarkDrag;
+    bool mTraceValues = false;
+    bool mBusy = false;
+    bool mCloseWhenIdle = false;
+    std::string mCountStatus;
+    QHash<QString, QAction*> mActions;
+    QTableWidget* mValueList = nullptr;
+    QWidget* mPanel1 = nullptr;
+    QSplitter* mSplitter = nullptr;
+    SpectraChart* mChart = nullptr;
+    StatsPanel* mStats = nullptr;
+    QLabel* mStatus[3] = {nullptr, nullptr, nullptr};
+    QProgressBar* mProgress = nullptr;
+};

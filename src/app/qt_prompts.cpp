@@ -1,0 +1,87 @@
+// Dialogs behind the Prompts interface.
+#include "qt_prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+QStringList QtNameFilters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString patterns = parts[i + 1];
+        // Qt reads the patterns from the parentheses; add them when the description lacks them.
+        if (description.contains(QLatin1Char('(')) && description.endsWith(QLatin1Char(')'))) {
+            out.append(description);
+        } else {
+            out.append(description + QStringLiteral(" (") +
+                       QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')'));
+        }
+    }
+    return out;
+}
+
+void QtPrompts::Information(const std::string& text) {
+    QMessageBox::information(mParent, QApplication::applicationDisplayName(),
+                             QString::fromStdString(text), QMessageBox::Ok);
+}
+
+std::optional<std::string> QtPrompts::InputQuery(const std::string& caption,
+                                                 const std::string& prompt,
+                                                 const std::string& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(mParent, QString::fromStdString(caption),
+                                               QString::fromStdString(prompt), QLineEdit::Normal,
+                                               QString::fromStdString(initial), &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text.toStdString();
+}
+
+std::optional<kestrane::FileChoice> QtPrompts::RunFileDialog(const kestrane::FileDialogSpec& spec,
+                                                             bool save) {
+    QFileDialog dialog(mParent, QString::fromStdString(spec.Title));
+    const QStringList filters = QtNameFilters(spec.Filter);
+    dialog.setNameFilters(filters);
+    if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size()) {
+        dialog.selectNameFilter(filters[spec.FilterIndex - 1]);
+    }
+    QString suffix = QString::fromStdString(spec.DefaultExt);
+    suffix.remove(QStringLiteral("*."));
+    dialog.setDefaultSuffix(suffix);
+    if (!spec.FileName.empty()) {
+        dialog.selectFile(QString::fromStdString(spec.FileName));
+    }
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    kestrane::FileChoice choice;
+    choice.Path = dialog.selectedFiles().front().toStdString();
+    choice.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (choice.FilterIndex < 1) {
+        choice.FilterIndex = 1;
+    }
+    return choice;
+}
+
+std::optional<kestrane::FileChoice> QtPrompts::OpenFile(const kestrane::FileDialogSpec& dialog) {
+    return RunFileDialog(dialog, false);
+}
+
+std::optional<kestrane::FileChoice> QtPrompts::SaveFile(const kestrane::FileDialogSpec& dialog) {
+    return RunFileDialog(dialog, true);
+}
+
+std::optional<std::string> QtPrompts::ChooseFolder(const std::string& caption) {
+    const QString dir = QFileDialog::getExistingDirectory(mParent, QString::fromStdString(caption));
+    if (dir.isEmpty()) {
+        return std::nullopt;
+    }
+    return dir.toStdString();
+}

@@ -1,0 +1,58 @@
+// The settings window's core: the coefficient table, its grid of texts and its life from
+// the load at start to the save at exit.
+#pragma once
+
+#include "curves/coefficient_table.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrane {
+
+class CoefficientSettings {
+public:
+    static constexpr int kColumnCount = 4;
+    using GridRow = std::array<std::string, kColumnCount>;
+
+    // FormCreate: 24 rows, the headers, the file, then the grid. A file that does not read
+    // is not fatal: the table keeps what was read (the rest zero) and LoadError() tells why.
+    void Create(const std::filesystem::path& path, float firstK, char separator);
+
+    const CoefficientTable& Table() const { return table_; }
+    CoefficientTable& Table() { return table_; }
+
+    // grid (SGSettings): row 0 holds the headers, row r + 1 coefficient row r; column 0 is K.
+    int RowCount() const { return static_cast<int>(grid_.size()); }
+    const std::string& Cell(int col, int row) const;
+    // Only the value cells are editable; returns false for fixed or missing cells.
+    bool SetCell(int col, int row, std::string text);
+
+    // FormClose: converts the value cells with `separator` and takes them into the table.
+    // Throws kestrane::Error "'<text>' is not a valid floating point value" for the first cell
+    // that does not convert; the table is then left unchanged and the window stays open.
+    void ApplyGrid(char separator);
+
+    // Set when the file existed but did not read; the message of the failure.
+    const std::optional<std::string>& LoadError() const { return loadError_; }
+    // What the window tells the user after a failed load.
+    std::string LoadFailureNotice() const;
+    // Where the unread original is kept at exit: "<name>.bak".
+    std::filesystem::path BackupPath() const;
+
+    // FormDestroy: writes the table to the file it was loaded from. After a failed load the
+    // original is first copied to BackupPath(), so its unread rows are never lost.
+    void SaveAtExit();
+
+private:
+    void FillGrid(float firstK, char separator);
+
+    CoefficientTable table_;
+    std::vector<GridRow> grid_;
+    std::filesystem::path path_;
+    std::optional<std::string> loadError_;
+};
+
+} // namespace kestrane

@@ -1,0 +1,176 @@
+// The temperature-curves window's commands on its chart model.
+#include "curves/curves_commands.h"
+
+#include "error.h"
+#include "text/number_format.h"
+
+#include <optional>
+#include <vector>
+
+namespace kestrane {
+
+namespace {
+
+constexpr const char* kColdPrefix = "I : y=-Ax+B; 1/A= ";
+constexpr const char* kHotPrefix = "II : y=-Ax+B; 1/A= ";
+constexpr const char* kWholePrefix = "y=-Ax+B; 1/A= ";
+
+struct GroupFit {
+    const GroupRange* Range; // nullptr: every point of the curve
+    const char* Prefix;
+};
+
+// The fit line over points First … Last of the curve, in the curve's colour.
+fit::Series FitLineSeries(const fit::Series& curve, int first, int last,
+                          const fit::TLineFit& lineFit, std::string title, std::uint8_t tag) {
+    fit::Series line;
+    line.Title = std::move(title);
+    line.Color = curve.Color;
+    line.Tag = tag;
+    line.Kind = fit::SeriesKind::FastLine;
+    line.Points.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int j = first; j <= last; ++j) {
+        const double x = curve.Points[static_cast<std::size_t>(j - 1)].X;
+        // The line's y is taken in extended precision before it is stored.
+        const long double y = static_cast<long double>(lineFit.Slope) * x + lineFit.Intercept;
+        line.AddXY(x, static_cast<double>(y));
+    }
+    return line;
+}
+
+bool IsBadBorders(const Error& e) {
+    return std::string_view(e.what()) == "bad borders";
+}
+
+// The shared body of the three commands: remove own lines, then fit every curve that stood
+// on the chart before, adding its lines only when all of its fits and titles succeeded.
+FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupFit>& groups,
+                               std::uint8_t tag, char separator) {
+    FitCommandResult result;
+    fit::RemoveFitSeries(chart, tag);
+    const std::size_t n = chart.Count();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (chart.Items[i].Kind == fit::SeriesKind::FastLine) {
+            continue;
+        }
+        // Every fit of the curve first, as the command did: a bad group wins over a zero
+        // slope, which only shows when the titles are written.
+        std::vector<fit::TLineFit> fits(groups.size());
+        bool fitted = true;
+        for (std::size_t g = 0; g < groups.size() && fitted; ++g) {
+            try {
+                fitted = groups[g].Range ? fit::FitSeriesRange(chart, static_cast<int>(i),
+                                                               groups[g].Range->From,
+                                                               groups[g].Range->To, fits[g])
+                                         : fit::FitSeries(chart, static_cast<int>(i), fits[g]);
+            } catch (const Error& e) {
+                if (!IsBadBorders(e)) {
+                    throw;
+                }
+                result.Problem = kFixRangesText;
+                return result;
+            }
+        }
+        if (!fitted) {
+            continue; // no points, or no solution: no line to draw
+        }
+        std::vector<fit::Series> lines;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const fit::Series& curve = chart.Items[i];
+            const int first = groups[g].Range ? groups[g].Range->From : 1;
+            const int last =
+                groups[g].Range ? groups[g].Range->To : static_cast<int>(curve.Points.size());
+            lines.push_back(FitLineSeries(curve, first, last, fits[g],
+                                          FitTitle(groups[g].Prefix, fits[g], separator), tag));
+        }
+        for (fit::Series& line : lines) {
+            chart.Append(std::move(line));
+            ++result.LinesAdded;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::string FitTitle(std::string_view prefix, const fit::TLineFit& fit, char separator) {
+    if (fit.Slope == 0) {
+        throw Error("Floating point division by zero");
+    }
+    const long double reciprocal = -1.0L / static_cast<long double>(fit.Slope);
+    std::string title(prefix);
+    title += text::FormatGeneral(static_cast<double>(reciprocal), 4, separator);
+    title += "  B= ";
+    title += text::FormatGeneral(fit.Intercept, 4, separator);
+    title += " err= ";
+    title += text::FormatGeneral(fit.Err, 4, separator);
+    return title;
+}
+
+FitCommandResult StandardProcessing(fit::SeriesModel& chart, const CurvesWindowState& state,
+                                    char separator) {
+    return ProcessCurves(chart, {{&state.ColdGroup, kColdPrefix}, {&state.HotGroup, kHotPrefix}},
+                         kStandardFitTag, separator);
+}
+
+FitCommandResult ProcessHotGroup(fit::SeriesModel& chart, const CurvesWindowState& state,
+                                 char separator) {
+    return ProcessCurves(chart, {{&state.HotGroup, kHotPrefix}}, kHotFitTag, separator);
+}
+
+FitCommandResult ProcessWholeCurves(fit::SeriesModel& chart, char separator) {
+    return ProcessCurves(chart, {{nullptr, kWholePrefix}}, kVisibleFitTag, separator);
+}
+
+void ClearAllFits(fit::SeriesModel& chart) {
+    fit::RemoveFitSeries(chart, fit::kAnyFitTag);
+}
+
+bool RemoveSeries(fit::SeriesModel& chart, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= chart.Count()) {
+        return false;
+    }
+    chart.Items.erase(chart.Items.begin() + index);
+    return true;
+}
+
+bool AcceptGroupRanges(GroupRange cold, GroupRange hot, const fit::SeriesModel& chart) {
+    if (chart.Empty()) {
+        return false;
+    }
+    for (int v : {cold.From, cold.To, hot.From, hot.To}) {
+        if (v < kGroupSpinMin || v > kGroupSpinMax) {
+            return false;
+        }
+    }
+    const auto n = static_cast<long long>(chart.Items.front().Points.size());
+    return cold.To >= cold.From && hot.To >= hot.From && cold.To <= n && hot.To <= n;
+}
+
+RangesDialogResult ApplyGroupRanges(CurvesWindowState& state, fit::SeriesModel& chart,
+                                    GroupRange cold, GroupRange hot, char separator) {
+    RangesDialogResult result;
+    if (!AcceptGroupRanges(cold, hot, chart)) {
+        return result;
+    }
+    result.Accepted = true;
+    state.ColdGroup = cold;
+    state.HotGroup = hot;
+    try {
+        result.Processing = StandardProcessing(chart, state, separator);
+    } catch (const Error& e) {
+        result.Error = e.what();
+    }
+    return result;
+}
+
+std::string RangesDialogMessage(bool accepted) {
+    return accepted ? kRangesChangedText : kRangesRejectedText;
+}
+
+std::string TraceText(double x, double y, char separator) {
+    return "X= " + text::FormatGeneral(x, 6, separator, 2) +
+           "  Y= " + text::FormatGeneral(y, 4, separator, 2);
+}
+
+} // namespace kestrane

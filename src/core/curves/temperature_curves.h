@@ -1,0 +1,46 @@
+// The Boltzmann plot of each spectrum's peaks: ln Z against F(K).
+#pragma once
+
+#include "curves/coefficient_table.h"
+#include "fit/series_model.h"
+#include "peaks/peak_types.h"
+#include "workspace/prompts.h"
+#include "workspace/workspace.h"
+
+#include <vector>
+
+namespace kestrane {
+
+struct CurvePoint {
+    double X = 0; // F(K)
+    double Y = 0; // ln Z
+};
+
+// ln Z of one line, Z = k · I / S / ((row + firstK − 0.5) · 2 + 1), where the divisor is 2K
+// for K = firstK + row; Z and the logarithm to the base 2.718281828 are taken in extended
+// precision. Throws kestrane::Error "Floating point division by zero" or "Invalid floating
+// point operation" where the division or the logarithm is undefined.
+double CurveLnZ(double k, double S, double I, int row, float firstK);
+
+// The points of one spectrum's curve. Each peak takes the coefficient row of its own line
+// (line row L uses row L − 1); a line without a peak adds no point, nor does a line whose
+// row is not in the table. Throws as CurveLnZ does.
+std::vector<CurvePoint> CurvePoints(const CurvePeaks& peaks, const CoefficientTable& table,
+                                    float firstK);
+
+// "Рассчитать температурные кривые": empties the chart (curves and fit lines), then adds one
+// curve per entry of the peak table, in its order, with the entry's title and colour.
+// Returns false when the peak table is empty, so the caller can hide the window and show
+// "Отсутствуют данные пиков". A failing point throws as CurveLnZ does: the curves built
+// before stay and the curve in progress is dropped.
+bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& peakTable,
+                 const CoefficientTable& table, float firstK);
+
+inline constexpr const char* kNoPeakDataText = "Отсутствуют данные пиков";
+
+// "Рассчитать температурные кривые" from the workspace's peak table; without peak data it
+// tells the user kNoPeakDataText and returns false, and the caller hides the curves window.
+bool CalculateTemperatureCurves(fit::SeriesModel& chart, const Workspace& ws,
+                                const CoefficientTable& table, Prompts& prompts);
+
+} // namespace kestrane

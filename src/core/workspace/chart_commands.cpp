@@ -1,0 +1,39 @@
+// Mark texts and spectrum removal for the spectra chart.
+#include "workspace/chart_commands.h"
+
+#include "text/number_format.h"
+#include "workspace/workspace.h"
+
+#include <algorithm>
+
+namespace kestrane {
+
+std::string MarkText(const Workspace& ws, const Spectrum& s, std::size_t i) {
+    std::string text;
+    if (i >= s.Points.size()) {
+        return text;
+    }
+    for (const SpectrumMarks& m : ws.PeakMarks) {
+        if (m.SpectrumId == s.Id &&
+            std::find(m.MarkedPoints.begin(), m.MarkedPoints.end(), i) != m.MarkedPoints.end()) {
+            text = text::FormatShortest(static_cast<double>(text::RoundHalfEven(s.Points[i].Y)),
+                                        ws.WorkspaceDecimalSeparator);
+        }
+    }
+    return text;
+}
+
+void RemoveSpectrumAt(Workspace& ws, std::size_t position) {
+    if (position >= ws.Spectra.size()) {
+        return;
+    }
+    const int id = ws.Spectra[position].Id;
+    auto entry = std::find_if(ws.PeakMarks.begin(), ws.PeakMarks.end(),
+                              [&](const SpectrumMarks& m) { return m.SpectrumId == id; });
+    if (entry != ws.PeakMarks.end()) {
+        ws.PeakMarks.erase(entry);
+    }
+    ws.Spectra.erase(ws.Spectra.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+} // namespace kestrane

@@ -1,0 +1,20 @@
+// What the spectra chart asks of the workspace: mark texts and removing a spectrum.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kestrane {
+
+class Workspace;
+struct Spectrum;
+
+// The label of point i of S: its intensity rounded half to even, in shortest general form,
+// when a PeakMarks entry of S lists i; empty otherwise (no label).
+std::string MarkText(const Workspace& ws, const Spectrum& s, std::size_t i);
+
+// Right click on a spectrum's line: drops its first PeakMarks entry and the spectrum.
+// NextSpectrumId and the peak table stay. Out-of-range positions do nothing.
+void RemoveSpectrumAt(Workspace& ws, std::size_t position);
+
+} // namespace kestrane

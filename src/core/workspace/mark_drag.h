@@ -1,0 +1,28 @@
+// Holding and moving a peak mark on the spectra chart.
+#pragma once
+
+#include "spectra/spectrum.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace kestrane {
+
+class Workspace;
+
+struct MarkDrag {
+    bool Active = false;
+    int SpectrumIndex = -1; // position in the spectrum set
+    int PointIndex = -1;
+};
+
+// The walk of a held mark: from point n towards wavelength x, to the first point at or right
+// of x when moving right, else to the last point at or left of x. Stops at the end points.
+std::size_t WalkMark(const std::vector<SpectrumPoint>& points, std::size_t n, double x);
+
+// Moves the held mark towards x. The marks entry is looked up by the spectrum's id, the same
+// way the labels are drawn, so a set whose marks list is out of step never moves another
+// spectrum's mark. Returns whether a mark moved (or was re-placed on the same point).
+bool MoveHeldMark(Workspace& ws, MarkDrag& drag, double x);
+
+} // namespace kestrane

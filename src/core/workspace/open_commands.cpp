@@ -1,0 +1,95 @@
+// Open and Add of the "Файл" menu.
+#include "workspace/open_commands.h"
+
+#include "peaks/peak_commands.h"
+#include "spectra/spectrs_reader.h"
+#include "spectra/text_spectrum.h"
+#include "workspace/workspace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace kestrane {
+
+namespace {
+
+std::optional<FileChoice> AskForFile(Prompts& prompts, SpectrumFileDialog& dialog) {
+    auto choice = prompts.OpenFile(dialog.Spec);
+    if (!choice) {
+        prompts.Information(kNoFileChosen);
+        return std::nullopt;
+    }
+    dialog.Spec.FileName = choice->Path;
+    dialog.Spec.FilterIndex = choice->FilterIndex;
+    return choice;
+}
+
+// Add's steps after the reader, shared by the dialog and the drop.
+void FinishAdd(Workspace& ws, std::string& countStatus, const OpenHooks& hooks) {
+    if (hooks.StatsGridFilled && hooks.StatsGridFilled()) {
+        SearchPeaks(ws);
+    }
+    if (hooks.RecomputeStats) {
+        hooks.RecomputeStats();
+    }
+    countStatus = ws.SpectrumCountStatusText();
+}
+
+void ReadWithHooks(Workspace& ws, const std::filesystem::path& path, int filterIndex,
+                   const OpenHooks& hooks) {
+    if (hooks.RunLong) {
+        hooks.RunLong([&] { ReadSpectrumFile(ws, path, filterIndex); });
+    } else {
+        ReadSpectrumFile(ws, path, filterIndex);
+    }
+}
+
+} // namespace
+
+void ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path, int filterIndex) {
+    if (filterIndex == 1) {
+        LoadTextSpectrum(ws, path);
+    } else {
+        LoadContainerSpectra(ws, path);
+    }
+}
+
+void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
+                      std::string& countStatus, const OpenHooks& hooks) {
+    auto choice = AskForFile(prompts, dialog);
+    if (!choice) {
+        return;
+    }
+    ResetAll(ws);
+    ws.Spectra.clear();
+    countStatus = ws.SpectrumCountStatusText();
+    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    if (hooks.RecomputeStats) {
+        hooks.RecomputeStats();
+    }
+    countStatus = ws.SpectrumCountStatusText();
+}
+
+void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
+                     std::string& countStatus, const OpenHooks& hooks) {
+    auto choice = AskForFile(prompts, dialog);
+    if (!choice) {
+        return;
+    }
+    ClearPeakMarks(ws);
+    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    FinishAdd(ws, countStatus, hooks);
+}
+
+void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
+                            std::string& countStatus, const OpenHooks& hooks) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ClearPeakMarks(ws);
+    ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
+    FinishAdd(ws, countStatus, hooks);
+}
+
+} // namespace kestrane

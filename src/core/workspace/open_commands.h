@@ -1,0 +1,48 @@
+// "Открыть" and "Добавить": pick a spectrum file and read it with the reader of its type.
+#pragma once
+
+#include "workspace/prompts.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace kestrane {
+
+class Workspace;
+
+// The open dialog's settings; it keeps the type and file name chosen last.
+struct SpectrumFileDialog {
+    FileDialogSpec Spec{"Выберите файл спектра",
+                        "Текстовые файлы (*.txt)|*.txt|Файлы спектра (*.spectrs)|*.spectrs",
+                        "*.txt", "", 1};
+};
+
+// What the commands trigger in parts of the window that are not core state yet.
+struct OpenHooks {
+    // True when the statistics grid has a text in cell (1, 0): a peak search filled it.
+    std::function<bool()> StatsGridFilled;
+    std::function<void()> RecomputeStats;
+    // Runs the file reading; the GUI runs it off the event loop and shows progress. The
+    // effects and their order stay those of a direct call.
+    std::function<void(const std::function<void()>&)> RunLong;
+};
+
+inline constexpr const char* kNoFileChosen = "Файл не выбран!";
+
+// Reads `path` as a text spectrum (type 1) or a spectra container (any other type).
+void ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path, int filterIndex);
+
+// Both commands keep `countStatus` (status panel 1) as the window must show it, also when a
+// reader throws: Open leaves "Спектров загружено: 0", Add the text it had.
+void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
+                      std::string& countStatus, const OpenHooks& hooks = {});
+void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
+                     std::string& countStatus, const OpenHooks& hooks = {});
+
+// Adding without a dialog (files dropped on the chart): the type follows the extension,
+// ".spectrs" the container reader, anything else the text reader.
+void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
+                            std::string& countStatus, const OpenHooks& hooks = {});
+
+} // namespace kestrane
