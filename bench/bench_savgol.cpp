@@ -1,6 +1,7 @@
 // The Savitzky-Golay derivative as the I-V commands run it (window 501, order 3), and the
 // plain one-output-at-a-time loop it must match bit for bit, on 2,500 to 1,000,000 samples.
 #include "fit/savgol.h"
+#include "fit/savgol_kernel.h"
 
 #include <benchmark/benchmark.h>
 

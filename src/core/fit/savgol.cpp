@@ -2,8 +2,11 @@
 #include "fit/savgol.h"
 
 #include "error.h"
+#include "fit/savgol_kernel.h"
 
 #include <libalglib/solvers.h>
+#include <limits>
+#include <memory>
 
 namespace kestrane::fit {
 
@@ -98,29 +101,42 @@ TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, in
         return out;
     }
     const std::size_t count = n - 2 * h2;
-    std::vector<double> y(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        y[i] = points[i].Y;
-    }
-    SavGolWindowSums(y.data(), c.data(), width, out.data() + h2, count);
-
+    // Left uninitialised and filled in halves by the two threads: touching fresh memory
+    // costs about as much as converting it.
+    const std::unique_ptr<double[]> y(new double[n]);
+    SplitWork(n, count * width, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            y[i] = points[i].Y;
+        }
+    });
     double factorial = 1;
     for (int i = 2; i <= ld; ++i) {
         factorial *= i;
     }
-    for (std::size_t j = h2; j < n - h2; ++j) {
-        const long double span =
-            static_cast<long double>(points[j + h2].X) - static_cast<long double>(points[j - h2].X);
-        const double h = static_cast<double>(span / (2.0L * half));
-        if (ld > 0 && h == 0) {
-            throw Error("Floating point division by zero");
+    // The extended-precision division of each spacing costs as much as a good part of the
+    // sums, so it is done on the same two threads.
+    SplitWork(count, count * width, [&](std::size_t from, std::size_t to) {
+        SavGolWindowSumsSerial(y.get() + from, c.data(), width, out.data() + h2 + from, to - from);
+        // Sampled sweeps repeat the same span over and over: its spacing is divided out once.
+        long double lastSpan = std::numeric_limits<long double>::quiet_NaN();
+        double h = 0;
+        for (std::size_t j = h2 + from; j < h2 + to; ++j) {
+            const long double span = static_cast<long double>(points[j + h2].X) -
+                                     static_cast<long double>(points[j - h2].X);
+            if (!(span == lastSpan)) {
+                lastSpan = span;
+                h = static_cast<double>(span / (2.0L * half));
+            }
+            if (ld > 0 && h == 0) {
+                throw Error("Floating point division by zero");
+            }
+            double v = factorial * out[j];
+            for (int i = 0; i < ld; ++i) {
+                v /= h;
+            }
+            out[j] = v;
         }
-        double v = factorial * out[j];
-        for (int i = 0; i < ld; ++i) {
-            v /= h;
-        }
-        out[j] = v;
-    }
+    });
     for (std::size_t j = 0; j < h2; ++j) {
         out[j] = out[h2];
     }

@@ -9,8 +9,6 @@
 
 #include "fit/fit_types.h"
 
-#include <cstddef>
-
 namespace kestrane::fit {
 
 // Throws kestrane::Error "Bad arguments", the derivative-order message or "Troubles with
@@ -21,21 +19,5 @@ TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld);
 // and gives all zeros (the I-V commands refuse such curves before they get here). A window
 // whose end samples share X throws "Floating point division by zero".
 TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, int ld);
-
-// The weighted sums alone: s[k] = sum over i of c[i] * y[k + i] for k < count, each summed
-// from i = 0 upwards in double precision, exactly as the plain loop does. Several outputs are
-// computed at once in vector lanes, on two threads for long curves.
-void SavGolWindowSums(const double* y, const double* c, std::size_t width, double* s,
-                      std::size_t count);
-
-// The vector kernels by instruction set, so each can be checked on a machine that has it.
-enum class SumsKernel { Sse2, Avx2, Avx512 };
-bool SumsKernelSupported(SumsKernel kernel);
-void SavGolWindowSumsWith(SumsKernel kernel, const double* y, const double* c, std::size_t width,
-                          double* s, std::size_t count);
-
-// The plain one-output-at-a-time loop, kept as the reference the fast sums must match.
-void SavGolWindowSumsPlain(const double* y, const double* c, std::size_t width, double* s,
-                           std::size_t count);
 
 } // namespace kestrane::fit

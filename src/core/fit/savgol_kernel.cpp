@@ -3,9 +3,10 @@
 // leftmost sample to the rightmost, so each sum is bit for bit the plain loop's (no fused
 // multiply-add: products are rounded before they are added). The widest vector unit of the
 // machine is chosen at run time; long curves are split between two threads.
-#include "fit/savgol.h"
+#include "fit/savgol_kernel.h"
 
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -109,23 +110,50 @@ void SavGolWindowSumsWith(SumsKernel kernel, const double* y, const double* c, s
     KernelFunction(kernel)(y, c, width, s, count);
 }
 
+void SavGolWindowSumsSerial(const double* y, const double* c, std::size_t width, double* s,
+                            std::size_t count) {
+    static const SumsFunction sums = ChooseSums();
+    sums(y, c, width, s, count);
+}
+
 void SavGolWindowSums(const double* y, const double* c, std::size_t width, double* s,
                       std::size_t count) {
-    static const SumsFunction sums = ChooseSums();
-    if (count * width < kThreadedWork || std::thread::hardware_concurrency() < 2) {
-        sums(y, c, width, s, count);
+    SplitWork(count, count * width, [&](std::size_t from, std::size_t to) {
+        SavGolWindowSumsSerial(y + from, c, width, s + from, to - from);
+    });
+}
+
+void SplitWork(std::size_t count, std::size_t work,
+               const std::function<void(std::size_t, std::size_t)>& part) {
+    if (work < kThreadedWork || std::thread::hardware_concurrency() < 2) {
+        part(0, count);
         return;
     }
     const std::size_t first = count / 2;
+    std::exception_ptr helperError;
     std::thread helper;
     try {
-        helper = std::thread([&] { sums(y, c, width, s, first); });
+        helper = std::thread([&] {
+            try {
+                part(0, first);
+            } catch (...) {
+                helperError = std::current_exception();
+            }
+        });
     } catch (const std::system_error&) {
-        sums(y, c, width, s, count);
+        part(0, count);
         return;
     }
-    sums(y + first, c, width, s + first, count - first);
+    try {
+        part(first, count);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
     helper.join();
+    if (helperError) {
+        std::rethrow_exception(helperError);
+    }
 }
 
 } // namespace kestrane::fit

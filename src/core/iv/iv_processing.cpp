@@ -52,8 +52,8 @@ IVCurve DerivativeSeries(const IVCurve& curve, int window, int ld) {
     const std::size_t width = 2 * static_cast<std::size_t>(window / 2) + 1;
     if (curve.Points.size() < width) {
         throw Error("Кривая \"" + curve.Title +
-                    "\" слишком короткая для сглаживания: " + std::to_string(curve.Points.size()) +
-                    " точек при окне " + std::to_string(width) + ".");
+                    "\" короче окна фильтра (точек: " + std::to_string(curve.Points.size()) +
+                    ", окно: " + std::to_string(width) + ").");
     }
     fit::TPointVector points;
     points.reserve(curve.Points.size());

@@ -1,6 +1,6 @@
 // The text spectrum parser and loader. The text is one stream of numbers, so it can be cut
-// at any separator: each half is counted, then parsed into its place in the result, the pair
-// parity of the second half following from the count of the first.
+// at any separator: each piece is counted, then parsed into its place in the result, the
+// pair parity of a piece following from the counts of those before it.
 #include "spectra/text_spectrum.h"
 
 #include "error.h"
@@ -8,10 +8,13 @@
 #include "text/decimal_scan.h"
 #include "workspace/workspace.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #ifdef __SSE2__
@@ -191,37 +194,6 @@ void ParseNumbers(const char* p, const char* end, std::size_t index, SpectrumPoi
     }
 }
 
-// Runs `work` on a second thread, handing back anything it threw.
-class Helper {
-public:
-    template <typename Work> explicit Helper(Work work) {
-        thread_ = std::thread([this, work]() mutable {
-            try {
-                work();
-            } catch (...) {
-                error_ = std::current_exception();
-            }
-        });
-    }
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-    ~Helper() {
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    void Finish() {
-        thread_.join();
-        if (error_) {
-            std::rethrow_exception(error_);
-        }
-    }
-
-private:
-    std::thread thread_;
-    std::exception_ptr error_;
-};
-
 // Where the text ends within [begin, end): at the first Ctrl+Z, which, being a separator,
 // always stands where a number would begin.
 const char* TextEnd(const char* begin, const char* end) {
@@ -229,66 +201,99 @@ const char* TextEnd(const char* begin, const char* end) {
     return z != nullptr ? static_cast<const char*>(z) : end;
 }
 
+// A piece of the text that starts at a separator (or at the start of the text).
+struct Chunk {
+    const char* Begin = nullptr;
+    const char* End = nullptr;
+    std::size_t Count = 0;      // numbers in the chunk
+    std::size_t FirstIndex = 0; // index of its first number in the whole text
+    bool EndsText = false;      // holds the Ctrl+Z that ends the text
+};
+
+// More pieces than threads, handed out one at a time, so a thread that the system holds
+// back leaves its share to the other instead of making it wait.
+constexpr std::size_t kChunksPerText = 16;
+
+std::vector<Chunk> SplitAtSeparators(const char* begin, const char* end, std::size_t pieces) {
+    std::vector<Chunk> chunks;
+    const auto size = static_cast<std::size_t>(end - begin);
+    const char* from = begin;
+    for (std::size_t k = 1; k < pieces; ++k) {
+        const char* cut = std::max(from, begin + size / pieces * k);
+        while (cut != end && !IsSeparator(*cut)) {
+            ++cut;
+        }
+        if (cut != from) {
+            chunks.push_back({from, cut});
+            from = cut;
+        }
+    }
+    chunks.push_back({from, end});
+    return chunks;
+}
+
+// Calls work(0) .. work(count - 1), on this thread and, when `parallel`, on a second one;
+// the first exception stops the handing out and is rethrown here.
+template <typename Work> void ForEachChunk(std::size_t count, bool parallel, Work work) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    auto worker = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(errorMutex);
+                if (!error) {
+                    error = std::current_exception();
+                }
+                next = count;
+            }
+        }
+    };
+    if (parallel && count > 1) {
+        std::thread helper(worker);
+        worker();
+        helper.join();
+    } else {
+        worker();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
 } // namespace
 
 std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t parallelMinBytes) {
     const char* begin = bytes.data();
     const char* end = begin + bytes.size();
-    const char* split = end;
-    if (bytes.size() >= parallelMinBytes && std::thread::hardware_concurrency() >= 2) {
-        split = begin + bytes.size() / 2;
-        while (split != end && !IsSeparator(*split)) {
-            ++split;
+    const bool parallel =
+        bytes.size() >= parallelMinBytes && std::thread::hardware_concurrency() >= 2;
+    std::vector<Chunk> chunks = SplitAtSeparators(begin, end, parallel ? kChunksPerText : 1);
+
+    ForEachChunk(chunks.size(), parallel, [&](std::size_t i) {
+        Chunk& chunk = chunks[i];
+        const char* textEnd = TextEnd(chunk.Begin, chunk.End);
+        chunk.EndsText = textEnd != chunk.End;
+        chunk.End = textEnd;
+        chunk.Count = CountNumbers(chunk.Begin, chunk.End);
+    });
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        chunks[i].FirstIndex = total;
+        total += chunks[i].Count;
+        if (chunks[i].EndsText) {
+            chunks.resize(i + 1);
+            break;
         }
-    }
-    std::vector<SpectrumPoint> points;
-    if (split == end) {
-        end = TextEnd(begin, end);
-        const std::size_t count = CountNumbers(begin, end);
-        points.resize(count / 2);
-        ParseNumbers(begin, end, 0, points.data(), points.size());
-        return points;
     }
 
-    const char* firstEnd = split;
-    const char* secondEnd = end;
-    std::size_t firstCount = 0;
-    std::size_t secondCount = 0;
-    {
-        Helper helper([&] {
-            secondEnd = TextEnd(split, end);
-            secondCount = CountNumbers(split, secondEnd);
-        });
-        firstEnd = TextEnd(begin, split);
-        firstCount = CountNumbers(begin, firstEnd);
-        helper.Finish();
-    }
-    if (firstEnd != split) { // a Ctrl+Z in the first half ends the text there
-        secondEnd = split;
-        secondCount = 0;
-    }
-    points.resize((firstCount + secondCount) / 2);
-    SpectrumPoint* out = points.data();
-    const std::size_t pointCount = points.size();
-    std::exception_ptr firstError;
-    {
-        Helper helper([&] { ParseNumbers(split, secondEnd, firstCount, out, pointCount); });
-        try {
-            ParseNumbers(begin, firstEnd, 0, out, pointCount);
-        } catch (...) {
-            firstError = std::current_exception();
-        }
-        try {
-            helper.Finish();
-        } catch (...) {
-            if (!firstError) {
-                throw;
-            }
-        }
-    }
-    if (firstError) {
-        std::rethrow_exception(firstError);
-    }
+    std::vector<SpectrumPoint> points(total / 2);
+    ForEachChunk(chunks.size(), parallel, [&](std::size_t i) {
+        ParseNumbers(chunks[i].Begin, chunks[i].End, chunks[i].FirstIndex, points.data(),
+                     points.size());
+    });
     return points;
 }
 

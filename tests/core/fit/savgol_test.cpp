@@ -2,6 +2,7 @@
 // the end rule, the spacing rule and the fast window sums against the plain loop.
 #include "error.h"
 #include "fit/savgol.h"
+#include "fit/savgol_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -130,19 +131,33 @@ TEST(SavGolCoefficients, AgreeWithScipy) {
     // for (100, 4, 2); the exact test below holds ours to much less.
     const WindowCase cases[] = {{2, 2, 0, 1e-13},  {5, 3, 1, 1e-13},   {25, 3, 2, 1e-12},
                                 {100, 4, 2, 2e-9}, {250, 3, 1, 1e-12}, {250, 3, 2, 1e-12}};
+    // One Python run for every case (importing scipy is the slow part): the coefficients of
+    // each case in turn, as many numbers as its window has samples.
     const std::string script = "import sys, scipy.signal as s\n"
-                               "w, m, d = map(int, sys.argv[1:])\n"
-                               "print(' '.join(repr(float(v)) for v in "
+                               "a = list(map(int, sys.argv[1:]))\n"
+                               "for w, m, d in zip(a[0::3], a[1::3], a[2::3]):\n"
+                               "    print(' '.join(repr(float(v)) for v in "
                                "s.savgol_coeffs(w, m, deriv=d, use='dot')))\n";
+    std::ostringstream args;
     for (const WindowCase& c : cases) {
-        std::ostringstream args;
-        args << 2 * c.half + 1 << ' ' << c.m << ' ' << c.ld;
-        const auto reference = PythonNumbers(script, args.str());
-        if (!reference) {
-            GTEST_SKIP() << "python3 with scipy is not available";
-        }
-        ExpectClose(c, *reference, c.ld == 2 ? 2.0 : 1.0);
+        args << 2 * c.half + 1 << ' ' << c.m << ' ' << c.ld << ' ';
     }
+    const auto reference = PythonNumbers(script, args.str());
+    if (!reference) {
+        GTEST_SKIP() << "python3 with scipy is not available";
+    }
+    std::size_t at = 0;
+    for (const WindowCase& c : cases) {
+        const std::size_t width = 2 * static_cast<std::size_t>(c.half) + 1;
+        ASSERT_LE(at + width, reference->size());
+        ExpectClose(
+            c,
+            std::vector<double>(reference->begin() + static_cast<std::ptrdiff_t>(at),
+                                reference->begin() + static_cast<std::ptrdiff_t>(at + width)),
+            c.ld == 2 ? 2.0 : 1.0);
+        at += width;
+    }
+    EXPECT_EQ(at, reference->size());
 }
 
 // The exact rational solution of the normal equations: the wide windows are badly conditioned
@@ -241,13 +256,36 @@ TEST(SavGolDerivative, SpacingIsTheMeanOverTheWindow) {
 TEST(SavGolDerivative, ShortCurveGivesZerosAndEqualEndsAreADivisionByZero) {
     TPointVector shortCurve(10, PointF{1, 2});
     EXPECT_EQ(SavGolDerivative(shortCurve, 20, 3, 2), TDoubleVector(10, 0.0));
-    TPointVector flat(30, PointF{1, 2});
-    try {
-        SavGolDerivative(flat, 20, 3, 2);
-        FAIL() << "no exception";
-    } catch (const kestrane::Error& e) {
-        EXPECT_STREQ(e.what(), "Floating point division by zero");
+    // A plateau of equal X as wide as the window, on a short curve and, at either end, on one
+    // long enough to be split between two threads.
+    struct Case {
+        std::size_t n, plateau;
+        int window;
+    };
+    for (const Case& c : {Case{30, 25, 20}, Case{20000, 510, 500}}) {
+        const std::size_t n = c.n;
+        for (bool early : {true, false}) {
+            TPointVector points(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                points[i] = {static_cast<float>(i), 1};
+            }
+            const std::size_t from = early ? 0 : n - c.plateau;
+            for (std::size_t i = from; i < from + c.plateau; ++i) {
+                points[i].X = static_cast<float>(from);
+            }
+            try {
+                SavGolDerivative(points, c.window, 3, 2);
+                FAIL() << "no exception, n " << n;
+            } catch (const kestrane::Error& e) {
+                EXPECT_STREQ(e.what(), "Floating point division by zero");
+            }
+        }
     }
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 TEST(SavGolWindowSums, BitIdenticalToThePlainLoop) {
@@ -269,15 +307,14 @@ TEST(SavGolWindowSums, BitIdenticalToThePlainLoop) {
             std::vector<double> fast(count, -1), plain(count, -2);
             SavGolWindowSums(y.data(), c.data(), width, fast.data(), count);
             SavGolWindowSumsPlain(y.data(), c.data(), width, plain.data(), count);
-            ASSERT_EQ(std::memcmp(fast.data(), plain.data(), count * sizeof(double)), 0)
-                << "width " << width << " count " << count;
+            ASSERT_TRUE(SameBits(fast, plain)) << "width " << width << " count " << count;
             for (SumsKernel kernel : {SumsKernel::Sse2, SumsKernel::Avx2, SumsKernel::Avx512}) {
                 if (!SumsKernelSupported(kernel)) {
                     continue;
                 }
                 std::fill(fast.begin(), fast.end(), -1);
                 SavGolWindowSumsWith(kernel, y.data(), c.data(), width, fast.data(), count);
-                ASSERT_EQ(std::memcmp(fast.data(), plain.data(), count * sizeof(double)), 0)
+                ASSERT_TRUE(SameBits(fast, plain))
                     << "kernel " << static_cast<int>(kernel) << " width " << width;
             }
         }
