@@ -17,7 +17,7 @@ for t in "${targets[@]}"; do
   seeds="fuzz/seeds/$name"
   [ -d "$seeds" ] || seeds=""
   echo "fuzzing $name for ${per}s"
-  "$t" -max_total_time="$per" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$t" -max_total_time="$per" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 \
        "$corpus" $seeds 2>"build/fuzz/$name.log" || { tail -40 "build/fuzz/$name.log"; exit 1; }
 done
 echo "fuzzing: $count targets, no crash"

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev libqcustomplot-dev
+  qt6-base-dev qt6-svg-dev libqcustomplot-dev
   libalglib-dev libemf-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libwmf-bin libemf2svg-dev
