@@ -119,16 +119,11 @@ void BatchSession::Run(const Step& step) {
 void BatchSession::LoadSpectra(const fs::path& file, bool container, bool replace) {
     RequireFile(file);
     prompts_.AnswerFile(file.string(), container ? 2 : 1);
-    OpenHooks hooks;
-    hooks.StatsGridFilled = [this] { return !ws_.Stats.Cell(1, 0).empty(); };
-    hooks.RecomputeStats = [this] {
-        RecomputeStats(ws_.Stats, ws_.PeakTable, ws_.WorkspaceDecimalSeparator);
-    };
     std::string countStatus = ws_.SpectrumCountStatusText();
     if (replace) {
-        OpenSpectrumFile(ws_, prompts_, openDialog_, countStatus, hooks);
+        OpenSpectrumFile(ws_, prompts_, openDialog_, countStatus);
     } else {
-        AddSpectrumFile(ws_, prompts_, openDialog_, countStatus, hooks);
+        AddSpectrumFile(ws_, prompts_, openDialog_, countStatus);
     }
     Status(countStatus);
 }
