@@ -188,6 +188,7 @@ void MainWindowSession(MainWindow& main, SessionPrompts& prompts, const QDir& wo
     }
     AddRatioColumn(main);
     Shoot(&main, QStringLiteral("main_window"));
+    Shoot(main.findChild<QWidget*>(QStringLiteral("ValueListSpectr")), QStringLiteral("line_table"));
     Shoot(main.findChild<QWidget*>(QStringLiteral("Panel2")), QStringLiteral("statistics"));
 }
 
