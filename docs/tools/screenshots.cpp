@@ -160,7 +160,8 @@ void AddRatioColumn(QWidget& main) {
             ClickButton(chooser, "bbOK");
         });
         grid->scrollToItem(item);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(item).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(item).center());
         Settle();
         return;
     }
@@ -188,7 +189,8 @@ void MainWindowSession(MainWindow& main, SessionPrompts& prompts, const QDir& wo
     }
     AddRatioColumn(main);
     Shoot(&main, QStringLiteral("main_window"));
-    Shoot(main.findChild<QWidget*>(QStringLiteral("ValueListSpectr")), QStringLiteral("line_table"));
+    Shoot(main.findChild<QWidget*>(QStringLiteral("ValueListSpectr")),
+          QStringLiteral("line_table"));
     Shoot(main.findChild<QWidget*>(QStringLiteral("Panel2")), QStringLiteral("statistics"));
 }
 
