@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,16 @@ QWidget* FindWindow(const QWidget& main, const QString& name) {
     return nullptr;
 }
 
+// A menu is a window of its own; an action in it belongs to the window the menu sits in.
+const QWidget* OwningWindow(const QAction* action) {
+    const QObject* owner = action->parent();
+    while (owner != nullptr &&
+           (!owner->isWidgetType() || qobject_cast<const QMenu*>(owner) != nullptr)) {
+        owner = owner->parent();
+    }
+    return owner != nullptr ? static_cast<const QWidget*>(owner)->window() : nullptr;
+}
+
 bool Trigger(const QWidget* window, const char* actionName) {
     if (window == nullptr) {
         return false;
@@ -76,8 +88,7 @@ bool Trigger(const QWidget* window, const char* actionName) {
     const QString name = QString::fromLatin1(actionName);
     // The windows reuse item names; take the one whose menu belongs to this window.
     for (QAction* action : window->findChildren<QAction*>(name)) {
-        const auto* owner = qobject_cast<const QWidget*>(action->parent());
-        if (owner != nullptr && owner->window() == window) {
+        if (OwningWindow(action) == window) {
             Note(QStringLiteral("%1: %2").arg(window->objectName(), action->text()));
             action->trigger();
             Settle();
@@ -156,6 +167,10 @@ void AddRatioColumn(QWidget& main) {
             continue;
         }
         WhenModalShows(QStringLiteral("FrmChooser"), [](QWidget* chooser) {
+            // The first two spectra, as the tour does.
+            if (auto* second = chooser->findChild<QComboBox*>(QStringLiteral("cbTwo"))) {
+                second->setCurrentIndex(1);
+            }
             Shoot(chooser, QStringLiteral("chooser"));
             ClickButton(chooser, "bbOK");
         });
@@ -188,6 +203,12 @@ void MainWindowSession(MainWindow& main, SessionPrompts& prompts, const QDir& wo
         PickStatsLine(main, QString::fromLatin1(line));
     }
     AddRatioColumn(main);
+    // Room for the statistics rows below the chart.
+    for (QSplitter* splitter : main.findChildren<QSplitter*>()) {
+        if (splitter->orientation() == Qt::Vertical && splitter->count() == 2) {
+            splitter->setSizes({520, 200});
+        }
+    }
     Shoot(&main, QStringLiteral("main_window"));
     Shoot(main.findChild<QWidget*>(QStringLiteral("ValueListSpectr")),
           QStringLiteral("line_table"));
