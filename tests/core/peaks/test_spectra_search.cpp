@@ -29,7 +29,7 @@ Spectrum RandomSpectrum(int id, int points, std::mt19937& rng) {
     std::bernoulli_distribution nanTail(0.2);
     Spectrum s;
     s.Id = id * 3 + 1;
-    s.Title = "s" + std::to_string(id);
+    s.Title = std::to_string(id);
     double x = 400.0;
     double y = 0;
     for (int i = 0; i < points; ++i) {
@@ -92,8 +92,9 @@ TEST_P(TwoThreadSearch, GivesTheSerialMarksAndTable) {
     std::size_t marks = 0;
     for (const SpectrumMarks& m : serial.PeakMarks)
         marks += m.MarkedPoints.size();
-    if (GetParam().Spectra > 0 && GetParam().Tolerance > 0)
+    if (GetParam().Spectra > 0 && GetParam().Tolerance > 0) {
         EXPECT_GT(marks, 0U); // the data must give the comparison something to compare
+    }
     ExpectSameResult(serial, two);
     ExpectSameResult(serial, automatic);
 }
