@@ -89,14 +89,18 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "peaks.txt")
         env = dict(os.environ, KESTRANE_BENCH_PEAKS_OUT=out)
-        run = subprocess.run([binary, "--benchmark_format=json"], env=env, check=True,
-                             capture_output=True, text=True)
+        run = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=5"],
+                             env=env, check=True, capture_output=True, text=True)
         ours = np.loadtxt(out, dtype=np.int64)
     # Per benchmark: (wall ms, CPU ms). The search's CPU time is the whole process's, both
     # threads together; the machine is shared, so CPU time is the steadier figure and wall
-    # time shows what the second thread buys.
-    times = {b["name"]: (b["real_time"], b["cpu_time"])
-             for b in json.loads(run.stdout)["benchmarks"]}
+    # time shows what the second thread buys. The best of five repetitions, as for numpy.
+    times = {}
+    for b in json.loads(run.stdout)["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        wall, cpu = times.get(b["run_name"], (float("inf"), float("inf")))
+        times[b["run_name"]] = (min(wall, b["real_time"]), min(cpu, b["cpu_time"]))
     same = np.array_equal(ours, np.concatenate(ours_np))
 
     def timing(prefix):
@@ -121,6 +125,7 @@ def main():
           f"{numpy_wall_ms / two_wall:6.1f}x  (target >= 20x)")
     print(f"  vs numpy, CPU:      one thread {numpy_ms / serial_cpu:6.1f}x   two threads "
           f"{numpy_ms / two_cpu:6.1f}x")
+    # The full scan runs once, on one thread: its CPU time against our wall time.
     print(f"  vs full scan, wall: one thread {full_ms / serial_wall:6.1f}x   two threads "
           f"{full_ms / two_wall:6.1f}x  (target >= 100x)")
     print(f"  statistics recomputation, 200 rows x 20 spectra: {stats_ms:.3f} ms (target <= 16 ms)")
