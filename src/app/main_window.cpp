@@ -5,8 +5,12 @@
 #include "chart/spectra_chart.h"
 #include "desktop_tools.h"
 #include "error.h"
+#include "line_table_model.h"
+#include "line_table_view.h"
 #include "main_menu.h"
+#include "peaks/exports.h"
 #include "peaks/peak_commands.h"
+#include "peaks/stats_commands.h"
 #include "qt_prompts.h"
 #include "stats_panel.h"
 #include "text/number_format.h"
@@ -18,12 +22,10 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QUrl>
 
 #include <exception>
@@ -37,6 +39,7 @@ static void InitIconResources() {
 namespace {
 constexpr const char* kNotSaved = "Сохранение не произведено!";
 constexpr const char* kNoPeakData = "Отсутствуют данные пиков";
+constexpr const char* kLineTableFile = "TableValues.txt";
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -77,14 +80,8 @@ void MainWindow::buildLayout() {
     auto* row = new QHBoxLayout(upper);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    // Stands in for the line table editor until it arrives; same name, size and columns.
-    mValueList = new QTableWidget(1, 2, upper);
-    mValueList->setObjectName(QStringLiteral("ValueListSpectr"));
+    mValueList = new LineTableView(mWs, upper);
     mValueList->setFixedWidth(113);
-    mValueList->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Дл.волны")});
-    mValueList->setColumnWidth(0, 38);
-    mValueList->setColumnWidth(1, 69);
-    mValueList->verticalHeader()->hide();
     row->addWidget(mValueList);
     mPanel1 = new QWidget(upper);
     mPanel1->setObjectName(QStringLiteral("Panel1"));
@@ -127,6 +124,7 @@ void MainWindow::buildLayout() {
 void MainWindow::connectCommands() {
     const std::pair<const char*, void (MainWindow::*)()> table[] = {
         {"N3", &MainWindow::N3Click},   {"N11", &MainWindow::N11Click},
+        {"N4", &MainWindow::N4Click},   {"Origin1", &MainWindow::Origin1Click},
         {"N13", &MainWindow::N13Click}, {"N1", &MainWindow::N1Click},
         {"N8", &MainWindow::N8Click},   {"N23", &MainWindow::N23Click},
         {"N9", &MainWindow::N9Click},   {"N10", &MainWindow::N10Click},
@@ -140,6 +138,12 @@ void MainWindow::connectCommands() {
     }
     action(QStringLiteral("N23"))->setCheckable(true);
     action(QStringLiteral("N21"))->setCheckable(true);
+
+    connect(mValueList, &LineTableView::rangeChosen, action(QStringLiteral("N14")),
+            &QAction::trigger);
+    mValueList->Inform = [this](const std::string& text) { mPrompts->Information(text); };
+    mStats->attach(mWs, *mPrompts,
+                   [this](const std::function<void()>& command) { runCommand(command); });
 
     connect(mChart, &SpectraChart::chartMousePressed, this, &MainWindow::ChartOutMouseDown);
     connect(mChart, &SpectraChart::chartMouseMoved, this, &MainWindow::ChartOutMouseMove);
@@ -161,13 +165,18 @@ void MainWindow::FormCreate() {
     setStatus(0, Q(mWs.ToleranceStatusText()));
     mCountStatus = "Спектров загружено: 0";
     setStatus(1, Q(mCountStatus));
-    mStats->grid()->item(0, 0)->setText(QStringLiteral(" N линии"));
+    mWs.Stats.SetCell(0, 0, kestrane::kStatsLineHeader);
     mWs.LineRange.FirstLineRow = 1;
     mWs.LineRange.LastLineRow = LineTableDisplayRows() - 1;
     mStats->fillLineCombo(mWs.LineRange.FirstLineRow, mWs.LineRange.LastLineRow);
     mTraceValues = false;
     mMarkDrag = {};
+    mValueList->reload();
     refresh();
+    if (!mStartMessage.empty()) {
+        mPrompts->Information(mStartMessage);
+        mStartMessage.clear();
+    }
 }
 
 void MainWindow::FormClose() {
@@ -180,20 +189,27 @@ void MainWindow::FormClose() {
 }
 
 void MainWindow::LoadLineTable() {
-    // "TableValues.txt" is read here once the line table editor replaces the placeholder.
+    const kestrane::LineTableLoad load = kestrane::LoadLineTable(kLineTableFile, mWs);
+    if (!load.Ok) {
+        // The rest of the start still runs; the user hears of it once the window is set up.
+        mStartMessage = std::string(kLineTableFile) + ": " + load.Message;
+    }
 }
 
 void MainWindow::SaveLineTable() {
-    // "TableValues.txt" is written here once the line table editor replaces the placeholder.
+    try {
+        kestrane::SaveLineTable(kLineTableFile, mWs.Lines);
+    } catch (const std::exception& e) {
+        mPrompts->Information(e.what());
+    }
 }
 
 int MainWindow::LineTableDisplayRows() const {
-    // The title row plus the table's rows (one blank row when empty).
-    return 1 + std::max(1, mValueList->rowCount());
+    return mWs.Lines.RowCount();
 }
 
 void MainWindow::RecomputeStats() {
-    // The statistics grid recomputes here once its model exists.
+    kestrane::RefreshStats(mWs);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -219,6 +235,8 @@ void MainWindow::refresh() {
     mChart->showSpectra(mWs.Spectra);
     showMarks();
     mChart->replot();
+    mStats->showTable(mWs.Stats);
+    mValueList->lineModel()->rangeChanged();
     setStatus(0, Q(mWs.ToleranceStatusText()));
     setStatus(1, Q(mCountStatus));
 }
@@ -314,6 +332,14 @@ void MainWindow::N11Click() {
     runCommand([this] {
         kestrane::AddSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus, openHooks());
     });
+}
+
+void MainWindow::N4Click() {
+    runCommand([this] { kestrane::ExportPeaks(mWs, *mPrompts); });
+}
+
+void MainWindow::Origin1Click() {
+    runCommand([this] { kestrane::ExportPeaksForOrigin(mWs, *mPrompts); });
 }
 
 void MainWindow::ChartOutDropFiles(const QStringList& paths) {
