@@ -36,7 +36,7 @@ QVariant LineTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         return boundary ? QVariant(QBrush(Qt::white)) : QVariant();
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:
         return {};
     }

@@ -11,6 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 // The in-place editor takes only what the line table accepts: digits, "." and ",".

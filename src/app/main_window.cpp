@@ -65,7 +65,10 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     FormCreate();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The views reach the workspace when they lose the focus; they go while it still exists.
+    delete takeCentralWidget();
+}
 
 void MainWindow::buildLayout() {
     auto* central = new QWidget(this);
