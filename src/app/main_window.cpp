@@ -10,7 +10,7 @@
 #include "main_menu.h"
 #include "peaks/exports.h"
 #include "peaks/peak_commands.h"
-#include "peaks/stats_commands.h"
+#include "peaks/stats_table.h"
 #include "qt_prompts.h"
 #include "stats_panel.h"
 #include "text/number_format.h"
@@ -211,10 +211,6 @@ int MainWindow::LineTableDisplayRows() const {
     return mWs.Lines.RowCount();
 }
 
-void MainWindow::RecomputeStats() {
-    kestrane::RefreshStats(mWs);
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (mBusy) {
         // A file is being read; close as soon as it is in.
@@ -319,8 +315,6 @@ void MainWindow::runLong(const std::function<void()>& work) {
 
 kestrane::OpenHooks MainWindow::openHooks() {
     kestrane::OpenHooks hooks;
-    hooks.StatsGridFilled = [this] { return !mStats->cellText(1, 0).isEmpty(); };
-    hooks.RecomputeStats = [this] { RecomputeStats(); };
     hooks.RunLong = [this](const std::function<void()>& work) { runLong(work); };
     return hooks;
 }
