@@ -36,6 +36,8 @@ private:
         window->close();
         delete window;
         window = nullptr;
+        delete prompts;
+        prompts = nullptr;
     }
     LineTableView* view() const { return window->lineTable(); }
     kestrane::Workspace& ws() const { return window->workspace(); }
