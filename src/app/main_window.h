@@ -16,7 +16,7 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QSplitter;
-class QTableWidget;
+class LineTableView;
 class SpectraChart;
 class StatsPanel;
 
@@ -30,6 +30,7 @@ public:
     kestrane::Workspace& workspace() { return mWs; }
     SpectraChart* chart() const { return mChart; }
     StatsPanel* statsPanel() const { return mStats; }
+    LineTableView* lineTable() const { return mValueList; }
     QAction* action(const QString& name) const { return mActions.value(name); }
     QString statusText(int panel) const;
     const kestrane::MarkDrag& markDrag() const { return mMarkDrag; }
@@ -43,6 +44,8 @@ public:
 public slots:
     // menu commands:
     void N3Click();
+    void N4Click();
+    void Origin1Click();
     void N11Click();
     void N13Click();
     void N1Click();
@@ -98,8 +101,9 @@ private:
     bool mBusy = false;
     bool mCloseWhenIdle = false;
     std::string mCountStatus;
+    std::string mStartMessage; // told once the window is set up
     QHash<QString, QAction*> mActions;
-    QTableWidget* mValueList = nullptr;
+    LineTableView* mValueList = nullptr;
     QWidget* mPanel1 = nullptr;
     QSplitter* mSplitter = nullptr;
     SpectraChart* mChart = nullptr;
