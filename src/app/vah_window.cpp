@@ -3,7 +3,7 @@
 
 #include "chart/cutoff_markers.h"
 #include "chart/picture_export.h"
-#include "chart/series_chart_standin.h"
+#include "chart/series_chart.h"
 #include "iv/iv_files.h"
 #include "main_menu.h"
 #include "qt_prompts.h"
@@ -77,9 +77,7 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
     move(114, 118);
     mChart = new VahChart(this);
     mChart->setObjectName(QStringLiteral("ChartVAH"));
-    mChart->setTitle(QStringLiteral("TChart"));
-    mChart->xAxis->setLabel(QStringLiteral("CH1"));
-    mChart->yAxis->setLabel(QStringLiteral("CH2"));
+    mChart->setTitles(QStringLiteral("TChart"), QStringLiteral("CH1"), QStringLiteral("CH2"));
     mMarkers = new CutoffMarkers(mChart, mChart->axisRect(), mState);
     setCentralWidget(mChart);
     buildMenu();
@@ -138,7 +136,7 @@ void TFrmVAH::buildMenu() {
 void TFrmVAH::FormCreate() {
     mState = {};
     mMarkers->release();
-    mChart->setMouseZoom(true);
+    mChart->setMouseHeld(false);
     setFlat(false);
     refresh();
 }
@@ -333,7 +331,7 @@ void TFrmVAH::N20Click() {
 
 void TFrmVAH::ChartVAHMouseDown(QPoint pos) {
     if (mMarkers->press(pos.x())) {
-        mChart->setMouseZoom(false);
+        mChart->setMouseHeld(true);
     }
 }
 
@@ -342,15 +340,15 @@ void TFrmVAH::ChartVAHMouseMove(QPoint pos) {
         return;
     }
     if (!mMarkers->move(pos.x())) {
-        mChart->setMouseZoom(true);
+        mChart->setMouseHeld(false);
         return;
     }
-    mChart->replot();
+    mMarkers->repaint();
 }
 
 void TFrmVAH::ChartVAHMouseUp() {
     mMarkers->release();
-    mChart->setMouseZoom(true);
+    mChart->setMouseHeld(false);
 }
 
 void TFrmVAH::ChartVAHMouseLeave() {

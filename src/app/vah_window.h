@@ -14,8 +14,8 @@
 
 class CutoffMarkers;
 class QAction;
-class SeriesChartStandIn;
-using VahChart = SeriesChartStandIn;
+class SeriesChart;
+using VahChart = SeriesChart;
 
 class TFrmVAH : public QMainWindow {
     Q_OBJECT

@@ -1,6 +1,6 @@
 // The I-V window: its menu, load and save commands, processing order and cut-off markers.
 #include "chart/cutoff_markers.h"
-#include "chart/series_chart_standin.h"
+#include "chart/series_chart.h"
 #include "main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/window_fixture.h"
@@ -61,10 +61,11 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Обработка со сглаживанием кривых ВАХ"));
         QCOMPARE(chart->objectName(), QStringLiteral("ChartVAH"));
         QCOMPARE(window->centralWidget(), static_cast<QWidget*>(chart));
+        QCOMPARE(chart->title(), QStringLiteral("TChart"));
         QCOMPARE(chart->xAxis->label(), QStringLiteral("CH1"));
         QCOMPARE(chart->yAxis->label(), QStringLiteral("CH2"));
         QVERIFY(!chart->isFlat());
-        QVERIFY(chart->mouseZoom());
+        QVERIFY(!chart->mouseHeld());
         const auto& s = window->state();
         QVERIFY(!s.ProcessedShown);
         QCOMPARE(int(s.ProcessingStage), 255);
@@ -167,7 +168,7 @@ private slots:
         QFile filtered(dir.filePath(QStringLiteral("probe7 - filtered.csv")));
         QVERIFY(filtered.open(QIODevice::ReadOnly));
         QVERIFY(filtered.readAll().startsWith("CH1,CH2\r\n 1.00000000000000E+0000,"));
-        QCOMPARE(chart->graphCount(), 1);
+        QCOMPARE(chart->seriesCount(), 1);
 
         // The filtered file opens as the same curve.
         prompts->OpenAnswers = {kestrane::FileChoice{filtered.fileName().toStdString(), 1}};
@@ -267,7 +268,7 @@ private slots:
         QCOMPARE(window->curves().Items[1].Title, std::string("Theory"));
         QVERIFY(chart->isFlat());
         QVERIFY(window->action(QStringLiteral("N19"))->isChecked());
-        QCOMPARE(chart->graphCount(), 2);
+        QCOMPARE(chart->seriesCount(), 2);
         QVERIFY(prompts->Messages.empty());
     }
 
@@ -298,10 +299,10 @@ private slots:
         Press(chart, at);
         QCOMPARE(window->markers()->drag().DragLeftCutoff, grabbed);
         QVERIFY(!window->markers()->drag().DragRightCutoff);
-        QCOMPARE(chart->mouseZoom(), !grabbed);
+        QCOMPARE(chart->mouseHeld(), grabbed);
         Release(chart, at);
         QVERIFY(!window->markers()->drag().active());
-        QVERIFY(chart->mouseZoom());
+        QVERIFY(!chart->mouseHeld());
     }
 
     void hiddenMarkersAreNotGrabbedAndTiesTakeTheFirst() {
@@ -331,7 +332,7 @@ private slots:
         const double lastInside = window->state().RightCutoff;
         Move(chart, QPoint(plot.left() + width + 1, y)); // beyond the right edge
         QVERIFY(!window->markers()->drag().active());
-        QVERIFY(chart->mouseZoom());
+        QVERIFY(!chart->mouseHeld());
         QCOMPARE(window->state().RightCutoff, lastInside);
         Move(chart, QPoint(pR - 50, y)); // no longer dragged
         QCOMPARE(window->state().RightCutoff, lastInside);

@@ -17,8 +17,14 @@ CutoffMarkers::CutoffMarkers(QCustomPlot* plot, QCPAxisRect* rect,
     : QCPLayerable(plot), mRect(rect), mState(state) {
     if (plot->layer(kLayer) == nullptr) {
         plot->addLayer(kLayer, plot->layer(plot->layerCount() - 1), QCustomPlot::limAbove);
+        // Its own buffer, so a drag step repaints the markers without redrawing the curves.
+        plot->layer(kLayer)->setMode(QCPLayer::lmBuffered);
     }
     setLayer(kLayer);
+}
+
+void CutoffMarkers::repaint() {
+    layer()->replot();
 }
 
 int CutoffMarkers::pixel(double fraction) const {

@@ -34,6 +34,8 @@ public:
     bool move(int x);
     void release() { mDrag = {}; }
     const CutoffDrag& drag() const { return mDrag; }
+    // Redraws the markers alone.
+    void repaint();
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
