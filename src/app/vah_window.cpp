@@ -71,9 +71,8 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
     mOpenDialogCSV = {"", "CSV files|*.csv", "*.csv", "", 1};
     setObjectName(QStringLiteral("FrmVAH"));
     setWindowTitle(QStringLiteral("Обработка со сглаживанием кривых ВАХ"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    setFont(tahoma);
+    // In points, not pixels: the chart sizes its title from the point size.
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
     move(114, 118);
     mChart = new VahChart(this);
     mChart->setObjectName(QStringLiteral("ChartVAH"));
