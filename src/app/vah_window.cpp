@@ -96,11 +96,11 @@ TFrmVAH::~TFrmVAH() = default;
 void TFrmVAH::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MenuVAH"));
-    for (const MenuSpec& spec : VahMenus()) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(spec.Caption));
-        menu->setObjectName(QString::fromLatin1(spec.Name));
+    for (const MenuSpec& menuDef : VahMenus()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(menuDef.Caption));
+        menu->setObjectName(QString::fromLatin1(menuDef.Name));
         for (const MenuItemSpec& item : VahMenuItems()) {
-            if (qstrcmp(item.Menu, spec.Name) != 0) {
+            if (qstrcmp(item.Menu, menuDef.Name) != 0) {
                 continue;
             }
             auto* action = new QAction(this);
