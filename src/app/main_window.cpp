@@ -14,6 +14,7 @@
 #include "qt_prompts.h"
 #include "stats_panel.h"
 #include "text/number_format.h"
+#include "vah_window.h"
 #include "version.h"
 #include "workspace/chart_commands.h"
 
@@ -63,6 +64,8 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     mActions = BuildMainMenu(*this);
     connectCommands();
     FormCreate();
+    mVah = new TFrmVAH(
+        mPrompts, &mSaveChartDialog, [this] { return mWs.WorkspaceDecimalSeparator; }, this);
 }
 
 MainWindow::~MainWindow() {
@@ -135,6 +138,7 @@ void MainWindow::connectCommands() {
         {"N12", &MainWindow::N12Click}, {"N24", &MainWindow::N24Click},
         {"N14", &MainWindow::N14Click}, {"N15", &MainWindow::N15Click},
         {"N16", &MainWindow::N16Click}, {"N7", &MainWindow::N7Click},
+        {"N26", &MainWindow::N26Click},
     };
     for (const auto& [name, handler] : table) {
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -443,6 +447,12 @@ void MainWindow::N7Click() {
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::N26Click() {
+    mVah->show();
+    mVah->raise();
+    mVah->activateWindow();
 }
 
 void MainWindow::ChartOutMouseDown(QPoint pos, Qt::MouseButton) {

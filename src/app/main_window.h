@@ -19,6 +19,7 @@ class QSplitter;
 class LineTableView;
 class SpectraChart;
 class StatsPanel;
+class TFrmVAH;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     SpectraChart* chart() const { return mChart; }
     StatsPanel* statsPanel() const { return mStats; }
     LineTableView* lineTable() const { return mValueList; }
+    TFrmVAH* vahWindow() const { return mVah; }
     QAction* action(const QString& name) const { return mActions.value(name); }
     QString statusText(int panel) const;
     const kestrane::MarkDrag& markDrag() const { return mMarkDrag; }
@@ -61,6 +63,7 @@ public slots:
     void N15Click();
     void N16Click();
     void N7Click();
+    void N26Click();
     // chart events:
     void ChartOutMouseDown(QPoint pos, Qt::MouseButton button);
     void ChartOutMouseMove(QPoint pos);
@@ -108,6 +111,7 @@ private:
     QSplitter* mSplitter = nullptr;
     SpectraChart* mChart = nullptr;
     StatsPanel* mStats = nullptr;
+    TFrmVAH* mVah = nullptr;
     QLabel* mStatus[3] = {nullptr, nullptr, nullptr};
     QProgressBar* mProgress = nullptr;
 };
