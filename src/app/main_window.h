@@ -19,6 +19,8 @@ class QSplitter;
 class QTableWidget;
 class SpectraChart;
 class StatsPanel;
+class TFrmCurves;
+class TFrmSettings;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     kestrane::Workspace& workspace() { return mWs; }
     SpectraChart* chart() const { return mChart; }
     StatsPanel* statsPanel() const { return mStats; }
+    TFrmCurves* curvesWindow() const { return mCurves; }
+    TFrmSettings* settingsWindow() const { return mSettings; }
     QAction* action(const QString& name) const { return mActions.value(name); }
     QString statusText(int panel) const;
     const kestrane::MarkDrag& markDrag() const { return mMarkDrag; }
@@ -57,6 +61,7 @@ public slots:
     void N14Click();
     void N15Click();
     void N16Click();
+    void N17Click();
     void N7Click();
     // chart events:
     void ChartOutMouseDown(QPoint pos, Qt::MouseButton button);
@@ -105,6 +110,8 @@ private:
     QSplitter* mSplitter = nullptr;
     SpectraChart* mChart = nullptr;
     StatsPanel* mStats = nullptr;
+    TFrmCurves* mCurves = nullptr;
+    TFrmSettings* mSettings = nullptr;
     QLabel* mStatus[3] = {nullptr, nullptr, nullptr};
     QProgressBar* mProgress = nullptr;
 };
