@@ -8,6 +8,7 @@
 #include "error.h"
 #include "main_menu.h"
 #include "peaks/peak_commands.h"
+#include "peaks/stats_table.h"
 #include "qt_prompts.h"
 #include "settings_window.h"
 #include "stats_panel.h"
@@ -167,7 +168,7 @@ void MainWindow::FormCreate() {
     setStatus(0, Q(mWs.ToleranceStatusText()));
     mCountStatus = "Спектров загружено: 0";
     setStatus(1, Q(mCountStatus));
-    mStats->grid()->item(0, 0)->setText(QStringLiteral(" N линии"));
+    mWs.Stats.SetCell(0, 0, kestrane::kStatsLineHeader);
     mWs.LineRange.FirstLineRow = 1;
     mWs.LineRange.LastLineRow = LineTableDisplayRows() - 1;
     mStats->fillLineCombo(mWs.LineRange.FirstLineRow, mWs.LineRange.LastLineRow);
@@ -199,10 +200,6 @@ int MainWindow::LineTableDisplayRows() const {
     return 1 + std::max(1, mValueList->rowCount());
 }
 
-void MainWindow::RecomputeStats() {
-    // The statistics grid recomputes here once its model exists.
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (mBusy) {
         // A file is being read; close as soon as it is in.
@@ -228,6 +225,7 @@ void MainWindow::refresh() {
     mChart->replot();
     setStatus(0, Q(mWs.ToleranceStatusText()));
     setStatus(1, Q(mCountStatus));
+    mStats->showTable(mWs.Stats);
 }
 
 void MainWindow::showMarks() {
@@ -305,8 +303,6 @@ void MainWindow::runLong(const std::function<void()>& work) {
 
 kestrane::OpenHooks MainWindow::openHooks() {
     kestrane::OpenHooks hooks;
-    hooks.StatsGridFilled = [this] { return !mStats->cellText(1, 0).isEmpty(); };
-    hooks.RecomputeStats = [this] { RecomputeStats(); };
     hooks.RunLong = [this](const std::function<void()>& work) { runLong(work); };
     return hooks;
 }

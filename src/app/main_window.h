@@ -85,7 +85,6 @@ private:
     void LoadLineTable();
     void SaveLineTable();
     int LineTableDisplayRows() const;
-    void RecomputeStats();
     kestrane::OpenHooks openHooks();
     // Runs a command; an error it throws is shown and the window shows the state it left.
     void runCommand(const std::function<void()>& command);

@@ -2,6 +2,7 @@
 #include "stats_panel.h"
 
 #include "main_menu.h"
+#include "peaks/stats_table.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -49,4 +50,20 @@ void StatsPanel::fillLineCombo(int firstRow, int lastRow) {
         mCombo->addItem(QString::number(row));
     }
     mCombo->setCurrentIndex(0);
+}
+
+void StatsPanel::showTable(const kestrane::StatsTable& table) {
+    mGrid->setRowCount(table.RowCount());
+    mGrid->setColumnCount(table.ColumnCount());
+    for (int row = 0; row < table.RowCount(); ++row) {
+        for (int column = 0; column < table.ColumnCount(); ++column) {
+            const QString text = QString::fromStdString(table.Cell(column, row));
+            QTableWidgetItem* item = mGrid->item(row, column);
+            if (item == nullptr) {
+                mGrid->setItem(row, column, new QTableWidgetItem(text));
+            } else if (item->text() != text) {
+                item->setText(text);
+            }
+        }
+    }
 }

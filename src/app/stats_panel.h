@@ -10,6 +10,10 @@ class QComboBox;
 class QMenu;
 class QTableWidget;
 
+namespace kestrane {
+class StatsTable;
+}
+
 class StatsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +27,8 @@ public:
     QString cellText(int column, int row) const;
     // FillLineCombo: the line numbers of the active range.
     void fillLineCombo(int firstRow, int lastRow);
+    // Shows the statistics table's cells.
+    void showTable(const kestrane::StatsTable& table);
 
 private:
     QTableWidget* mGrid;

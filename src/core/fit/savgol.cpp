@@ -7,6 +7,7 @@
 #include <libalglib/solvers.h>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace kestrane::fit {
 
@@ -90,9 +91,35 @@ TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld) {
     return coefficients;
 }
 
+namespace {
+
+// The window's coefficients, kept from the previous call: the I-V commands filter every curve
+// with the same window, and on a sweep of a few thousand points the solve is a quarter of the
+// work. The values are those SavGolCoefficients returns; its errors pass through uncached.
+TDoubleVector CachedCoefficients(int half, int m, int ld) {
+    struct Entry {
+        int half = -1, m = 0, ld = 0;
+        TDoubleVector coefficients;
+    };
+    static std::mutex lock;
+    static Entry last;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (last.half == half && last.m == m && last.ld == ld) {
+            return last.coefficients;
+        }
+    }
+    TDoubleVector coefficients = SavGolCoefficients(half, half, m, ld);
+    const std::lock_guard<std::mutex> guard(lock);
+    last = Entry{half, m, ld, coefficients};
+    return coefficients;
+}
+
+} // namespace
+
 TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, int ld) {
     const int half = window / 2;
-    const TDoubleVector c = SavGolCoefficients(half, half, m, ld);
+    const TDoubleVector c = CachedCoefficients(half, m, ld);
     const std::size_t n = points.size();
     const std::size_t h2 = static_cast<std::size_t>(half);
     const std::size_t width = 2 * h2 + 1;

@@ -2,6 +2,7 @@
 #include "workspace/open_commands.h"
 
 #include "peaks/peak_commands.h"
+#include "peaks/stats_compute.h"
 #include "spectra/spectrs_reader.h"
 #include "spectra/text_spectrum.h"
 #include "workspace/workspace.h"
@@ -26,13 +27,12 @@ std::optional<FileChoice> AskForFile(Prompts& prompts, SpectrumFileDialog& dialo
 }
 
 // Add's steps after the reader, shared by the dialog and the drop.
-void FinishAdd(Workspace& ws, std::string& countStatus, const OpenHooks& hooks) {
-    if (hooks.StatsGridFilled && hooks.StatsGridFilled()) {
+void FinishAdd(Workspace& ws, std::string& countStatus) {
+    // A text in cell (1, 0) means a peak search filled the grid: search the new spectra too.
+    if (!ws.Stats.Cell(1, 0).empty()) {
         SearchPeaks(ws);
     }
-    if (hooks.RecomputeStats) {
-        hooks.RecomputeStats();
-    }
+    RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
     countStatus = ws.SpectrumCountStatusText();
 }
 
@@ -65,9 +65,7 @@ void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialo
     ws.Spectra.clear();
     countStatus = ws.SpectrumCountStatusText();
     ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
-    if (hooks.RecomputeStats) {
-        hooks.RecomputeStats();
-    }
+    RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
     countStatus = ws.SpectrumCountStatusText();
 }
 
@@ -79,7 +77,7 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
     }
     ClearPeakMarks(ws);
     ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
-    FinishAdd(ws, countStatus, hooks);
+    FinishAdd(ws, countStatus);
 }
 
 void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
@@ -89,7 +87,7 @@ void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     ClearPeakMarks(ws);
     ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
-    FinishAdd(ws, countStatus, hooks);
+    FinishAdd(ws, countStatus);
 }
 
 } // namespace kestrane

@@ -18,11 +18,8 @@ struct SpectrumFileDialog {
                         "*.txt", "", 1};
 };
 
-// What the commands trigger in parts of the window that are not core state yet.
+// How the window takes part in the commands.
 struct OpenHooks {
-    // True when the statistics grid has a text in cell (1, 0): a peak search filled it.
-    std::function<bool()> StatsGridFilled;
-    std::function<void()> RecomputeStats;
     // Runs the file reading; the GUI runs it off the event loop and shows progress. The
     // effects and their order stay those of a direct call.
     std::function<void(const std::function<void()>&)> RunLong;

@@ -1,10 +1,12 @@
 // The whole chain against physics: band spectra with known rotational temperatures go
-// through the curves and the standard processing, and the temperatures come back from the
-// fitted slopes.
+// through the peak search, the curves and the standard processing, and the temperatures come
+// back from the fitted slopes.
 #include "curves/band_model.h"
 #include "curves/curves_commands.h"
 #include "curves/temperature_curves.h"
+#include "peaks/peak_commands.h"
 #include "text/number_format.h"
+#include "workspace/workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +28,20 @@ double TemperatureOfFitLine(const fit::Series& line) {
     return -1 / slope * kSecondRadiationConstant;
 }
 
-// The peak table of one band spectrum: for each line the sample at its centre, paired with
-// its line row.
-std::vector<CurvePeaks> PeakTableOf(const BandModel& model) {
-    const Spectrum spectrum = BandSpectrum(model, "band");
-    CurvePeaks peaks;
-    peaks.Title = spectrum.Title;
-    peaks.Color = kColorRed;
+// Loads the band as a spectrum with a line table of its lines and searches the peaks.
+Workspace SearchedWorkspace(const BandModel& model) {
+    Workspace ws;
+    ws.SeedRandom(7);
+    ws.AttachSpectrum(BandSpectrum(model, "band"), kColorRed);
+    std::vector<LineTableRow> rows;
     for (const BandLine& line : BandLines(model)) {
-        const auto at =
-            std::find_if(spectrum.Points.begin(), spectrum.Points.end(),
-                         [&](const SpectrumPoint& p) { return p.X == line.Wavelength; });
-        if (at != spectrum.Points.end()) {
-            peaks.Points.push_back({at->X, at->Y, line.LineRow});
-        }
+        rows.push_back({std::to_string(line.LineRow), text::FormatShortest(line.Wavelength, '.')});
     }
-    return {peaks};
+    ws.Lines.Assign(rows);
+    ws.LineRange = {1, static_cast<int>(rows.size())};
+    ws.PeakTolerance = 0.02; // the R-branch lines stand 0.059 nm apart here
+    SearchPeaks(ws);
+    return ws;
 }
 
 struct BandCase {
@@ -61,12 +61,18 @@ TEST_P(BandTemperatureTest, StandardProcessingRecoversBothTemperatures) {
     model.NoiseRelative = c.noiseRelative;
     model.NoiseAbsolute = c.noiseAbsolute;
     model.Seed = 12345;
-    const std::vector<CurvePeaks> peakTable = PeakTableOf(model);
-    ASSERT_EQ(peakTable.size(), 1U);
-    ASSERT_EQ(peakTable[0].Points.size(), 24U);
+    const Workspace ws = SearchedWorkspace(model);
+    ASSERT_EQ(ws.PeakTable.size(), 1U);
+    ASSERT_EQ(ws.PeakTable[0].Points.size(), 24U);
+    // The search finds every line at its centre.
+    const std::vector<BandLine> lines = BandLines(model);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(ws.PeakTable[0].Points[i].X, lines[i].Wavelength) << i;
+        EXPECT_EQ(ws.PeakTable[0].Points[i].LineRow, lines[i].LineRow) << i;
+    }
 
     fit::SeriesModel chart;
-    ASSERT_TRUE(BuildCurves(chart, peakTable, BandCoefficients(model), 1.5F));
+    ASSERT_TRUE(BuildCurves(chart, ws.PeakTable, BandCoefficients(model), ws.FirstK));
     ASSERT_EQ(chart.Items[0].Points.size(), 24U);
     const FitCommandResult result = StandardProcessing(chart, CurvesWindowState{}, '.');
     ASSERT_TRUE(result.Problem.empty());
@@ -94,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Bands, BandTemperatureTest,
 TEST(BandTemperature, WholeCurveOfOneTemperature) {
     BandModel model;
     model.Groups = {{1, 24, 1200, 1000}};
+    const Workspace ws = SearchedWorkspace(model);
     fit::SeriesModel chart;
-    ASSERT_TRUE(BuildCurves(chart, PeakTableOf(model), BandCoefficients(model), 1.5F));
+    ASSERT_TRUE(BuildCurves(chart, ws.PeakTable, BandCoefficients(model), ws.FirstK));
     ProcessWholeCurves(chart, '.');
     ASSERT_EQ(chart.Count(), 2U);
     EXPECT_NEAR(TemperatureOfFitLine(chart.Items[1]) / 1200, 1, 0.005);

@@ -95,16 +95,11 @@ TEST_F(OpenCommands, OpenResetsAndAddAppendsWithContinuingIds) {
 }
 
 TEST_F(OpenCommands, AddSearchesPeaksOnlyWhenTheGridWasFilled) {
-    int recomputed = 0;
-    bool filled = false;
-    kestrane::OpenHooks hooks;
-    hooks.StatsGridFilled = [&] { return filled; };
-    hooks.RecomputeStats = [&] { ++recomputed; };
     prompts_.OpenAnswers = {kestrane::FileChoice{Spectrum("a.txt"), 1}};
     ws_.PeakMarks.push_back({{1}, {1}, 0});
-    kestrane::AddSpectrumFile(ws_, prompts_, dialog_, status_, hooks);
+    kestrane::AddSpectrumFile(ws_, prompts_, dialog_, status_);
     EXPECT_TRUE(ws_.PeakMarks.empty()); // cleared, and no search brought them back
-    EXPECT_EQ(recomputed, 1);
+    EXPECT_EQ(ws_.Stats.Cell(1, 0), "");
 }
 
 TEST_F(OpenCommands, ReaderErrorsLeaveTheStatusAsTheCommandLeftIt) {
