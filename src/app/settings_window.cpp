@@ -26,6 +26,7 @@ TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts& pro
     mGrid->setObjectName(QStringLiteral("SGSettings"));
     mGrid->horizontalHeader()->setDefaultSectionSize(70);
     mGrid->verticalHeader()->hide();
+    mGrid->verticalHeader()->setDefaultSectionSize(20);
     mGrid->setShowGrid(true);
     mGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     layout->addWidget(mGrid);

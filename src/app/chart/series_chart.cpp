@@ -161,6 +161,8 @@ void SeriesChart::updateLegendWrap() {
         widest = std::max(widest, item->minimumOuterSizeHint().width());
     }
     legend->setWrap(std::max(1, (width() - 30) / (widest + legend->columnSpacing())));
+    // A new wrap only reaches the items already in the legend when they are laid out again.
+    legend->setFillOrder(legend->fillOrder(), true);
 }
 
 void SeriesChart::placeLegend() {
