@@ -1,6 +1,6 @@
-// The peak search over 200 lines × 20 spectra × 1,000,000 points, the scan of the whole
-// spectrum it replaces, and the statistics recomputation for 200 rows × 20 spectra.
-// bench/compare_peaks.py builds the same data for its numpy peer and compares the results
+// The peak search over 200 lines × 20 spectra × 1,000,000 points (serial and on two threads),
+// the scan of the whole spectrum it replaces, and the statistics recomputation for 200 rows × 20
+// spectra. bench/compare_peaks.py builds the same data for its numpy peer and compares the results
 // written to $KESTRANE_BENCH_PEAKS_OUT.
 #include "peaks/peak_commands.h"
 #include "peaks/peak_search.h"
@@ -103,18 +103,30 @@ void WriteResultsOnce(const kestrane::Workspace& ws) {
     }
 }
 
+// The whole command; the argument picks serial (0) or the automatic choice (1), which takes
+// two threads here. Wall time is what the user waits for, and the CPU time of the process
+// counts both threads.
 void BM_SearchPeaks(benchmark::State& state) {
     kestrane::Workspace& ws = BenchWorkspace();
+    const auto threads =
+        state.range(0) == 0 ? kestrane::SearchThreads::Serial : kestrane::SearchThreads::Auto;
     for (auto _ : state) {
-        kestrane::SearchPeaks(ws);
+        kestrane::SearchPeaks(ws, threads);
         benchmark::DoNotOptimize(ws.PeakTable.data());
     }
-    WriteResultsOnce(ws);
+    if (threads == kestrane::SearchThreads::Auto)
+        WriteResultsOnce(ws);
     state.counters["ns_per_line"] = benchmark::Counter(
         static_cast<double>(kLines * kSpectra),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SearchPeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPeaks)
+    ->ArgName("auto")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FindPeakWindow(benchmark::State& state) {
     const kestrane::Workspace& ws = BenchWorkspace();

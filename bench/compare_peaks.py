@@ -77,36 +77,57 @@ def main():
     lam = np.array([float(f"{210.0 + k * 3.9:.15g}") for k in range(LINES)])
     spectra = [make_spectrum(s) for s in range(SPECTRA)]
 
-    best = float("inf")
+    best_cpu = best_wall = float("inf")
     for _ in range(5):
-        t0 = time.process_time()
+        t0, w0 = time.process_time(), time.perf_counter()
         ours_np = [numpy_search(x, y, lam) for x, y in spectra]
-        best = min(best, time.process_time() - t0)
-    numpy_ms = best * 1e3
+        best_cpu = min(best_cpu, time.process_time() - t0)
+        best_wall = min(best_wall, time.perf_counter() - w0)
+    numpy_ms, numpy_wall_ms = best_cpu * 1e3, best_wall * 1e3
     del spectra
 
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "peaks.txt")
         env = dict(os.environ, KESTRANE_BENCH_PEAKS_OUT=out)
-        run = subprocess.run([binary, "--benchmark_format=json"], env=env, check=True,
-                             capture_output=True, text=True)
+        run = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=5"],
+                             env=env, check=True, capture_output=True, text=True)
         ours = np.loadtxt(out, dtype=np.int64)
-    # CPU time on both sides: the machine is shared, and waiting for a core is no one's cost.
-    times = {b["name"].split("/")[0]: b["cpu_time"] for b in json.loads(run.stdout)["benchmarks"]}
+    # Per benchmark: (wall ms, CPU ms). The search's CPU time is the whole process's, both
+    # threads together; the machine is shared, so CPU time is the steadier figure and wall
+    # time shows what the second thread buys. The best of five repetitions, as for numpy.
+    times = {}
+    for b in json.loads(run.stdout)["benchmarks"]:
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        wall, cpu = times.get(b["run_name"], (float("inf"), float("inf")))
+        times[b["run_name"]] = (min(wall, b["real_time"]), min(cpu, b["cpu_time"]))
     same = np.array_equal(ours, np.concatenate(ours_np))
 
-    search_ms = times["BM_SearchPeaks"]
-    window_ms = times["BM_FindPeakWindow"]
-    full_ms = times["BM_FindPeakFullScan"]
-    stats_ms = times["BM_RecomputeStats"]
+    def timing(prefix):
+        return next(v for k, v in times.items() if k == prefix or k.startswith(prefix + "/"))
+
+    serial_wall, serial_cpu = timing("BM_SearchPeaks/auto:0")
+    two_wall, two_cpu = timing("BM_SearchPeaks/auto:1")
+    window_ms = timing("BM_FindPeakWindow")[1]
+    full_ms = timing("BM_FindPeakFullScan")[1]
+    stats_ms = timing("BM_RecomputeStats")[1]
     searches = SPECTRA * LINES
     print(f"{LINES} lines x {SPECTRA} spectra x {POINTS} points; same peaks as numpy: {same}")
-    print(f"  SearchPeaks (whole command)  {search_ms:9.3f} ms  {search_ms * 1e3 / searches:8.3f} us/line")
-    print(f"  window search only           {window_ms:9.3f} ms")
-    print(f"  numpy peer                   {numpy_ms:9.3f} ms  {numpy_ms * 1e3 / searches:8.3f} us/line")
-    print(f"  full scan                    {full_ms:9.3f} ms")
-    print(f"  vs numpy:     {numpy_ms / search_ms:7.1f}x  (target >= 20x)")
-    print(f"  vs full scan: {full_ms / search_ms:7.1f}x  (target >= 100x)")
+    print("                                   wall ms    CPU ms   us/line (wall)")
+    for name, wall, cpu in (("SearchPeaks, one thread", serial_wall, serial_cpu),
+                            ("SearchPeaks, two threads", two_wall, two_cpu),
+                            ("numpy peer", numpy_wall_ms, numpy_ms)):
+        print(f"  {name:<30} {wall:9.3f} {cpu:9.3f}  {wall * 1e3 / searches:8.3f}")
+    print(f"  window search only (CPU)       {window_ms:9.3f} ms")
+    print(f"  full scan (CPU)                {full_ms:9.3f} ms")
+    print(f"  two threads vs one, wall: {serial_wall / two_wall:5.2f}x   CPU: {serial_cpu / two_cpu:5.2f}x")
+    print(f"  vs numpy, wall:     one thread {numpy_wall_ms / serial_wall:6.1f}x   two threads "
+          f"{numpy_wall_ms / two_wall:6.1f}x  (target >= 20x)")
+    print(f"  vs numpy, CPU:      one thread {numpy_ms / serial_cpu:6.1f}x   two threads "
+          f"{numpy_ms / two_cpu:6.1f}x")
+    # The full scan runs once, on one thread: its CPU time against our wall time.
+    print(f"  vs full scan, wall: one thread {full_ms / serial_wall:6.1f}x   two threads "
+          f"{full_ms / two_wall:6.1f}x  (target >= 100x)")
     print(f"  statistics recomputation, 200 rows x 20 spectra: {stats_ms:.3f} ms (target <= 16 ms)")
     return 0 if same else 1
 

@@ -6,13 +6,17 @@
 #include "curves_window.h"
 #include "desktop_tools.h"
 #include "error.h"
+#include "line_table_model.h"
+#include "line_table_view.h"
 #include "main_menu.h"
+#include "peaks/exports.h"
 #include "peaks/peak_commands.h"
 #include "peaks/stats_table.h"
 #include "qt_prompts.h"
 #include "settings_window.h"
 #include "stats_panel.h"
 #include "text/number_format.h"
+#include "vah_window.h"
 #include "version.h"
 #include "workspace/chart_commands.h"
 
@@ -21,12 +25,10 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QUrl>
 
 #include <exception>
@@ -40,6 +42,7 @@ static void InitIconResources() {
 namespace {
 constexpr const char* kNotSaved = "Сохранение не произведено!";
 constexpr const char* kNoPeakData = "Отсутствуют данные пиков";
+constexpr const char* kLineTableFile = "TableValues.txt";
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -66,9 +69,14 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     // Made after the line table is read, which settles the decimal separator.
     mCurves = new TFrmCurves(mWs, *mPrompts, mSaveChartDialog, this);
     mSettings = new TFrmSettings(mWs, *mPrompts, "Coeffs.txt", this);
+    mVah = new TFrmVAH(
+        mPrompts, &mSaveChartDialog, [this] { return mWs.WorkspaceDecimalSeparator; }, this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The views reach the workspace when they lose the focus; they go while it still exists.
+    delete takeCentralWidget();
+}
 
 void MainWindow::buildLayout() {
     auto* central = new QWidget(this);
@@ -83,14 +91,8 @@ void MainWindow::buildLayout() {
     auto* row = new QHBoxLayout(upper);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    // Stands in for the line table editor until it arrives; same name, size and columns.
-    mValueList = new QTableWidget(1, 2, upper);
-    mValueList->setObjectName(QStringLiteral("ValueListSpectr"));
+    mValueList = new LineTableView(mWs, upper);
     mValueList->setFixedWidth(113);
-    mValueList->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Дл.волны")});
-    mValueList->setColumnWidth(0, 38);
-    mValueList->setColumnWidth(1, 69);
-    mValueList->verticalHeader()->hide();
     row->addWidget(mValueList);
     mPanel1 = new QWidget(upper);
     mPanel1->setObjectName(QStringLiteral("Panel1"));
@@ -133,6 +135,7 @@ void MainWindow::buildLayout() {
 void MainWindow::connectCommands() {
     const std::pair<const char*, void (MainWindow::*)()> table[] = {
         {"N3", &MainWindow::N3Click},   {"N11", &MainWindow::N11Click},
+        {"N4", &MainWindow::N4Click},   {"Origin1", &MainWindow::Origin1Click},
         {"N13", &MainWindow::N13Click}, {"N1", &MainWindow::N1Click},
         {"N8", &MainWindow::N8Click},   {"N23", &MainWindow::N23Click},
         {"N9", &MainWindow::N9Click},   {"N10", &MainWindow::N10Click},
@@ -140,13 +143,19 @@ void MainWindow::connectCommands() {
         {"N12", &MainWindow::N12Click}, {"N24", &MainWindow::N24Click},
         {"N14", &MainWindow::N14Click}, {"N15", &MainWindow::N15Click},
         {"N16", &MainWindow::N16Click}, {"N17", &MainWindow::N17Click},
-        {"N7", &MainWindow::N7Click},
+        {"N7", &MainWindow::N7Click},   {"N26", &MainWindow::N26Click},
     };
     for (const auto& [name, handler] : table) {
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
     }
     action(QStringLiteral("N23"))->setCheckable(true);
     action(QStringLiteral("N21"))->setCheckable(true);
+
+    connect(mValueList, &LineTableView::rangeChosen, action(QStringLiteral("N14")),
+            &QAction::trigger);
+    mValueList->Inform = [this](const std::string& text) { mPrompts->Information(text); };
+    mStats->attach(mWs, *mPrompts,
+                   [this](const std::function<void()>& command) { runCommand(command); });
 
     connect(mChart, &SpectraChart::chartMousePressed, this, &MainWindow::ChartOutMouseDown);
     connect(mChart, &SpectraChart::chartMouseMoved, this, &MainWindow::ChartOutMouseMove);
@@ -174,7 +183,12 @@ void MainWindow::FormCreate() {
     mStats->fillLineCombo(mWs.LineRange.FirstLineRow, mWs.LineRange.LastLineRow);
     mTraceValues = false;
     mMarkDrag = {};
+    mValueList->reload();
     refresh();
+    if (!mStartMessage.empty()) {
+        mPrompts->Information(mStartMessage);
+        mStartMessage.clear();
+    }
 }
 
 void MainWindow::FormClose() {
@@ -188,16 +202,23 @@ void MainWindow::FormClose() {
 }
 
 void MainWindow::LoadLineTable() {
-    // "TableValues.txt" is read here once the line table editor replaces the placeholder.
+    const kestrane::LineTableLoad load = kestrane::LoadLineTable(kLineTableFile, mWs);
+    if (!load.Ok) {
+        // The rest of the start still runs; the user hears of it once the window is set up.
+        mStartMessage = std::string(kLineTableFile) + ": " + load.Message;
+    }
 }
 
 void MainWindow::SaveLineTable() {
-    // "TableValues.txt" is written here once the line table editor replaces the placeholder.
+    try {
+        kestrane::SaveLineTable(kLineTableFile, mWs.Lines);
+    } catch (const std::exception& e) {
+        mPrompts->Information(e.what());
+    }
 }
 
 int MainWindow::LineTableDisplayRows() const {
-    // The title row plus the table's rows (one blank row when empty).
-    return 1 + std::max(1, mValueList->rowCount());
+    return mWs.Lines.RowCount();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -223,9 +244,10 @@ void MainWindow::refresh() {
     mChart->showSpectra(mWs.Spectra);
     showMarks();
     mChart->replot();
+    mStats->showTable(mWs.Stats);
+    mValueList->lineModel()->rangeChanged();
     setStatus(0, Q(mWs.ToleranceStatusText()));
     setStatus(1, Q(mCountStatus));
-    mStats->showTable(mWs.Stats);
 }
 
 void MainWindow::showMarks() {
@@ -317,6 +339,14 @@ void MainWindow::N11Click() {
     runCommand([this] {
         kestrane::AddSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus, openHooks());
     });
+}
+
+void MainWindow::N4Click() {
+    runCommand([this] { kestrane::ExportPeaks(mWs, *mPrompts); });
+}
+
+void MainWindow::Origin1Click() {
+    runCommand([this] { kestrane::ExportPeaksForOrigin(mWs, *mPrompts); });
 }
 
 void MainWindow::ChartOutDropFiles(const QStringList& paths) {
@@ -436,6 +466,12 @@ void MainWindow::N7Click() {
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::N26Click() {
+    mVah->show();
+    mVah->raise();
+    mVah->activateWindow();
 }
 
 void MainWindow::ChartOutMouseDown(QPoint pos, Qt::MouseButton) {

@@ -16,11 +16,12 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QSplitter;
-class QTableWidget;
+class LineTableView;
 class SpectraChart;
 class StatsPanel;
 class TFrmCurves;
 class TFrmSettings;
+class TFrmVAH;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     StatsPanel* statsPanel() const { return mStats; }
     TFrmCurves* curvesWindow() const { return mCurves; }
     TFrmSettings* settingsWindow() const { return mSettings; }
+    LineTableView* lineTable() const { return mValueList; }
+    TFrmVAH* vahWindow() const { return mVah; }
     QAction* action(const QString& name) const { return mActions.value(name); }
     QString statusText(int panel) const;
     const kestrane::MarkDrag& markDrag() const { return mMarkDrag; }
@@ -47,6 +50,8 @@ public:
 public slots:
     // menu commands:
     void N3Click();
+    void N4Click();
+    void Origin1Click();
     void N11Click();
     void N13Click();
     void N1Click();
@@ -63,6 +68,7 @@ public slots:
     void N16Click();
     void N17Click();
     void N7Click();
+    void N26Click();
     // chart events:
     void ChartOutMouseDown(QPoint pos, Qt::MouseButton button);
     void ChartOutMouseMove(QPoint pos);
@@ -103,14 +109,16 @@ private:
     bool mBusy = false;
     bool mCloseWhenIdle = false;
     std::string mCountStatus;
+    std::string mStartMessage; // told once the window is set up
     QHash<QString, QAction*> mActions;
-    QTableWidget* mValueList = nullptr;
+    LineTableView* mValueList = nullptr;
     QWidget* mPanel1 = nullptr;
     QSplitter* mSplitter = nullptr;
     SpectraChart* mChart = nullptr;
     StatsPanel* mStats = nullptr;
     TFrmCurves* mCurves = nullptr;
     TFrmSettings* mSettings = nullptr;
+    TFrmVAH* mVah = nullptr;
     QLabel* mStatus[3] = {nullptr, nullptr, nullptr};
     QProgressBar* mProgress = nullptr;
 };

@@ -1,14 +1,27 @@
-// Layout of the statistics panel.
+// The statistics panel: a view of the workspace's StatsTable and the grid's handlers, which
+// call the core's statistics commands.
 #include "stats_panel.h"
 
+#include "chooser_dialog.h"
 #include "main_menu.h"
-#include "peaks/stats_table.h"
+#include "peaks/exports.h"
+#include "peaks/stats_commands.h"
+#include "peaks/stats_compute.h"
+#include "workspace/workspace.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+namespace {
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+} // namespace
 
 StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Panel2"));
@@ -21,8 +34,12 @@ StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
     mGrid->horizontalHeader()->setDefaultSectionSize(75);
     mGrid->setShowGrid(true);
     mGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mGrid->setItem(0, 0, new QTableWidgetItem(QStringLiteral(" N линии")));
     mGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    mGrid->setMouseTracking(true);
+    mGrid->viewport()->installEventFilter(this);
     layout->addWidget(mGrid);
 
     mPopup = BuildStatsPopup(*this, mActions);
@@ -35,8 +52,32 @@ StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
     comboFont.setPointSize(12);
     mCombo->setFont(comboFont);
     mCombo->setEditable(true);
+    mCombo->setInsertPolicy(QComboBox::NoInsert);
     mCombo->hide();
+    mCombo->installEventFilter(this);
     mGrid->verticalHeader()->setDefaultSectionSize(mCombo->sizeHint().height());
+
+    connect(mGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { SGStatsSelectCell(column, row); });
+    connect(mCombo, &QComboBox::activated, this, [this](int) { StatsComboChange(); });
+    connect(action(QStringLiteral("N19")), &QAction::triggered, this, &StatsPanel::N19Click);
+    connect(action(QStringLiteral("N20")), &QAction::triggered, this, &StatsPanel::N20Click);
+    connect(action(QStringLiteral("N22")), &QAction::triggered, this, &StatsPanel::N22Click);
+    connect(action(QStringLiteral("Origin2")), &QAction::triggered, this,
+            &StatsPanel::Origin2Click);
+}
+
+void StatsPanel::attach(kestrane::Workspace& ws, kestrane::Prompts& prompts, CommandRunner run) {
+    mWs = &ws;
+    mPrompts = &prompts;
+    mRun = std::move(run);
+    if (!mChooser) {
+        mChooser = [this](kestrane::Workspace& w) {
+            return ChooserDialog::Ask(w.Chooser, w.WorkspaceDecimalSeparator,
+                                      static_cast<int>(w.PeakTable.size()), this);
+        };
+    }
+    showTable(ws.Stats);
 }
 
 QString StatsPanel::cellText(int column, int row) const {
@@ -46,24 +87,150 @@ QString StatsPanel::cellText(int column, int row) const {
 
 void StatsPanel::fillLineCombo(int firstRow, int lastRow) {
     mCombo->clear();
-    for (int row = firstRow; row <= lastRow; ++row) {
-        mCombo->addItem(QString::number(row));
+    kestrane::ActiveLineRange range{firstRow, lastRow};
+    for (const std::string& entry : kestrane::FillLineCombo(range)) {
+        mCombo->addItem(Q(entry));
     }
-    mCombo->setCurrentIndex(0);
+    mCombo->setCurrentIndex(mCombo->count() > 0 ? 0 : -1);
 }
 
 void StatsPanel::showTable(const kestrane::StatsTable& table) {
+    const QSignalBlocker block(mGrid);
     mGrid->setRowCount(table.RowCount());
     mGrid->setColumnCount(table.ColumnCount());
+    const QColor headerColor = palette().color(QPalette::Button);
     for (int row = 0; row < table.RowCount(); ++row) {
         for (int column = 0; column < table.ColumnCount(); ++column) {
-            const QString text = QString::fromStdString(table.Cell(column, row));
             QTableWidgetItem* item = mGrid->item(row, column);
             if (item == nullptr) {
-                mGrid->setItem(row, column, new QTableWidgetItem(text));
-            } else if (item->text() != text) {
-                item->setText(text);
+                item = new QTableWidgetItem;
+                mGrid->setItem(row, column, item);
+            }
+            item->setText(Q(table.Cell(column, row)));
+            // Row 0 is the fixed header row: drawn as a header and never selected.
+            if (row == 0) {
+                item->setBackground(headerColor);
+                item->setFlags(Qt::ItemIsEnabled);
+            } else {
+                item->setData(Qt::BackgroundRole, QVariant());
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             }
         }
     }
+}
+
+void StatsPanel::run(const std::function<void()>& command) {
+    if (mWs == nullptr) {
+        return;
+    }
+    if (mRun) {
+        mRun(command);
+    } else {
+        command();
+        showTable(mWs->Stats);
+    }
+}
+
+void StatsPanel::placeCombo(int column, int row) {
+    QRect cell = mGrid->visualRect(mGrid->model()->index(row, column));
+    cell.translate(mGrid->viewport()->mapTo(this, QPoint(0, 0)));
+    mCombo->setGeometry(cell.left() + 2, cell.top() + 1, cell.width() + 1, cell.height() + 1);
+}
+
+void StatsPanel::SGStatsSelectCell(int column, int row) {
+    if (mWs == nullptr || column != 0 || row != mGrid->rowCount() - 1 || row < 1) {
+        return;
+    }
+    fillLineCombo(mWs->LineRange.FirstLineRow, mWs->LineRange.LastLineRow);
+    placeCombo(column, row);
+    mCombo->show();
+    mCombo->raise();
+    mCombo->setFocus();
+}
+
+void StatsPanel::StatsComboChange() {
+    if (mWs == nullptr || mCombo->currentIndex() < 0) {
+        return;
+    }
+    const std::string entry = mCombo->currentText().toStdString();
+    if (!kestrane::StatsComboChange(*mWs, entry)) {
+        return; // no peaks yet: the box stays shown
+    }
+    // Leaving the box commits the line, as its exit does.
+    StatsComboExit();
+}
+
+void StatsPanel::StatsComboExit() {
+    if (mWs == nullptr || mCommitting || mCombo->currentIndex() < 0 || mWs->PeakTable.empty()) {
+        return;
+    }
+    mCommitting = true;
+    const std::string entry = mCombo->itemText(mCombo->currentIndex()).toStdString();
+    mCombo->hide();
+    mGrid->setFocus();
+    run([this, entry] { kestrane::StatsComboExit(*mWs, entry); });
+    mCommitting = false;
+}
+
+void StatsPanel::SGStatsMouseDown(int column, int row) {
+    if (mWs == nullptr || !kestrane::IsAddColumnCell(mWs->Stats, column, row)) {
+        return;
+    }
+    const std::optional<std::string> definition = mChooser(*mWs);
+    run([this, &definition] {
+        if (definition) {
+            mWs->ChooserResult = *definition;
+        }
+        kestrane::AddStatsColumn(*mWs, *mPrompts, definition.has_value());
+    });
+}
+
+void StatsPanel::SGStatsMouseMove(int column, int row) {
+    if (mWs == nullptr || !mHint.MoveTo(column, row)) {
+        return;
+    }
+    mGrid->setToolTip(QString());
+    QToolTip::hideText();
+    mGrid->setToolTip(Q(kestrane::StatsHeaderHint(mWs->Stats, column, row, mWs->Spectra)));
+}
+
+void StatsPanel::N19Click() {
+    const QList<QTableWidgetSelectionRange> ranges = mGrid->selectedRanges();
+    const int row = ranges.isEmpty() ? mGrid->currentRow() : ranges.first().topRow();
+    run([this, row] { kestrane::DeleteStatsSelection(*mWs, row); });
+}
+
+void StatsPanel::N20Click() {
+    run([this] { kestrane::RefreshStats(*mWs); });
+}
+
+void StatsPanel::N22Click() {
+    run([this] { kestrane::SortStats(*mWs); });
+}
+
+void StatsPanel::Origin2Click() {
+    run([this] { kestrane::ExportStats(*mWs, *mPrompts); });
+}
+
+bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mCombo && event->type() == QEvent::FocusOut && mCombo->isVisible()) {
+        // A focus move into the box's own list is no exit.
+        if (mCombo->view() == nullptr || !mCombo->view()->isVisible()) {
+            StatsComboExit();
+        }
+    } else if (watched == mGrid->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const int row = mGrid->rowAt(pos.y());
+            const int column = mGrid->columnAt(pos.x());
+            if (row >= 0 && column >= 0) {
+                if (event->type() == QEvent::MouseButtonPress) {
+                    SGStatsMouseDown(column, row);
+                } else {
+                    SGStatsMouseMove(column, row);
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

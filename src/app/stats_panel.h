@@ -1,9 +1,15 @@
-// Panel2: the statistics grid SGStats with its popup menu and the line picker StatsCombo.
-// The grid's behaviour comes with the statistics work; here it is laid out and reachable.
+// Panel2: the statistics grid SGStats over the workspace's StatsTable, its popup menu, the
+// line picker StatsCombo over the input row, the header hints and the " +" column chooser.
 #pragma once
+
+#include "peaks/stats_table.h"
 
 #include <QHash>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -11,13 +17,24 @@ class QMenu;
 class QTableWidget;
 
 namespace kestrane {
-class StatsTable;
-}
+class Prompts;
+class Workspace;
+} // namespace kestrane
 
 class StatsPanel : public QWidget {
     Q_OBJECT
 public:
+    // Runs a command so that errors are shown and the window is redrawn after it.
+    using CommandRunner = std::function<void(const std::function<void()>&)>;
+    // Asks for a derived column's definition; nullopt when cancelled.
+    using ChooserRunner = std::function<std::optional<std::string>(kestrane::Workspace&)>;
+
     explicit StatsPanel(QWidget* parent = nullptr);
+
+    // Connects the panel to the window's workspace; until then it only shows its layout.
+    void attach(kestrane::Workspace& ws, kestrane::Prompts& prompts, CommandRunner run);
+    // Tests script the chooser through this; the default shows FrmChooser modally.
+    void setChooserRunner(ChooserRunner runner) { mChooser = std::move(runner); }
 
     QTableWidget* grid() const { return mGrid; }
     QComboBox* combo() const { return mCombo; }
@@ -27,12 +44,35 @@ public:
     QString cellText(int column, int row) const;
     // FillLineCombo: the line numbers of the active range.
     void fillLineCombo(int firstRow, int lastRow);
-    // Shows the statistics table's cells.
+    // Shows the table's cells.
     void showTable(const kestrane::StatsTable& table);
 
+    // handlers:
+    void SGStatsSelectCell(int column, int row);
+    void SGStatsMouseDown(int column, int row);
+    void SGStatsMouseMove(int column, int row);
+    void StatsComboChange();
+    void StatsComboExit();
+    void N19Click();
+    void N20Click();
+    void N22Click();
+    void Origin2Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void run(const std::function<void()>& command);
+    void placeCombo(int column, int row);
+
     QTableWidget* mGrid;
     QComboBox* mCombo;
     QMenu* mPopup;
     QHash<QString, QAction*> mActions;
+    kestrane::Workspace* mWs = nullptr;
+    kestrane::Prompts* mPrompts = nullptr;
+    CommandRunner mRun;
+    ChooserRunner mChooser;
+    kestrane::StatsHintTracker mHint;
+    bool mCommitting = false;
 };

@@ -1,12 +1,82 @@
 // kestrane-batch: the workspace commands of the windows, run from the command line.
+#include "batch_session.h"
+#include "batch_steps.h"
+#include "error.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+using namespace kestrane::cli;
+
+namespace {
+
+constexpr const char* kExitCodesHelp =
+    "\nExit status:\n"
+    "  0  every step ran\n"
+    "  1  a step failed: its message is on standard error; what the steps before it wrote "
+    "stays\n"
+    "  2  the command line is wrong (unknown command, missing or malformed argument); "
+    "nothing ran\n";
+
+constexpr const char* kSampleHelp =
+    "\nExample (in the examples folder):\n"
+    "  kestrane-batch tolerance 0.02 open band_1.txt add band_2.txt add band.spectrs search \\\n"
+    "    stats-pick 3 stats-ratio 1 1 2 export-peaks out/Peaks.txt export-stats out/Stats.txt "
+    "\\\n"
+    "    curves fit-standard export-curves out/Curves.txt\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
-    CLI::App app{"kestrane-batch: runs Kestrane's spectrum and I-V commands without a display"};
+    CLI::App app{"kestrane-batch: runs Kestrane's spectrum, temperature-curve and I-V commands "
+                 "without a display.\nAt start it reads TableValues.txt and Coeffs.txt from the "
+                 "current folder when they exist, as the program does; it never writes them."};
     app.set_version_flag("--version", std::string("kestrane-batch ") + kestrane::VersionText());
-    CLI11_PARSE(app, argc, argv);
-    return 0;
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet, "No status texts or progress, only results and errors");
+    // Everything from the first command on is the step list, negative numbers included.
+    app.prefix_command();
+    app.footer(
+        std::string("\nUsage: kestrane-batch [OPTIONS] COMMAND [ARGS...] [COMMAND [ARGS...]] "
+                    "...\n") +
+        CommandsHelp() + kExitCodesHelp + kSampleHelp);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "kestrane-batch: " << e.what() << "\n";
+        return kExitUsage;
+    }
+
+    std::vector<Step> steps;
+    try {
+        steps = ParseSteps(app.remaining());
+    } catch (const UsageError& e) {
+        std::cerr << "kestrane-batch: " << e.what() << "\n";
+        return kExitUsage;
+    }
+    if (steps.empty()) {
+        std::cerr << "kestrane-batch: no command given (see --help)\n";
+        return kExitUsage;
+    }
+
+    BatchSession session(std::cout, std::cerr, quiet);
+    session.LoadWorkingFiles(".");
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!quiet) {
+            std::cerr << "[" << i + 1 << "/" << steps.size() << "] " << steps[i].Text() << "\n";
+        }
+        try {
+            session.Run(steps[i]);
+        } catch (const std::exception& e) {
+            std::cout.flush();
+            std::cerr << "kestrane-batch: " << steps[i].Text() << ": " << e.what() << "\n";
+            return kExitStepFailed;
+        }
+    }
+    return kExitOk;
 }

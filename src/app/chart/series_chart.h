@@ -53,6 +53,7 @@ public:
     CheckLegendItem* legendItem(int position) const;
     bool isOverLegend(QPoint pos) const;
     QRect plotRect() const { return axisRect()->rect(); }
+    bool mouseHeld() const { return mMouseHeld; }
 
 signals:
     // Emitted before the chart starts a zoom or pan, so a handler may hold the mouse first.

@@ -2,7 +2,6 @@
 #include "peaks/peak_commands.h"
 
 #include "error.h"
-#include "peaks/peak_search.h"
 #include "peaks/stats_compute.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
@@ -10,41 +9,23 @@
 #include "workspace/workspace.h"
 
 namespace kestrane {
-namespace {
 
-constexpr std::size_t kPrefetchAhead = 2;
-
-} // namespace
-
-void SearchPeaks(Workspace& ws) {
+void SearchPeaks(Workspace& ws, SearchThreads threads) {
     ClearPeakMarks(ws);
     if (ws.Lines.RowCount() < 2)
         return;
     const int first = ws.LineRange.FirstLineRow;
     const int last = ws.LineRange.LastLineRow;
-    // Every spectrum converts the same texts, so they are converted once; with no spectrum
-    // nothing is converted, and a bad text then raises no error.
+    // Every spectrum converts the same texts, so they are converted once, before any search:
+    // a bad text stops the command before the first spectrum is done, which leaves PeakMarks
+    // empty as a row-by-row conversion would. With no spectrum nothing is converted, and a
+    // bad text then raises no error.
     std::vector<double> lambdas;
     if (!ws.Spectra.empty()) {
         for (int r = first; r <= last; ++r)
             lambdas.push_back(text::ParseNumber(ws.Lines.Value(r), ws.WorkspaceDecimalSeparator));
     }
-    for (const Spectrum& s : ws.Spectra) {
-        SpectrumMarks marks;
-        marks.SpectrumId = s.Id;
-        for (std::size_t i = 0; i < kPrefetchAhead && i < lambdas.size(); ++i)
-            PrefetchPeakWindow(s.Points, lambdas[i], ws.PeakTolerance);
-        for (std::size_t i = 0; i < lambdas.size(); ++i) {
-            // Fetching a few windows ahead lets their memory arrive while this one is searched.
-            if (i + kPrefetchAhead < lambdas.size())
-                PrefetchPeakWindow(s.Points, lambdas[i + kPrefetchAhead], ws.PeakTolerance);
-            if (const auto k = FindPeak(s.Points, lambdas[i], ws.PeakTolerance)) {
-                marks.MarkedPoints.push_back(*k);
-                marks.MarkedRows.push_back(first + static_cast<int>(i));
-            }
-        }
-        ws.PeakMarks.push_back(std::move(marks));
-    }
+    ws.PeakMarks = SearchSpectra(ws.Spectra, lambdas, first, ws.PeakTolerance, threads);
     RebuildPeakTable(ws);
     DropRowsOutsideRange(ws.Stats, ws.LineRange);
     RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);

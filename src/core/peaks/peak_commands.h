@@ -1,14 +1,16 @@
 // The peak search and the commands that clear or reset the workspace.
 #pragma once
 
+#include "peaks/spectra_search.h"
+
 namespace kestrane {
 
 class Workspace;
 class Prompts;
 
 // "Выделить максимумы": every active line in every spectrum; rebuilds PeakMarks and PeakTable
-// and refreshes the statistics.
-void SearchPeaks(Workspace& ws);
+// and refreshes the statistics. `threads` only changes how long it takes.
+void SearchPeaks(Workspace& ws, SearchThreads threads = SearchThreads::Auto);
 // PeakTable from PeakMarks and the current spectra.
 void RebuildPeakTable(Workspace& ws);
 void ClearPeakMarks(Workspace& ws);

@@ -5,6 +5,7 @@
 #include "fit/savgol_kernel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -78,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SavGolMessages,
 // or a module it needs is missing.
 std::optional<std::vector<double>> PythonNumbers(const std::string& script,
                                                  const std::string& arguments) {
-    const std::string file = ::testing::TempDir() + "kestrane_savgol_check.py";
+    // ctest runs tests in parallel processes: each needs its own script file.
+    const std::string file =
+        ::testing::TempDir() + "kestrane_savgol_check_" + std::to_string(getpid()) + ".py";
     if (FILE* f = std::fopen(file.c_str(), "w")) {
         std::fputs(script.c_str(), f);
         std::fclose(f);

@@ -1,0 +1,362 @@
+// The I-V window: layout, menu, and the handlers of its menu and chart.
+#include "vah_window.h"
+
+#include "chart/cutoff_markers.h"
+#include "chart/picture_export.h"
+#include "chart/series_chart.h"
+#include "iv/iv_files.h"
+#include "main_menu.h"
+#include "qt_prompts.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+namespace {
+
+constexpr const char* kNotSaved = "Сохранение не произведено!";
+constexpr const char* kNoFile = "Файл не выбран!";
+constexpr const char* kSaved = "Данные успешно сохранены!";
+
+const std::vector<MenuSpec>& VahMenus() {
+    static const std::vector<MenuSpec> menus = {
+        {"N1", "Файл"}, {"N5", "Опции"}, {"N11", "Корректировка данных"}};
+    return menus;
+}
+
+const std::vector<MenuItemSpec>& VahMenuItems() {
+    static const std::vector<MenuItemSpec> items = {
+        {"N1", "N4", "Обработать и открыть", ""},
+        {"N1", "N7", "Обработать и добавить", ""},
+        {"N1", "N9", "Открыть обработанное", ""},
+        {"N1", "N10", "Добавить обработанное", ""},
+        {"N1", "N13", "Сохранить как картинку", "image-x-generic"},
+        {"N1", "N16", "Сохранить всё", "document-save"},
+        {"N1", "N3", "-", ""},
+        {"N1", "N2", "Выход", "application-exit"},
+        {"N5", "N19", "Плоский вид", ""},
+        {"N5", "N12", "Линейный МНК", "x-office-spreadsheet"},
+        {"N5", "N17", "Первая производная", "edit-find"},
+        {"N5", "N6", "Двойное дифференцирование", "utilities-system-monitor"},
+        {"N5", "N14", "Развернуть", ""},
+        {"N5", "N21", "Сравнить с эталоном", ""},
+        {"N5", "N8", "Очистить", "edit-clear"},
+        {"N11", "N18", "Показать отсечки", ""},
+        {"N11", "N20", "Обрезать", ""},
+        {"N11", "N15", "Сохранить изменения", ""},
+    };
+    return items;
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
+                 std::function<char()> separator, QWidget* parent)
+    : QMainWindow(parent), mPrompts(prompts), mSaveChartDialog(saveChartDialog),
+      mSeparator(std::move(separator)) {
+    if (mPrompts == nullptr) {
+        mOwnPrompts = std::make_unique<QtPrompts>(this);
+        mPrompts = mOwnPrompts.get();
+    }
+    mOpenDialogCSV = {"", "CSV files|*.csv", "*.csv", "", 1};
+    setObjectName(QStringLiteral("FrmVAH"));
+    setWindowTitle(QStringLiteral("Обработка со сглаживанием кривых ВАХ"));
+    // In points, not pixels: the chart sizes its title from the point size.
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    move(114, 118);
+    mChart = new VahChart(this);
+    mChart->setObjectName(QStringLiteral("ChartVAH"));
+    mChart->setTitles(QStringLiteral("TChart"), QStringLiteral("CH1"), QStringLiteral("CH2"));
+    mMarkers = new CutoffMarkers(mChart, mChart->axisRect(), mState);
+    setCentralWidget(mChart);
+    buildMenu();
+    resize(563, 501 + menuBar()->sizeHint().height());
+
+    connect(mChart, &VahChart::chartMousePressed, this,
+            [this](QPoint pos, Qt::MouseButton) { ChartVAHMouseDown(pos); });
+    connect(mChart, &VahChart::chartMouseMoved, this, &TFrmVAH::ChartVAHMouseMove);
+    connect(mChart, &VahChart::chartMouseReleased, this, &TFrmVAH::ChartVAHMouseUp);
+    connect(mChart, &VahChart::chartMouseLeft, this, &TFrmVAH::ChartVAHMouseLeave);
+    connect(mChart, &VahChart::legendCheckToggled, this, &TFrmVAH::ChartVAHLegendCheck);
+    FormCreate();
+}
+
+TFrmVAH::~TFrmVAH() = default;
+
+void TFrmVAH::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuVAH"));
+    for (const MenuSpec& menuDef : VahMenus()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(menuDef.Caption));
+        menu->setObjectName(QString::fromLatin1(menuDef.Name));
+        for (const MenuItemSpec& item : VahMenuItems()) {
+            if (qstrcmp(item.Menu, menuDef.Name) != 0) {
+                continue;
+            }
+            auto* action = new QAction(this);
+            action->setObjectName(QString::fromLatin1(item.Name));
+            if (qstrcmp(item.Caption, "-") == 0) {
+                action->setSeparator(true);
+            } else {
+                action->setText(QString::fromUtf8(item.Caption));
+            }
+            if (*item.Icon != '\0') {
+                action->setIcon(ThemedIcon(item.Icon));
+            }
+            menu->addAction(action);
+            mActions.insert(action->objectName(), action);
+        }
+    }
+    const std::pair<const char*, void (TFrmVAH::*)()> table[] = {
+        {"N4", &TFrmVAH::N4Click},   {"N7", &TFrmVAH::N7Click},   {"N9", &TFrmVAH::N9Click},
+        {"N10", &TFrmVAH::N10Click}, {"N13", &TFrmVAH::N13Click}, {"N16", &TFrmVAH::N16Click},
+        {"N2", &TFrmVAH::N2Click},   {"N19", &TFrmVAH::N19Click}, {"N12", &TFrmVAH::N12Click},
+        {"N17", &TFrmVAH::N17Click}, {"N6", &TFrmVAH::N6Click},   {"N14", &TFrmVAH::N14Click},
+        {"N21", &TFrmVAH::N21Click}, {"N8", &TFrmVAH::N8Click},   {"N18", &TFrmVAH::N18Click},
+        {"N20", &TFrmVAH::N20Click}, {"N15", &TFrmVAH::N15Click},
+    };
+    for (const auto& [name, handler] : table) {
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    }
+    action(QStringLiteral("N19"))->setCheckable(true);
+    action(QStringLiteral("N18"))->setCheckable(true);
+}
+
+void TFrmVAH::FormCreate() {
+    mState = {};
+    mMarkers->release();
+    mChart->setMouseHeld(false);
+    setFlat(false);
+    refresh();
+}
+
+void TFrmVAH::refresh() {
+    mChart->showSeries(mCurves);
+    mChart->replot();
+}
+
+void TFrmVAH::setFlat(bool flat) {
+    mChart->setFlat(flat);
+    action(QStringLiteral("N19"))->setChecked(flat);
+    mChart->replot();
+}
+
+void TFrmVAH::runCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        refresh();
+        mPrompts->Information(e.what());
+        return;
+    }
+    refresh();
+}
+
+void TFrmVAH::runLong(const std::function<void(const std::function<void(double)>&)>& work) {
+    QProgressDialog progress(QStringLiteral("Обработка файла…"), QString(), 0, 100, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    std::atomic<int> percent{-1};
+    std::exception_ptr error;
+    QEventLoop loop;
+    const auto report = [&](double fraction) {
+        const int p = static_cast<int>(fraction * 100);
+        if (percent.exchange(p) != p) {
+            QMetaObject::invokeMethod(
+                &progress, [&progress, p] { progress.setValue(p); }, Qt::QueuedConnection);
+        }
+    };
+    std::thread worker([&] {
+        try {
+            work(report);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    // Progress steps still queued must not reach the dialog once it is gone.
+    QCoreApplication::removePostedEvents(&progress);
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+void TFrmVAH::N4Click() {
+    mCurves.Clear();
+    refresh();
+    N7Click();
+}
+
+void TFrmVAH::N7Click() {
+    kestrane::iv::ClearProcessedBeforeLoad(mCurves, mState, false);
+    refresh();
+    const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
+    if (!choice) {
+        mPrompts->Information(kNoFile);
+        return;
+    }
+    runCommand([&] {
+        const char sep = separator();
+        runLong([&](const std::function<void(double)>& report) {
+            kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
+        });
+        mState.ProcessingStage = kestrane::iv::kStageNone;
+    });
+}
+
+void TFrmVAH::N9Click() {
+    mCurves.Clear();
+    refresh();
+    N10Click();
+}
+
+void TFrmVAH::N10Click() {
+    kestrane::iv::ClearProcessedBeforeLoad(mCurves, mState, true);
+    refresh();
+    const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
+    if (!choice) {
+        mPrompts->Information(kNoFile);
+        return;
+    }
+    runCommand([&] { kestrane::iv::OpenProcessedFile(mCurves, choice->Path, separator()); });
+}
+
+void TFrmVAH::N13Click() {
+    kestrane::FileDialogSpec own{"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
+                                 "", 1};
+    kestrane::FileDialogSpec& dialog = mSaveChartDialog != nullptr ? *mSaveChartDialog : own;
+    dialog.FileName = "ChartVAHCurves";
+    const auto choice = mPrompts->SaveFile(dialog);
+    if (!choice) {
+        mPrompts->Information(kNotSaved);
+        return;
+    }
+    runCommand([&] {
+        if (!SaveChartPicture(*mChart, Q(choice->Path), choice->FilterIndex)) {
+            mPrompts->Information(kNotSaved);
+        }
+    });
+}
+
+void TFrmVAH::saveCurves(const std::string& suffix) {
+    if (mCurves.Empty()) {
+        return;
+    }
+    runCommand([&] {
+        if (kestrane::iv::SaveSeriesAsCSV(mCurves, suffix, *mPrompts)) {
+            mPrompts->Information(kSaved);
+        }
+    });
+}
+
+void TFrmVAH::N16Click() {
+    saveCurves("_SVD");
+}
+
+void TFrmVAH::N15Click() {
+    saveCurves("_CH");
+}
+
+void TFrmVAH::N2Click() {
+    close();
+}
+
+void TFrmVAH::N19Click() {
+    // A checkable item has already flipped its mark when triggered: follow the chart instead.
+    setFlat(!mChart->isFlat());
+}
+
+void TFrmVAH::N12Click() {
+    runCommand([this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
+}
+
+void TFrmVAH::N17Click() {
+    runCommand([this] { kestrane::iv::DifferentiateAll(mCurves, mState, 1); });
+}
+
+void TFrmVAH::N6Click() {
+    runCommand([this] { kestrane::iv::DifferentiateAll(mCurves, mState, 2); });
+}
+
+void TFrmVAH::N14Click() {
+    runCommand([this] { kestrane::iv::MirrorAll(mCurves, mState); });
+}
+
+void TFrmVAH::N21Click() {
+    runCommand([this] {
+        if (kestrane::iv::CompareWithTheory(mCurves, mState)) {
+            setFlat(true);
+        }
+    });
+}
+
+void TFrmVAH::N8Click() {
+    mCurves.Clear();
+    refresh();
+}
+
+void TFrmVAH::N18Click() {
+    mState.ShowCutoffs = !mState.ShowCutoffs;
+    action(QStringLiteral("N18"))->setChecked(mState.ShowCutoffs);
+    setFlat(mState.ShowCutoffs);
+}
+
+void TFrmVAH::N20Click() {
+    if (mCurves.Empty() || !mState.ShowCutoffs) {
+        return;
+    }
+    const QCPAxis* axis = mChart->xAxis;
+    const QRect plot = mChart->axisRect()->rect();
+    const auto valueAt = [&](int pixel) {
+        return kestrane::iv::AxisValueAtPixel(pixel, axis->range().lower, axis->range().upper,
+                                              plot.left(), plot.width());
+    };
+    const double xA = valueAt(mMarkers->leftPixel());
+    const double xB = valueAt(mMarkers->rightPixel());
+    runCommand([&] { kestrane::iv::TrimAll(mCurves, mState, xA, xB); });
+}
+
+void TFrmVAH::ChartVAHMouseDown(QPoint pos) {
+    if (mMarkers->press(pos.x())) {
+        mChart->setMouseHeld(true);
+    }
+}
+
+void TFrmVAH::ChartVAHMouseMove(QPoint pos) {
+    if (!mMarkers->drag().active()) {
+        return;
+    }
+    if (!mMarkers->move(pos.x())) {
+        mChart->setMouseHeld(false);
+        return;
+    }
+    mMarkers->repaint();
+}
+
+void TFrmVAH::ChartVAHMouseUp() {
+    mMarkers->release();
+    mChart->setMouseHeld(false);
+}
+
+void TFrmVAH::ChartVAHMouseLeave() {
+    ChartVAHMouseUp();
+}
+
+void TFrmVAH::ChartVAHLegendCheck(int position, bool shown) {
+    if (position >= 0 && position < static_cast<int>(mCurves.Count())) {
+        mCurves.Items[static_cast<std::size_t>(position)].Visible = shown;
+    }
+    refresh();
+}

@@ -1,0 +1,88 @@
+// TFrmVAH: the I-V window. It shows the I-V curves on ChartVAH, runs the load, processing and
+// export commands on them, and lets the user drag the two cut-off markers.
+#pragma once
+
+#include "fit/series_model.h"
+#include "iv/iv_processing.h"
+#include "workspace/prompts.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class CutoffMarkers;
+class QAction;
+class SeriesChart;
+using VahChart = SeriesChart;
+
+class TFrmVAH : public QMainWindow {
+    Q_OBJECT
+public:
+    // `saveChartDialog` is the main window's picture dialog, borrowed for "Сохранить как
+    // картинку"; `separator` gives the workspace's decimal separator at the time of use.
+    // Without prompts the window answers with its own dialogs.
+    TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
+            std::function<char()> separator, QWidget* parent = nullptr);
+    ~TFrmVAH() override;
+
+    const kestrane::fit::SeriesModel& curves() const { return mCurves; }
+    kestrane::fit::SeriesModel& curves() { return mCurves; }
+    const kestrane::iv::ProcessingState& state() const { return mState; }
+    kestrane::iv::ProcessingState& state() { return mState; }
+    VahChart* chart() const { return mChart; }
+    CutoffMarkers* markers() const { return mMarkers; }
+    QAction* action(const QString& name) const { return mActions.value(name); }
+    const kestrane::FileDialogSpec& openDialogCSV() const { return mOpenDialogCSV; }
+    // Shows the curves of the model again.
+    void refresh();
+
+public slots:
+    // menu commands:
+    void N4Click();
+    void N7Click();
+    void N9Click();
+    void N10Click();
+    void N13Click();
+    void N16Click();
+    void N2Click();
+    void N19Click();
+    void N12Click();
+    void N17Click();
+    void N6Click();
+    void N14Click();
+    void N21Click();
+    void N8Click();
+    void N18Click();
+    void N20Click();
+    void N15Click();
+    // chart events:
+    void ChartVAHMouseDown(QPoint pos);
+    void ChartVAHMouseMove(QPoint pos);
+    void ChartVAHMouseUp();
+    void ChartVAHMouseLeave();
+    void ChartVAHLegendCheck(int position, bool shown);
+
+private:
+    void buildMenu();
+    void FormCreate();
+    // Runs a command; an error it throws is shown and the chart shows the state it left.
+    void runCommand(const std::function<void()>& command);
+    // Runs file reading off the GUI thread with a progress dialog; rethrows its error.
+    void runLong(const std::function<void(const std::function<void(double)>&)>& work);
+    char separator() const { return mSeparator ? mSeparator() : '.'; }
+    void saveCurves(const std::string& suffix);
+    void setFlat(bool flat);
+
+    std::unique_ptr<kestrane::Prompts> mOwnPrompts;
+    kestrane::Prompts* mPrompts;
+    kestrane::FileDialogSpec* mSaveChartDialog;
+    std::function<char()> mSeparator;
+    kestrane::FileDialogSpec mOpenDialogCSV;
+    kestrane::fit::SeriesModel mCurves;
+    kestrane::iv::ProcessingState mState;
+    QHash<QString, QAction*> mActions;
+    VahChart* mChart = nullptr;
+    CutoffMarkers* mMarkers = nullptr;
+};
