@@ -188,6 +188,8 @@ void SpectraChart::updateLegendWrap() {
         widest = std::max(widest, item->minimumOuterSizeHint().width());
     }
     legend->setWrap(std::max(1, (width() - 30) / (widest + legend->columnSpacing())));
+    // A new wrap only takes effect once the legend's cells are laid out again.
+    legend->setFillOrder(legend->fillOrder(), true);
 }
 
 void SpectraChart::placeLegend() {
