@@ -183,13 +183,7 @@ void SpectraChart::updateLegendWrap() {
         legend->setWrap(0);
         return;
     }
-    int widest = 1;
-    for (CheckLegendItem* item : mLegendItems) {
-        widest = std::max(widest, item->minimumOuterSizeHint().width());
-    }
-    legend->setWrap(std::max(1, (width() - 30) / (widest + legend->columnSpacing())));
-    // A new wrap only takes effect once the legend's cells are laid out again.
-    legend->setFillOrder(legend->fillOrder(), true);
+    WrapLegendToWidth(legend, mLegendItems, width());
 }
 
 void SpectraChart::placeLegend() {
