@@ -3,6 +3,7 @@
 
 #include "chart/picture_export.h"
 #include "chart/spectra_chart.h"
+#include "curves_window.h"
 #include "desktop_tools.h"
 #include "error.h"
 #include "line_table_model.h"
@@ -12,6 +13,7 @@
 #include "peaks/peak_commands.h"
 #include "peaks/stats_table.h"
 #include "qt_prompts.h"
+#include "settings_window.h"
 #include "stats_panel.h"
 #include "text/number_format.h"
 #include "vah_window.h"
@@ -64,6 +66,9 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     mActions = BuildMainMenu(*this);
     connectCommands();
     FormCreate();
+    // Made after the line table is read, which settles the decimal separator.
+    mCurves = new TFrmCurves(mWs, *mPrompts, mSaveChartDialog, this);
+    mSettings = new TFrmSettings(mWs, *mPrompts, "Coeffs.txt", this);
     mVah = new TFrmVAH(
         mPrompts, &mSaveChartDialog, [this] { return mWs.WorkspaceDecimalSeparator; }, this);
 }
@@ -137,8 +142,8 @@ void MainWindow::connectCommands() {
         {"N18", &MainWindow::N18Click}, {"N21", &MainWindow::N21Click},
         {"N12", &MainWindow::N12Click}, {"N24", &MainWindow::N24Click},
         {"N14", &MainWindow::N14Click}, {"N15", &MainWindow::N15Click},
-        {"N16", &MainWindow::N16Click}, {"N7", &MainWindow::N7Click},
-        {"N26", &MainWindow::N26Click},
+        {"N16", &MainWindow::N16Click}, {"N17", &MainWindow::N17Click},
+        {"N7", &MainWindow::N7Click},   {"N26", &MainWindow::N26Click},
     };
     for (const auto& [name, handler] : table) {
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -192,7 +197,8 @@ void MainWindow::FormClose() {
     kestrane::ClearPeakTable(mWs);
     mWs.Spectra.clear();
     mChart->showSpectra(mWs.Spectra);
-    // The temperature-curves chart is emptied here once that window exists.
+    mCurves->clearChart();
+    mSettings->FormDestroy();
 }
 
 void MainWindow::LoadLineTable() {
@@ -434,10 +440,23 @@ void MainWindow::N15Click() {
 }
 
 void MainWindow::N16Click() {
-    // The curves window is shown and built here once it exists; without peaks it stays hidden.
-    if (mWs.PeakTable.empty()) {
+    mCurves->show();
+    mCurves->raise();
+    bool built = true;
+    try {
+        built = mCurves->BuildCurves(mSettings->table());
+    } catch (const std::exception& e) {
+        mPrompts->Information(e.what());
+        return;
+    }
+    if (!built) {
+        mCurves->hide();
         mPrompts->Information(kNoPeakData);
     }
+}
+
+void MainWindow::N17Click() {
+    mSettings->showWindow();
 }
 
 void MainWindow::N7Click() {

@@ -19,6 +19,8 @@ class QSplitter;
 class LineTableView;
 class SpectraChart;
 class StatsPanel;
+class TFrmCurves;
+class TFrmSettings;
 class TFrmVAH;
 
 class MainWindow : public QMainWindow {
@@ -31,6 +33,8 @@ public:
     kestrane::Workspace& workspace() { return mWs; }
     SpectraChart* chart() const { return mChart; }
     StatsPanel* statsPanel() const { return mStats; }
+    TFrmCurves* curvesWindow() const { return mCurves; }
+    TFrmSettings* settingsWindow() const { return mSettings; }
     LineTableView* lineTable() const { return mValueList; }
     TFrmVAH* vahWindow() const { return mVah; }
     QAction* action(const QString& name) const { return mActions.value(name); }
@@ -62,6 +66,7 @@ public slots:
     void N14Click();
     void N15Click();
     void N16Click();
+    void N17Click();
     void N7Click();
     void N26Click();
     // chart events:
@@ -111,6 +116,8 @@ private:
     QSplitter* mSplitter = nullptr;
     SpectraChart* mChart = nullptr;
     StatsPanel* mStats = nullptr;
+    TFrmCurves* mCurves = nullptr;
+    TFrmSettings* mSettings = nullptr;
     TFrmVAH* mVah = nullptr;
     QLabel* mStatus[3] = {nullptr, nullptr, nullptr};
     QProgressBar* mProgress = nullptr;

@@ -1,6 +1,8 @@
 // Drawing of a legend entry: check box, a stroke of the line colour, the title.
 #include "chart/check_legend_item.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kBox = 11;
 constexpr int kStroke = 18;
@@ -46,4 +48,14 @@ QSize CheckLegendItem::minimumOuterSizeHint() const {
     const QSize text = fm.size(0, mTitle);
     return QSize(kBox + kGap + kStroke + kGap + text.width(), qMax(text.height(), kBox)) +
            QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+}
+
+void WrapLegendToWidth(QCPLegend* legend, const std::vector<CheckLegendItem*>& items, int width) {
+    int widest = 1;
+    for (CheckLegendItem* item : items) {
+        widest = std::max(widest, item->minimumOuterSizeHint().width());
+    }
+    legend->setWrap(std::max(1, (width - 30) / (widest + legend->columnSpacing())));
+    // A new wrap only reaches the items already in the legend when they are laid out again.
+    legend->setFillOrder(legend->fillOrder(), true);
 }

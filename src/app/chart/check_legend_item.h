@@ -3,6 +3,8 @@
 
 #include <qcustomplot.h>
 
+#include <vector>
+
 class CheckLegendItem : public QCPAbstractLegendItem {
 public:
     CheckLegendItem(QCPLegend* legend, const QString& title, const QColor& color, bool checked);
@@ -22,3 +24,6 @@ private:
     QColor mColor;
     bool mChecked;
 };
+
+// Wraps a top legend into as many columns as the widest item allows in `width`.
+void WrapLegendToWidth(QCPLegend* legend, const std::vector<CheckLegendItem*>& items, int width);

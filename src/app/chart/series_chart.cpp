@@ -156,11 +156,7 @@ void SeriesChart::rebuildLegend(const kestrane::fit::SeriesModel& model) {
 }
 
 void SeriesChart::updateLegendWrap() {
-    int widest = 1;
-    for (CheckLegendItem* item : mLegendItems) {
-        widest = std::max(widest, item->minimumOuterSizeHint().width());
-    }
-    legend->setWrap(std::max(1, (width() - 30) / (widest + legend->columnSpacing())));
+    WrapLegendToWidth(legend, mLegendItems, width());
 }
 
 void SeriesChart::placeLegend() {

@@ -183,11 +183,7 @@ void SpectraChart::updateLegendWrap() {
         legend->setWrap(0);
         return;
     }
-    int widest = 1;
-    for (CheckLegendItem* item : mLegendItems) {
-        widest = std::max(widest, item->minimumOuterSizeHint().width());
-    }
-    legend->setWrap(std::max(1, (width() - 30) / (widest + legend->columnSpacing())));
+    WrapLegendToWidth(legend, mLegendItems, width());
 }
 
 void SpectraChart::placeLegend() {

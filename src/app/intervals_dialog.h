@@ -1,0 +1,38 @@
+// FrmIntervals: the modal dialog that edits the cold and the hot group of the standard
+// least-squares processing.
+#pragma once
+
+#include "curves/curves_commands.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QSpinBox;
+class QPushButton;
+
+class TFrmIntervals : public QDialog {
+    Q_OBJECT
+public:
+    // Decides on OK whether the groups are taken (and acts on them); the dialog then closes
+    // with OK or Cancel accordingly.
+    using Acceptor = std::function<bool(kestrane::GroupRange cold, kestrane::GroupRange hot)>;
+
+    explicit TFrmIntervals(QWidget* parent = nullptr);
+
+    // FormShow: the spin edits take the groups in force.
+    void FormShow(kestrane::GroupRange cold, kestrane::GroupRange hot);
+    void setAcceptor(Acceptor acceptor) { mAcceptor = std::move(acceptor); }
+
+public slots:
+    void bbOKClick();
+
+private:
+    QSpinBox* makeSpin(const char* name);
+
+    QSpinBox* mSe1From = nullptr;
+    QSpinBox* mSe1To = nullptr;
+    QSpinBox* mSe2From = nullptr;
+    QSpinBox* mSe2To = nullptr;
+    Acceptor mAcceptor;
+};

@@ -1,0 +1,50 @@
+// FrmSettings: the coefficient table in the grid SGSettings. The table is read from
+// "Coeffs.txt" when the window is made, taken from the grid when it is closed and written
+// back at program end.
+#pragma once
+
+#include "curves/coefficient_settings.h"
+
+#include <QWidget>
+
+#include <filesystem>
+
+class QTableWidget;
+
+namespace kestrane {
+class Prompts;
+struct Workspace;
+} // namespace kestrane
+
+class TFrmSettings : public QWidget {
+    Q_OBJECT
+public:
+    // Runs FormCreate: the file at `path` is loaded at once; a file that does not read fully
+    // is told through `prompts`.
+    TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts& prompts,
+                 std::filesystem::path path, QWidget* parent = nullptr);
+
+    const kestrane::CoefficientTable& table() const { return mSettings.Table(); }
+    QTableWidget* grid() const { return mGrid; }
+    // N17: shown without waiting; a second call only brings it forward.
+    void showWindow();
+    // FormClose: takes the grid into the table; false (and the window stays) when a cell
+    // does not convert.
+    bool FormClose();
+    // FormDestroy: writes the table back; a failure is told, never thrown.
+    void FormDestroy();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void fillGrid();
+
+    const kestrane::Workspace& mWs;
+    kestrane::Prompts& mPrompts;
+    std::filesystem::path mPath;
+    kestrane::CoefficientSettings mSettings;
+    QTableWidget* mGrid = nullptr;
+    bool mFilling = false;
+};
