@@ -77,12 +77,12 @@ QHash<QString, QAction*> BuildMainMenu(QMainWindow& window) {
     QHash<QString, QAction*> actions;
     QMenuBar* bar = window.menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
-    for (const MenuSpec& spec : MainMenus()) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(spec.Caption));
-        menu->setObjectName(QString::fromLatin1(spec.Name));
-        menu->menuAction()->setObjectName(QString::fromLatin1(spec.Name));
+    for (const MenuSpec& menuDef : MainMenus()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(menuDef.Caption));
+        menu->setObjectName(QString::fromLatin1(menuDef.Name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(menuDef.Name));
         for (const MenuItemSpec& item : MainMenuItems()) {
-            if (qstrcmp(item.Menu, spec.Name) == 0) {
+            if (qstrcmp(item.Menu, menuDef.Name) == 0) {
                 QAction* action = MakeAction(window, item);
                 menu->addAction(action);
                 actions.insert(action->objectName(), action);

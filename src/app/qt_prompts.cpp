@@ -42,19 +42,19 @@ std::optional<std::string> QtPrompts::InputQuery(const std::string& caption,
     return text.toStdString();
 }
 
-std::optional<kestrane::FileChoice> QtPrompts::RunFileDialog(const kestrane::FileDialogSpec& spec,
-                                                             bool save) {
-    QFileDialog dialog(mParent, QString::fromStdString(spec.Title));
-    const QStringList filters = QtNameFilters(spec.Filter);
+std::optional<kestrane::FileChoice>
+QtPrompts::RunFileDialog(const kestrane::FileDialogSpec& dialogDef, bool save) {
+    QFileDialog dialog(mParent, QString::fromStdString(dialogDef.Title));
+    const QStringList filters = QtNameFilters(dialogDef.Filter);
     dialog.setNameFilters(filters);
-    if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size()) {
-        dialog.selectNameFilter(filters[spec.FilterIndex - 1]);
+    if (dialogDef.FilterIndex >= 1 && dialogDef.FilterIndex <= filters.size()) {
+        dialog.selectNameFilter(filters[dialogDef.FilterIndex - 1]);
     }
-    QString suffix = QString::fromStdString(spec.DefaultExt);
+    QString suffix = QString::fromStdString(dialogDef.DefaultExt);
     suffix.remove(QStringLiteral("*."));
     dialog.setDefaultSuffix(suffix);
-    if (!spec.FileName.empty()) {
-        dialog.selectFile(QString::fromStdString(spec.FileName));
+    if (!dialogDef.FileName.empty()) {
+        dialog.selectFile(QString::fromStdString(dialogDef.FileName));
     }
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
