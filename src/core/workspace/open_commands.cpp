@@ -16,13 +16,13 @@ namespace kestrane {
 namespace {
 
 std::optional<FileChoice> AskForFile(Prompts& prompts, SpectrumFileDialog& dialog) {
-    auto choice = prompts.OpenFile(dialog.Spec);
+    auto choice = prompts.OpenFile(dialog.Settings);
     if (!choice) {
         prompts.Information(kNoFileChosen);
         return std::nullopt;
     }
-    dialog.Spec.FileName = choice->Path;
-    dialog.Spec.FilterIndex = choice->FilterIndex;
+    dialog.Settings.FileName = choice->Path;
+    dialog.Settings.FilterIndex = choice->FilterIndex;
     return choice;
 }
 

@@ -13,9 +13,9 @@ class Workspace;
 
 // The open dialog's settings; it keeps the type and file name chosen last.
 struct SpectrumFileDialog {
-    FileDialogSpec Spec{"Выберите файл спектра",
-                        "Текстовые файлы (*.txt)|*.txt|Файлы спектра (*.spectrs)|*.spectrs",
-                        "*.txt", "", 1};
+    FileDialogSpec Settings{"Выберите файл спектра",
+                            "Текстовые файлы (*.txt)|*.txt|Файлы спектра (*.spectrs)|*.spectrs",
+                            "*.txt", "", 1};
 };
 
 // How the window takes part in the commands.
