@@ -20,7 +20,7 @@ class TFrmIntervals;
 namespace kestrane {
 class Prompts;
 struct FileDialogSpec;
-struct Workspace;
+class Workspace;
 } // namespace kestrane
 
 class TFrmCurves : public QMainWindow {

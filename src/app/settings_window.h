@@ -13,7 +13,7 @@ class QTableWidget;
 
 namespace kestrane {
 class Prompts;
-struct Workspace;
+class Workspace;
 } // namespace kestrane
 
 class TFrmSettings : public QWidget {

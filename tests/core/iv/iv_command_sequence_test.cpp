@@ -3,6 +3,7 @@
 #include "error.h"
 #include "fit/line_fit.h"
 #include "iv/iv_processing.h"
+#include "support/sanitized_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(IVCommandSequences, RandomOrdersKeepTheChartSound) {
     // Load, fit, d1, d2, mirror, compare, markers, trim, clear: the later steps of the chain
     // more often, so that sequences get that far.
     std::discrete_distribution<int> pick({2, 1, 1, 3, 3, 3, 1, 1, 1});
-    for (int run = 0; run < 60; ++run) {
+    for (int run = 0; run < kestrane::testing::SanitizedScale(60, 30); ++run) {
         kestrane::fit::SeriesModel chart;
         ProcessingState state;
         for (int step = 0; step < 25; ++step) {

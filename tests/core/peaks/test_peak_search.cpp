@@ -2,6 +2,7 @@
 // of the whole spectrum written here straight from the rules.
 #include "error.h"
 #include "peaks/peak_search.h"
+#include "support/sanitized_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace kestrane {
 namespace {
+
+using testing::SanitizedScale;
 
 // Both passes over every point, exactly as the rules read.
 std::optional<std::size_t> FullScanPeak(const std::vector<SpectrumPoint>& pts, double lambda,
@@ -137,7 +140,7 @@ TEST(PeakSearchWindow, BisectionFindsFirstPointAbove) {
 // The guess from even spacing must never change the answer, however uneven the spacing.
 TEST(PeakSearchWindow, FirstPointAboveMatchesLinearCountOnUnevenSpectra) {
     std::mt19937_64 rng(7);
-    for (int trial = 0; trial < 2000; ++trial) {
+    for (int trial = 0; trial < SanitizedScale(2000, 500); ++trial) {
         std::vector<SpectrumPoint> pts;
         double x = -5;
         const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 300)(rng);
@@ -169,7 +172,7 @@ TEST(PeakSearchWindow, MatchesFullScanOnRandomSpectra) {
     std::mt19937_64 rng(20261212);
     const double tolerances[] = {0.075, 0.25, 0.5, 1.0, 0.0, 3.0};
     int compared = 0;
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < SanitizedScale(3000, 750); ++trial) {
         const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 60)(rng);
         std::vector<SpectrumPoint> pts;
         double x = std::uniform_int_distribution<int>(0, 8)(rng) * 0.25;
@@ -199,7 +202,7 @@ TEST(PeakSearchWindow, MatchesFullScanOnRandomSpectra) {
     }
     // Real wavelengths in nm, where lo and hi rounded to double would differ from the
     // extended bounds.
-    for (int trial = 0; trial < 2000; ++trial) {
+    for (int trial = 0; trial < SanitizedScale(2000, 500); ++trial) {
         std::vector<SpectrumPoint> pts;
         double x = 300.0 + std::uniform_int_distribution<int>(0, 100)(rng) * 0.005;
         for (int i = 0; i < 200; ++i) {
@@ -214,7 +217,7 @@ TEST(PeakSearchWindow, MatchesFullScanOnRandomSpectra) {
             ++compared;
         }
     }
-    EXPECT_GT(compared, 50000);
+    EXPECT_GT(compared, SanitizedScale(50000, 12000));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "spectra/text_spectrum.h"
 
 #include "error.h"
+#include "support/sanitized_scale.h"
 #include "text/file_numbers.h"
 #include "workspace/workspace.h"
 
@@ -141,7 +142,7 @@ TEST(ParseTextSpectrum, TwoThreadsKeepPairParityWhereverTheCutFalls) {
     std::mt19937 random(5);
     std::string text;
     std::vector<double> numbers;
-    for (int line = 0; line < 4000; ++line) {
+    for (int line = 0; line < kestrane::testing::SanitizedScale(4000, 1000); ++line) {
         for (int i = 0; i < 3; ++i) {
             const double v = std::uniform_int_distribution<int>(0, 999999)(random) / 100.0;
             numbers.push_back(v);
