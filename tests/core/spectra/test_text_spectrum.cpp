@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "text/file_numbers.h"
+#include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>
