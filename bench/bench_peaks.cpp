@@ -2,10 +2,10 @@
 // the scan of the whole spectrum it replaces, and the statistics recomputation for 200 rows × 20
 // spectra. bench/compare_peaks.py builds the same data for its numpy peer and compares the results
 // written to $KESTRANE_BENCH_PEAKS_OUT.
-#include "peaks/peak_commands.h"
 #include "peaks/peak_search.h"
 #include "peaks/stats_compute.h"
 #include "text/number_format.h"
+#include "workspace/peak_commands.h"
 #include "workspace/workspace.h"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,7 @@
 #include "spectra/spectrs_reader.h"
 #include "spectra/spectrs_writer.h"
 #include "spectra/text_spectrum.h"
+#include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
 
 #include <benchmark/benchmark.h>

@@ -1,13 +1,11 @@
-// Fuzzes the spectra container reader, the curve titles and the attaching of the curves.
+// Fuzzes the spectra container reader, the curve titles and the curves as spectra.
 #include "error.h"
 #include "spectra/spectrs_reader.h"
-#include "workspace/workspace.h"
 
 #include <cstdint>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static kestrane::Workspace workspace;
     kestrane::TSpectrsReader reader({',', {"%d.%m.%Y", "%H:%M:%S"}});
     try {
         reader.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size),
@@ -33,13 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         columns += reader.Curve(c).Data.Columns->size();
     }
     if (columns > 64) {
-        return 0; // attaching is quadratic in the set's size; many columns only slow the run
+        return 0; // many columns only slow the run
     }
-    workspace.Spectra.clear();
-    workspace.NextSpectrumId = 0;
-    try {
-        kestrane::AttachContainerSpectra(workspace, reader);
-    } catch (const kestrane::Error&) {
+    for (int c = 0; c < reader.CurveCount(); ++c) {
+        try {
+            for (const kestrane::Spectrum& s : kestrane::CurveSpectra(reader, c)) {
+                if (s.Points.size() != reader.Curve(c).Data.XValues->size()) {
+                    __builtin_trap();
+                }
+            }
+        } catch (const kestrane::Error&) {
+        }
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "curves/curves_export.h"
 #include "curves/temperature_curves.h"
 #include "intervals_dialog.h"
+#include "workspace/curves_window_commands.h"
 #include "workspace/prompts.h"
 #include "workspace/workspace.h"
 

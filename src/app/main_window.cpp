@@ -10,7 +10,6 @@
 #include "line_table_view.h"
 #include "main_menu.h"
 #include "peaks/exports.h"
-#include "peaks/peak_commands.h"
 #include "peaks/stats_table.h"
 #include "qt_prompts.h"
 #include "settings_window.h"
@@ -19,6 +18,9 @@
 #include "vah_window.h"
 #include "version.h"
 #include "workspace/chart_commands.h"
+#include "workspace/export_commands.h"
+#include "workspace/peak_commands.h"
+#include "workspace/spectrum_loading.h"
 
 #include <QAction>
 #include <QCloseEvent>

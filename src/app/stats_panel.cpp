@@ -5,8 +5,9 @@
 #include "chooser_dialog.h"
 #include "main_menu.h"
 #include "peaks/exports.h"
-#include "peaks/stats_commands.h"
 #include "peaks/stats_compute.h"
+#include "workspace/export_commands.h"
+#include "workspace/stats_commands.h"
 #include "workspace/workspace.h"
 
 #include <QComboBox>

@@ -7,6 +7,7 @@
 #include "iv/iv_files.h"
 #include "main_menu.h"
 #include "qt_prompts.h"
+#include "workspace/iv_commands.h"
 
 #include <QAction>
 #include <QEventLoop>

@@ -16,6 +16,7 @@ constexpr const char* kExitCodesHelp =
     "  0  every step ran\n"
     "  1  a step failed: its message is on standard error; what the steps before it wrote "
     "stays\n"
+    "     (with --keep-going: every step ran and at least one failed)\n"
     "  2  the command line is wrong (unknown command, missing or malformed argument); "
     "nothing ran\n";
 
@@ -31,10 +32,15 @@ constexpr const char* kSampleHelp =
 int main(int argc, char** argv) {
     CLI::App app{"kestrane-batch: runs Kestrane's spectrum, temperature-curve and I-V commands "
                  "without a display.\nAt start it reads TableValues.txt and Coeffs.txt from the "
-                 "current folder when they exist, as the program does; it never writes them."};
+                 "current folder when they exist, as the program does; only save-working-files "
+                 "writes them."};
     app.set_version_flag("--version", std::string("kestrane-batch ") + kestrane::VersionText());
     bool quiet = false;
     app.add_flag("-q,--quiet", quiet, "No status texts or progress, only results and errors");
+    bool keepGoing = false;
+    app.add_flag("-k,--keep-going", keepGoing,
+                 "A failing step prints its message and the run goes on with the next step, as "
+                 "the windows do; the exit status is then 1");
     // Everything from the first command on is the step list, negative numbers included.
     app.prefix_command();
     app.footer(
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
 
     BatchSession session(std::cout, std::cerr, quiet);
     session.LoadWorkingFiles(".");
+    int status = kExitOk;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!quiet) {
             std::cerr << "[" << i + 1 << "/" << steps.size() << "] " << steps[i].Text() << "\n";
@@ -75,8 +82,11 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             std::cout.flush();
             std::cerr << "kestrane-batch: " << steps[i].Text() << ": " << e.what() << "\n";
-            return kExitStepFailed;
+            status = kExitStepFailed;
+            if (!keepGoing) {
+                break;
+            }
         }
     }
-    return kExitOk;
+    return status;
 }

@@ -10,12 +10,13 @@
 #include "curves/temperature_curves.h"
 #include "peaks/exports.h"
 #include "peaks/line_table.h"
-#include "peaks/peak_commands.h"
-#include "peaks/stats_commands.h"
 #include "peaks/stats_compute.h"
 #include "spectra/spectrs_reader.h"
 #include "spectra/text_spectrum.h"
 #include "text/cp1251.h"
+#include "workspace/peak_commands.h"
+#include "workspace/spectrum_loading.h"
+#include "workspace/stats_commands.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

@@ -45,26 +45,4 @@ std::string FormatCurvesExport(const fit::SeriesModel& chart) {
     return out;
 }
 
-FileDialogSpec CurvesExportDialog() {
-    FileDialogSpec dialog;
-    dialog.Title = "Сохранить пики как";
-    dialog.Filter = "Text Files (*.txt)|*.txt";
-    dialog.DefaultExt = "*.txt";
-    dialog.FileName = "Curves.txt";
-    return dialog;
-}
-
-bool ExportCurves(const fit::SeriesModel& chart, Prompts& prompts) {
-    if (chart.Empty()) {
-        return false;
-    }
-    const std::optional<FileChoice> choice = prompts.SaveFile(CurvesExportDialog());
-    if (!choice) {
-        prompts.Information("Сохранение не произведено!");
-        return false;
-    }
-    text::WriteFileAtomically(choice->Path, FormatCurvesExport(chart));
-    return true;
-}
-
 } // namespace kestrane

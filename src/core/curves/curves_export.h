@@ -2,7 +2,6 @@
 #pragma once
 
 #include "fit/series_model.h"
-#include "workspace/prompts.h"
 
 #include <string>
 
@@ -12,13 +11,5 @@ namespace kestrane {
 // one row per point of the first series: its x (5.2), and each curve's y (10.4), or "--" in
 // the column of a curve that has no such point. Fit lines are left out.
 std::string FormatCurvesExport(const fit::SeriesModel& chart);
-
-// The main window's text save dialog, named for this export.
-FileDialogSpec CurvesExportDialog();
-
-// "Экспорт данных в Origin": nothing without series; a cancelled dialog is told with
-// "Сохранение не произведено!"; returns whether the file was written. Throws kestrane::Error
-// when it cannot be written.
-bool ExportCurves(const fit::SeriesModel& chart, Prompts& prompts);
 
 } // namespace kestrane

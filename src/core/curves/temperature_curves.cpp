@@ -78,13 +78,4 @@ bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& peakTab
     return true;
 }
 
-bool CalculateTemperatureCurves(fit::SeriesModel& chart, const Workspace& ws,
-                                const CoefficientTable& table, Prompts& prompts) {
-    if (BuildCurves(chart, ws.PeakTable, table, ws.FirstK)) {
-        return true;
-    }
-    prompts.Information(kNoPeakDataText);
-    return false;
-}
-
 } // namespace kestrane

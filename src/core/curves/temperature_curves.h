@@ -4,8 +4,6 @@
 #include "curves/coefficient_table.h"
 #include "fit/series_model.h"
 #include "peaks/peak_types.h"
-#include "workspace/prompts.h"
-#include "workspace/workspace.h"
 
 #include <vector>
 
@@ -37,10 +35,5 @@ bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& peakTab
                  const CoefficientTable& table, float firstK);
 
 inline constexpr const char* kNoPeakDataText = "Отсутствуют данные пиков";
-
-// "Рассчитать температурные кривые" from the workspace's peak table; without peak data it
-// tells the user kNoPeakDataText and returns false, and the caller hides the curves window.
-bool CalculateTemperatureCurves(fit::SeriesModel& chart, const Workspace& ws,
-                                const CoefficientTable& table, Prompts& prompts);
 
 } // namespace kestrane

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "iv/iv_text.h"
-#include "workspace/prompts.h"
 
 #include <filesystem>
 #include <optional>
@@ -36,16 +35,11 @@ void ProcessRawFile(fit::SeriesModel& chart, const std::filesystem::path& fileNa
 void OpenProcessedFile(fit::SeriesModel& chart, const std::filesystem::path& fileName,
                        char separator);
 
-// Asks for the export folder; on cancel tells the user "Путь сохранения не выбран!".
-std::optional<std::string> SelectSaveFolder(Prompts& prompts);
 // Writes pathPrefix + suffix + ".csv" atomically.
 void WritePointsCSV(const fit::TPointVector& points, const std::string& pathPrefix,
                     const std::string& suffix);
 // A curve title as a file name inside the export folder: path separators and control
 // characters become "_".
 std::string SafeFileStem(std::string_view title);
-// Exports every curve as folder/title + suffix + ".csv"; equal titles get " (2)", " (3)", ...
-// Returns false, writing nothing, when no folder was chosen.
-bool SaveSeriesAsCSV(const fit::SeriesModel& chart, const std::string& suffix, Prompts& prompts);
 
 } // namespace kestrane::iv

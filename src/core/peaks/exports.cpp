@@ -1,16 +1,14 @@
-// The peak and statistics exports.
+// The bytes of the peak and statistics exports.
 #include "peaks/exports.h"
 
 #include "text/atomic_file.h"
 #include "text/cp1251.h"
 #include "text/number_format.h"
-#include "workspace/workspace.h"
 
 namespace kestrane {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-constexpr const char* kNotSaved = "Сохранение не произведено!";
 
 std::string Wavelength(double x) {
     return text::FormatFixed(x, 5, 2);
@@ -26,27 +24,7 @@ const PeakPoint* PeakOfLine(const CurvePeaks& curve, int lineRow) {
     return nullptr;
 }
 
-void ExportWith(Prompts& prompts, const char* fileName, const std::string& utf8,
-                bool tellWhenCancelled) {
-    const auto choice = prompts.SaveFile(SaveDataDialog(fileName));
-    if (!choice) {
-        if (tellWhenCancelled)
-            prompts.Information(kNotSaved);
-        return;
-    }
-    text::WriteFileAtomically(choice->Path, text::Utf8ToCp1251(utf8));
-}
-
 } // namespace
-
-FileDialogSpec SaveDataDialog(const std::string& fileName) {
-    FileDialogSpec dialog;
-    dialog.Title = "Сохранить пики как";
-    dialog.Filter = "Text Files (*.txt)|*.txt";
-    dialog.DefaultExt = "*.txt";
-    dialog.FileName = fileName;
-    return dialog;
-}
 
 std::string PeaksFileText(const std::vector<CurvePeaks>& peakTable) {
     std::string out;
@@ -89,22 +67,6 @@ std::string StatsFileText(const StatsTable& table) {
         out += kLineEnd;
     }
     return out;
-}
-
-void ExportPeaks(const Workspace& ws, Prompts& prompts) {
-    if (ws.PeakTable.empty())
-        return;
-    ExportWith(prompts, "Peaks.txt", PeaksFileText(ws.PeakTable), true);
-}
-
-void ExportPeaksForOrigin(const Workspace& ws, Prompts& prompts) {
-    if (ws.PeakTable.empty())
-        return;
-    ExportWith(prompts, "PeaksForOrigin.txt", PeaksForOriginFileText(ws.PeakTable), true);
-}
-
-void ExportStats(const Workspace& ws, Prompts& prompts) {
-    ExportWith(prompts, "Stats.txt", StatsFileText(ws.Stats), false);
 }
 
 } // namespace kestrane

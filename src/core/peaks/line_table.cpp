@@ -5,7 +5,6 @@
 #include "text/atomic_file.h"
 #include "text/file_numbers.h"
 #include "text/number_format.h"
-#include "workspace/workspace.h"
 
 #include <algorithm>
 #include <system_error>
@@ -128,12 +127,6 @@ LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
         return {false, e.what(), 0};
     }
     return ParseLineTableText(bytes, table, decimalSeparator);
-}
-
-LineTableLoad LoadLineTable(const std::filesystem::path& path, Workspace& ws) {
-    LineTableLoad result = LoadLineTable(path, ws.Lines, ws.WorkspaceDecimalSeparator);
-    ws.LineRange = {1, ws.Lines.RowCount() - 1};
-    return result;
 }
 
 std::string LineTableFileText(const LineTable& table) {

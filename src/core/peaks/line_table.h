@@ -9,7 +9,11 @@
 
 namespace kestrane {
 
-class Workspace;
+// The rows of the line table whose lines are searched: FirstLineRow … LastLineRow.
+struct ActiveLineRange {
+    int FirstLineRow = 1;
+    int LastLineRow = 1;
+};
 
 struct LineTableRow {
     std::string Key;   // line number as text; "r" for row r after renumbering
@@ -78,9 +82,6 @@ LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char&
 // before it stay and the result carries "Invalid numeric input".
 LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
                             char& decimalSeparator);
-// The start-up load: the table, the separator and the default active range, which is set
-// also when the file could not be read.
-LineTableLoad LoadLineTable(const std::filesystem::path& path, Workspace& ws);
 
 // The bytes of the file: each wavelength text with "." for "," and CR LF.
 std::string LineTableFileText(const LineTable& table);

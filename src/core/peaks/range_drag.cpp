@@ -1,7 +1,7 @@
 // The range drag as a small state machine over the workspace's active line range.
 #include "peaks/range_drag.h"
 
-#include "workspace/workspace.h"
+#include "peaks/line_table.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 #include "peaks/stats_compute.h"
 
 #include "error.h"
+#include "peaks/line_table.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
-#include "workspace/workspace.h"
 
 #include <algorithm>
 #include <charconv>

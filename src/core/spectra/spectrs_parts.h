@@ -3,7 +3,7 @@
 #pragma once
 
 #include "spectra/byte_cursor.h"
-#include "workspace/workspace.h"
+#include "text/locale_forms.h"
 
 #include <cstdint>
 #include <memory>

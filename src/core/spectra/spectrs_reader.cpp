@@ -73,28 +73,23 @@ void TSpectrsReader::GetCurveInfo(int index, TCurveInfo& info) const {
     info.Samples.Y = curve.Data.Columns;
 }
 
-void LoadContainerSpectra(Workspace& workspace, const std::filesystem::path& fileName) {
-    TSpectrsReader reader({workspace.WorkspaceDecimalSeparator, workspace.DateTime});
-    reader.LoadFromFile(fileName);
-    AttachContainerSpectra(workspace, reader);
-}
-
-void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader) {
-    for (int c = 0; c < reader.CurveCount(); ++c) {
-        TCurveInfo info;
-        reader.GetCurveInfo(c, info);
-        const TSingleArray& x = *info.Samples.X;
-        for (const TSingleArray& y : *info.Samples.Y) {
-            std::vector<SpectrumPoint> points(x.size());
-            for (std::size_t i = 0; i < x.size(); ++i) {
-                points[i] = {static_cast<double>(x[i]), static_cast<double>(y[i])};
-            }
-            Spectrum spectrum;
-            spectrum.Title = info.Title;
-            spectrum.SetPointsInReadingOrder(std::move(points));
-            workspace.AttachSpectrum(std::move(spectrum), kColorBlack);
+std::vector<Spectrum> CurveSpectra(const TSpectrsReader& reader, int curve) {
+    TCurveInfo info;
+    reader.GetCurveInfo(curve, info);
+    const TSingleArray& x = *info.Samples.X;
+    std::vector<Spectrum> spectra;
+    spectra.reserve(info.Samples.Y->size());
+    for (const TSingleArray& y : *info.Samples.Y) {
+        std::vector<SpectrumPoint> points(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            points[i] = {static_cast<double>(x[i]), static_cast<double>(y[i])};
         }
+        Spectrum spectrum;
+        spectrum.Title = info.Title;
+        spectrum.SetPointsInReadingOrder(std::move(points));
+        spectra.push_back(std::move(spectrum));
     }
+    return spectra;
 }
 
 } // namespace kestrane

@@ -1,8 +1,9 @@
-// The spectra container reader (".spectrs", magic "SPCS") and the loading of its curves
-// into the workspace, one spectrum per intensity column.
+// The spectra container reader (".spectrs", magic "SPCS") and its curves as spectra, one
+// spectrum per intensity column.
 #pragma once
 
 #include "spectra/spectrs_parts.h"
+#include "spectra/spectrum.h"
 
 #include <filesystem>
 #include <string>
@@ -53,10 +54,8 @@ private:
     std::string fileName_;
 };
 
-// Appends one spectrum per intensity column of every curve, in file order, with the black
-// colour trigger. Spectra attached before an error stay.
-void LoadContainerSpectra(Workspace& workspace, const std::filesystem::path& fileName);
-// The attaching half of LoadContainerSpectra, for a reader already loaded.
-void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader);
+// One spectrum per intensity column of curve `curve` (0-based), titled with the curve's title.
+// Throws the date and time errors of the title's attributes.
+std::vector<Spectrum> CurveSpectra(const TSpectrsReader& reader, int curve);
 
 } // namespace kestrane

@@ -6,7 +6,6 @@
 #include "error.h"
 #include "spectra/file_bytes.h"
 #include "text/decimal_scan.h"
-#include "workspace/workspace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -297,11 +296,7 @@ std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t
     return points;
 }
 
-bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        return false;
-    }
+Spectrum ReadTextSpectrumFile(const std::filesystem::path& file) {
     spectra::FileBytes bytes;
     std::string reason;
     if (!spectra::ReadFileBytes(file, bytes, reason)) {
@@ -310,8 +305,7 @@ bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file) {
     Spectrum spectrum;
     spectrum.Title = file.filename().string();
     spectrum.SetPointsInReadingOrder(ParseTextSpectrum(bytes.View()));
-    workspace.AttachSpectrum(std::move(spectrum), kColorRed);
-    return true;
+    return spectrum;
 }
 
 } // namespace kestrane

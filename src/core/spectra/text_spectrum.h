@@ -11,8 +11,6 @@
 
 namespace kestrane {
 
-class Workspace;
-
 // The points of a text spectrum in reading order. Every complete pair is kept; separators
 // after the last number add nothing; a last number without its partner is ignored; a Ctrl+Z
 // where a number would begin ends the text. Any run that is not a number throws
@@ -23,10 +21,8 @@ inline constexpr std::size_t kParallelParseMinBytes = std::size_t{1} << 20;
 std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes,
                                              std::size_t parallelMinBytes = kParallelParseMinBytes);
 
-// Reads the file into a new spectrum titled with the file name and attaches it with the red
-// colour trigger. Returns false, changing nothing, when the file does not exist. Throws
-// kestrane::Error when it cannot be read or holds a run that is not a number; nothing is
-// attached then.
-bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file);
+// Reads the file into a new spectrum titled with the file name. Throws kestrane::Error when it
+// cannot be read or holds a run that is not a number.
+Spectrum ReadTextSpectrumFile(const std::filesystem::path& file);
 
 } // namespace kestrane

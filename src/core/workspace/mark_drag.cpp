@@ -1,6 +1,7 @@
 // The walk rule of a dragged peak mark.
 #include "workspace/mark_drag.h"
 
+#include "error.h"
 #include "workspace/workspace.h"
 
 #include <algorithm>
@@ -47,6 +48,34 @@ bool MoveHeldMark(Workspace& ws, MarkDrag& drag, double x) {
     *place = n;
     drag.PointIndex = static_cast<int>(n);
     return true;
+}
+
+void PlaceMark(Workspace& ws, int position, int lineRow, int point) {
+    const int count = static_cast<int>(ws.Spectra.size());
+    if (position < 1 || position > count) {
+        throw Error(count == 0 ? std::string("there is no spectrum")
+                               : "spectra are numbered from 1 to " + std::to_string(count));
+    }
+    const Spectrum& s = ws.Spectra[static_cast<std::size_t>(position - 1)];
+    auto entry = std::find_if(ws.PeakMarks.begin(), ws.PeakMarks.end(),
+                              [&](const SpectrumMarks& m) { return m.SpectrumId == s.Id; });
+    std::size_t mark = 0;
+    bool found = false;
+    if (entry != ws.PeakMarks.end()) {
+        const auto& rows = entry->MarkedRows;
+        mark =
+            static_cast<std::size_t>(std::find(rows.begin(), rows.end(), lineRow) - rows.begin());
+        found = mark < rows.size() && mark < entry->MarkedPoints.size();
+    }
+    if (!found) {
+        throw Error("spectrum " + std::to_string(position) + " has no mark for line " +
+                    std::to_string(lineRow));
+    }
+    if (point < 1 || static_cast<std::size_t>(point) > s.Points.size()) {
+        throw Error("the points of spectrum " + std::to_string(position) + " run from 1 to " +
+                    std::to_string(s.Points.size()));
+    }
+    entry->MarkedPoints[mark] = static_cast<std::size_t>(point - 1);
 }
 
 } // namespace kestrane

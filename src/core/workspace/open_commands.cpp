@@ -1,10 +1,11 @@
 // Open and Add of the "Файл" menu.
 #include "workspace/open_commands.h"
 
-#include "peaks/peak_commands.h"
 #include "peaks/stats_compute.h"
 #include "spectra/spectrs_reader.h"
 #include "spectra/text_spectrum.h"
+#include "workspace/peak_commands.h"
+#include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
 
 #include <algorithm>

@@ -7,23 +7,12 @@
 #include "peaks/range_drag.h"
 #include "peaks/stats_table.h"
 #include "spectra/spectrum.h"
+#include "text/locale_forms.h"
 
 #include <random>
 #include <string>
 
 namespace kestrane {
-
-struct ActiveLineRange {
-    int FirstLineRow = 1;
-    int LastLineRow = 1;
-};
-
-// How dates and times inside containers are written: the user's short date and long time
-// forms (strftime patterns).
-struct DateTimeForms {
-    std::string ShortDate = "%d.%m.%Y";
-    std::string LongTime = "%H:%M:%S";
-};
 
 class Workspace {
 public:
@@ -59,10 +48,5 @@ public:
 private:
     std::mt19937 random_;
 };
-
-// The decimal separator of the user's locale (LC_NUMERIC), the start value of the workspace's.
-char LocaleDecimalSeparator();
-// The user's short date and long time forms (LC_TIME).
-DateTimeForms LocaleDateTimeForms();
 
 } // namespace kestrane

@@ -4,8 +4,8 @@
 #include "curves/band_model.h"
 #include "curves/curves_commands.h"
 #include "curves/temperature_curves.h"
-#include "peaks/peak_commands.h"
 #include "text/number_format.h"
+#include "workspace/peak_commands.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

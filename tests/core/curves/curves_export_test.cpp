@@ -3,6 +3,7 @@
 
 #include "curves/curves_commands.h"
 #include "text/atomic_file.h"
+#include "workspace/curves_window_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "error.h"
 #include "iv/iv_files.h"
 #include "support/scripted_prompts.h"
+#include "workspace/iv_commands.h"
 
 #include <gtest/gtest.h>
 

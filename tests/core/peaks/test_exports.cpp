@@ -4,6 +4,7 @@
 #include "peaks/stats_compute.h"
 #include "peaks_test_support.h"
 #include "text/atomic_file.h"
+#include "workspace/export_commands.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

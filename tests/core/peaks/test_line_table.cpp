@@ -3,6 +3,7 @@
 #include "peaks/line_table.h"
 #include "peaks_test_support.h"
 #include "text/atomic_file.h"
+#include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The search of every line in every spectrum gives the same marks on one thread or two.
 #include "error.h"
-#include "peaks/peak_commands.h"
 #include "text/number_format.h"
+#include "workspace/peak_commands.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

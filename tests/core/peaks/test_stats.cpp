@@ -1,9 +1,9 @@
 // The statistics grid: cells, derived columns, rows of the active range, sorting, hints.
 #include "error.h"
-#include "peaks/peak_commands.h"
-#include "peaks/stats_commands.h"
 #include "peaks/stats_compute.h"
 #include "peaks_test_support.h"
+#include "workspace/peak_commands.h"
+#include "workspace/stats_commands.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 
 #include "error.h"
 #include "spectra/spectrs_writer.h"
+#include "workspace/spectrum_loading.h"
+#include "workspace/workspace.h"
 
 #include <gtest/gtest.h>
 

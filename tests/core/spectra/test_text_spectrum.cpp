@@ -4,6 +4,7 @@
 #include "error.h"
 #include "support/sanitized_scale.h"
 #include "text/file_numbers.h"
+#include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Workspace start-up values, the spectrum colour rules, ids and status texts.
+#include "text/locale_forms.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// Prompts answered from the batch tool's arguments: each step sets the answer its command
-// will ask for; information boxes are collected for the session to report.
+// Prompts answered from a command's resolved arguments: the command sets the answer its core
+// function will ask for; information boxes are collected for the caller to report.
 #pragma once
 
 #include "workspace/prompts.h"
@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace kestrane::cli {
+namespace kestrane {
 
-class ScriptedPrompts : public Prompts {
+class AnsweredPrompts : public Prompts {
 public:
     // The answer of the next file or folder dialog or input query; unset answers cancel.
     void AnswerFile(std::string path, int filterIndex = 1) {
@@ -50,4 +50,4 @@ private:
     std::vector<std::string> messages_;
 };
 
-} // namespace kestrane::cli
+} // namespace kestrane

@@ -1,5 +1,5 @@
 // The statistics grid's commands.
-#include "peaks/stats_commands.h"
+#include "workspace/stats_commands.h"
 
 #include "peaks/stats_compute.h"
 #include "workspace/prompts.h"

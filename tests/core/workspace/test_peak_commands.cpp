@@ -1,8 +1,8 @@
 // "Выделить максимумы", the peak table and the clear, reset and tolerance commands.
+#include "core/peaks/peaks_test_support.h"
 #include "error.h"
-#include "peaks/peak_commands.h"
-#include "peaks/stats_commands.h"
-#include "peaks_test_support.h"
+#include "workspace/peak_commands.h"
+#include "workspace/stats_commands.h"
 #include "workspace/workspace.h"
 
 #include <gtest/gtest.h>

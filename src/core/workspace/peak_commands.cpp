@@ -1,5 +1,5 @@
 // "Выделить максимумы" and the commands that clear, reset or change the peak search.
-#include "peaks/peak_commands.h"
+#include "workspace/peak_commands.h"
 
 #include "error.h"
 #include "peaks/stats_compute.h"

@@ -1,0 +1,349 @@
+// The rows of the command table, the lookup by id and the dispatcher.
+#include "workspace/command_table.h"
+
+#include "error.h"
+#include "text/number_parse.h"
+#include "version.h"
+#include "workspace/session_commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace kestrane {
+
+namespace {
+
+using K = ArgKind;
+namespace c = commands;
+
+constexpr CommandArg kFile{K::Path, "FILE", "the file the dialog picks"};
+constexpr CommandArg kSpectrumFile{K::Path, "FILE", "Выберите файл спектра"};
+constexpr CommandArg kSaveFile{K::Path, "FILE", "Сохранить пики как"};
+constexpr CommandArg kCsvFile{K::Path, "FILE", "the CSV file the open dialog picks"};
+constexpr CommandArg kSaveFolder{K::Path, "DIR", "Выберите папку для сохранения данных"};
+
+} // namespace
+
+const std::vector<WindowInfo>& Windows() {
+    static const std::vector<WindowInfo> windows = {
+        {"main", "FrmMAIN", kMainCaption, "main window"},
+        {"stats", "PopupMenuStats", kMainCaption, "statistics grid and its popup menu"},
+        {"chooser", "FrmChooser", "Выберите вид статистики", "statistics chooser dialog"},
+        {"settings", "FrmSettings", "Настройки и коэффициенты", "settings window"},
+        {"curves", "FrmCurves", "Температурные кривые", "temperature curves window"},
+        {"intervals", "FrmIntervals", "Диапазоны стандартного МНК", "group ranges dialog"},
+        {"vah", "FrmVAH", "Обработка со сглаживанием кривых ВАХ", "I-V window"},
+    };
+    return windows;
+}
+
+const std::vector<MenuInfo>& Menus() {
+    static const std::vector<MenuInfo> menus = {
+        {"main", "Af1", "Файл"},
+        {"main", "N5", "Опции"},
+        {"main", "N25", "Модули"},
+        {"main", "N6", "О программе"},
+        {"curves", "", "Файл"},
+        {"curves", "", "Опции"},
+        {"vah", "N1", "Файл"},
+        {"vah", "N5", "Опции"},
+        {"vah", "N11", "Корректировка данных"},
+    };
+    return menus;
+}
+
+const std::vector<CommandDef>& Commands() {
+    // clang-format off
+    static const std::vector<CommandDef> commands = {
+        // main window
+        {"lines", "main", "ValueListSpectr", "", "", "", "", {kFile},
+         "Read the line table from FILE (default: TableValues.txt of the current folder, read "
+         "at start when it exists). The active range becomes all lines.",
+         "lines TableValues.txt", &c::LoadLines},
+        {"open", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
+         "\"Открыть\": reset the workspace and read FILE; \".spectrs\" files are read as "
+         "containers, any other as a text spectrum.",
+         "open spectrum_1.txt", &c::Open},
+        {"open-txt", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
+         "\"Открыть\" with FILE read as a text spectrum.", "open-txt scan.dat", &c::OpenText},
+        {"open-spectrs", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
+         "\"Открыть\" with FILE read as a spectra container.", "open-spectrs run.bin",
+         &c::OpenContainer},
+        {"add", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
+         "\"Добавить\": add the spectra of FILE (type by extension as for open); after a peak "
+         "search the peaks are searched again in all spectra.",
+         "add band.spectrs", &c::Add},
+        {"add-txt", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
+         "\"Добавить\" with FILE read as a text spectrum.", "add-txt scan.dat", &c::AddText},
+        {"add-spectrs", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
+         "\"Добавить\" with FILE read as a spectra container.", "add-spectrs run.bin",
+         &c::AddContainer},
+        {"clear", "main", "N12", "Опции", "Очистить", "", "edit-clear", {},
+         "\"Очистить\": remove every spectrum and the peak marks.", "clear", &c::Clear},
+        {"reset", "main", "N24", "Опции", "Сбросить всё", "", "edit-delete", {},
+         "\"Сбросить всё\": also empty the peak table, the statistics and restore the range.",
+         "reset", &c::Reset},
+        {"remove-spectrum", "main", "ChartOut", "", "", "", "",
+         {{K::Whole, "N", "the spectrum right-clicked on the chart, from 1"}},
+         "Right click on a spectrum of the chart: remove spectrum N (from 1, in legend order) "
+         "and its peak marks; the peak table stays.",
+         "remove-spectrum 2", &c::RemoveSpectrum},
+        {"tolerance", "main", "N15", "Опции", "Изменить погрешность пиков", "",
+         "document-properties", {{K::Real, "NM", "Введите используемую погрешность"}},
+         "\"Изменить погрешность пиков\": half-width of the peak window in nm (start 0.075).",
+         "tolerance 0.02", &c::Tolerance},
+        {"range", "main", "ValueListSpectr", "", "", "", "",
+         {{K::Whole, "FIRST", "the boundary row dragged from"},
+          {K::Whole, "LAST", "the row it is released on"}},
+         "Set the active line range to rows FIRST..LAST (in either order, they must differ) and "
+         "search the peaks, as releasing a boundary in the line table does.",
+         "range 1 24", &c::Range},
+        {"search", "main", "N14", "Опции", "Выделить максимумы", "", "edit-find", {},
+         "\"Выделить максимумы\": search the peaks of the active lines.", "search", &c::Search},
+        {"move-mark", "main", "ChartOut", "", "", "", "",
+         {{K::Whole, "SPECTRUM", "the spectrum whose mark is held, from 1"},
+          {K::Whole, "LINE", "the line-table row of the mark"},
+          {K::Whole, "POINT", "the point the mark is released on, from 1"}},
+         "Drag a peak mark on the chart: the mark of line LINE on spectrum SPECTRUM moves to "
+         "point POINT (from 1, by wavelength) and the peak table is rebuilt, as releasing the "
+         "mouse does.",
+         "move-mark 1 3 120", &c::MoveMark},
+        {"export-peaks", "main", "N4", "Файл", "Сохранить пики", "", "document-save", {kSaveFile},
+         "\"Сохранить пики\": write Peaks.txt to FILE.", "export-peaks out/Peaks.txt",
+         &c::ExportPeaksFile},
+        {"export-peaks-origin", "main", "Origin1", "Файл", "Экспорт пиков в Origin", "",
+         "document-send", {kSaveFile},
+         "\"Экспорт пиков в Origin\": write PeaksForOrigin.txt to FILE.",
+         "export-peaks-origin out/PeaksForOrigin.txt", &c::ExportPeaksOriginFile},
+        {"curves", "main", "N16", "Опции", "Рассчитать температурные кривые", "",
+         "x-office-spreadsheet", {},
+         "\"Рассчитать температурные кривые\": one Boltzmann plot per spectrum of the peak table.",
+         "curves", &c::Curves},
+        {"save-working-files", "main", "FrmMAIN", "", "", "", "", {},
+         "Closing the program: write the line table to TableValues.txt of the working folder "
+         "and the coefficients to the Coeffs.txt they were read from.",
+         "save-working-files", &c::SaveWorkingFiles},
+        // statistics grid and its popup menu
+        {"stats-pick", "stats", "StatsCombo", "", "", "", "",
+         {{K::Whole, "LINE", "the line picked in the input row"}},
+         "Pick LINE in the input row of the statistics grid (a line of the active range).",
+         "stats-pick 3", &c::StatsPick},
+        {"stats-delete", "stats", "N19", "", "Удалить выделение", "", "",
+         {{K::Whole, "ROW", "the top row of the selection"}},
+         "\"Удалить выделение\": delete row ROW of the statistics grid (from 1 below the "
+         "header).",
+         "stats-delete 2", &c::StatsDelete},
+        {"stats-sort", "stats", "N22", "", "Сортировать", "", "", {},
+         "\"Сортировать\": sort the rows by line number.", "stats-sort", &c::StatsSort},
+        {"stats-refresh", "stats", "N20", "", "Обновить", "", "", {},
+         "\"Обновить\": recompute the grid from the peak table.", "stats-refresh",
+         &c::StatsRefresh},
+        {"export-stats", "stats", "Origin2", "", "Экспортировать в Origin", "", "", {kSaveFile},
+         "\"Экспортировать в Origin\": write the statistics (Stats.txt) to FILE.",
+         "export-stats out/Stats.txt", &c::ExportStatsFile},
+        // statistics chooser dialog
+        {"stats-ratio", "chooser", "rbST", "", "", "", "",
+         {{K::Real, "K", "fseCoeff"}, {K::Whole, "A", "the first spectrum column"},
+          {K::Whole, "B", "the second spectrum column"}},
+         "Add a ratio column K*[A]/[B] of spectrum columns A and B, as the chooser does.",
+         "stats-ratio 1 1 2", &c::StatsRatio},
+        {"stats-average", "chooser", "rbF", "", "", "", "", {},
+         "Add an \"Average\" column.", "stats-average", &c::StatsAverage},
+        // settings window
+        {"coeffs", "settings", "FrmSettings", "", "", "", "", {kFile},
+         "Read the coefficient table from FILE (default: Coeffs.txt of the current folder, read "
+         "at start when it exists).",
+         "coeffs Coeffs.txt", &c::LoadCoefficients},
+        {"coeff-set", "settings", "SGSettings", "", "", "", "",
+         {{K::Whole, "ROW", "the grid row, from 1"},
+          {K::Whole, "COLUMN", "the value column, 1 to 3"},
+          {K::Text, "VALUE", "the text typed into the cell"}},
+         "Type VALUE into a cell of the coefficient grid and close the window: the grid is "
+         "taken into the table, or the step fails with the conversion error.",
+         "coeff-set 3 1 0.25", &c::SetCoefficient},
+        // temperature curves window
+        {"fit-standard", "curves", "N1910231", "Опции", "Стандартная обработка МНК", "", "", {},
+         "\"Стандартная обработка МНК\": cold and hot group fits; prints the fit titles.",
+         "fit-standard", &c::FitStandard},
+        {"fit-hot", "curves", "N9", "Опции", "Обработать горячую группу", "", "", {},
+         "\"Обработать горячую группу\": hot group fits; prints the fit titles.", "fit-hot",
+         &c::FitHot},
+        {"fit-visible", "curves", "N7", "Опции", "Обработать МНК видимое", "", "", {},
+         "\"Обработать МНК видимое\": one fit over each whole curve; prints the fit titles.",
+         "fit-visible", &c::FitVisible},
+        {"fit-clear", "curves", "N10", "Опции", "Очистить все МНК", "", "", {},
+         "\"Очистить все МНК\": remove the fit lines.", "fit-clear", &c::FitClear},
+        {"export-curves", "curves", "Origin1", "Файл", "Экспорт данных в Origin", "", "",
+         {kSaveFile}, "\"Экспорт данных в Origin\": write Curves.txt to FILE.",
+         "export-curves out/Curves.txt", &c::ExportCurvesFile},
+        // group ranges dialog
+        {"groups", "intervals", "bbOK", "", "OK", "", "",
+         {{K::Whole, "COLD_FROM", "seCold1"}, {K::Whole, "COLD_TO", "seCold2"},
+          {K::Whole, "HOT_FROM", "seHot1"}, {K::Whole, "HOT_TO", "seHot2"}},
+         "\"Диапазоны стандартного МНК\": set the cold and hot groups (point numbers from 1) and "
+         "run the standard processing, as the dialog's OK does; prints the fit titles.",
+         "groups 1 9 10 23", &c::Groups},
+        {"groups-cancel", "intervals", "bbCancel", "", "Отмена", "", "", {},
+         "Close the ranges dialog with \"Отмена\": the groups stay, the window says "
+         "\"Ввод отменен или данные не годятся\".",
+         "groups-cancel", &c::GroupsCancel},
+        // I-V window
+        {"iv-process-open", "vah", "N4", "Файл", "Обработать и открыть", "", "", {kCsvFile},
+         "\"Обработать и открыть\": clear the chart, then as iv-process.",
+         "iv-process-open probe_1.csv", &c::IvProcessOpen},
+        {"iv-process", "vah", "N7", "Файл", "Обработать и добавить", "", "", {kCsvFile},
+         "\"Обработать и добавить\": read a raw oscilloscope CSV, add its rising sweep and write "
+         "\"<name> - filtered.csv\" next to it.",
+         "iv-process probe_1.csv", &c::IvProcess},
+        {"iv-open", "vah", "N9", "Файл", "Открыть обработанное", "", "", {kCsvFile},
+         "\"Открыть обработанное\": clear the chart, then as iv-add.",
+         "iv-open \"probe_1 - filtered.csv\"", &c::IvOpen},
+        {"iv-add", "vah", "N10", "Файл", "Добавить обработанное", "", "", {kCsvFile},
+         "\"Добавить обработанное\": add a processed CSV (one header line, X,Y lines).",
+         "iv-add \"probe_1 - filtered.csv\"", &c::IvAdd},
+        {"iv-save-svd", "vah", "N16", "Файл", "Сохранить всё", "", "document-save", {kSaveFolder},
+         "\"Сохранить всё\": write every curve to DIR/<title>_SVD.csv.", "iv-save-svd out",
+         &c::IvSaveAll},
+        {"iv-fit", "vah", "N12", "Опции", "Линейный МНК", "", "x-office-spreadsheet", {},
+         "\"Линейный МНК\": a least-squares line per curve; prints the titles.", "iv-fit",
+         &c::IvFit},
+        {"iv-diff1", "vah", "N17", "Опции", "Первая производная", "", "edit-find", {},
+         "\"Первая производная\": first derivative.", "iv-diff1", &c::IvDiff1},
+        {"iv-diff2", "vah", "N6", "Опции", "Двойное дифференцирование", "",
+         "utilities-system-monitor", {},
+         "\"Двойное дифференцирование\": second derivative.", "iv-diff2", &c::IvDiff2},
+        {"iv-mirror", "vah", "N14", "Опции", "Развернуть", "", "", {},
+         "\"Развернуть\": mirror the second derivative (after iv-diff2).", "iv-mirror",
+         &c::IvMirror},
+        {"iv-compare", "vah", "N21", "Опции", "Сравнить с эталоном", "", "", {},
+         "\"Сравнить с эталоном\": compare with the theoretical curve (after iv-mirror).",
+         "iv-compare", &c::IvCompare},
+        {"iv-clear", "vah", "N8", "Опции", "Очистить", "", "edit-clear", {},
+         "\"Очистить\": remove every I-V curve.", "iv-clear", &c::IvClear},
+        {"iv-trim", "vah", "N20", "Корректировка данных", "Обрезать", "", "",
+         {{K::Real, "X1", "the left cut-off marker"}, {K::Real, "X2", "the right cut-off marker"}},
+         "\"Обрезать\": keep the points with X between X1 and X2 (either order).",
+         "iv-trim 1 12", &c::IvTrim},
+        {"iv-save-ch", "vah", "N15", "Корректировка данных", "Сохранить изменения", "", "",
+         {kSaveFolder}, "\"Сохранить изменения\": write every curve to DIR/<title>_CH.csv.",
+         "iv-save-ch out", &c::IvSaveChanges},
+    };
+    // clang-format on
+    return commands;
+}
+
+const std::vector<ViewItemDef>& ViewItems() {
+    static const std::vector<ViewItemDef> items = {
+        {"main", "N13", "Файл", "Сохранить картинку", "", "image-x-generic"},
+        {"main", "N1", "Файл", "Выход", "", "application-exit"},
+        {"main", "N8", "Опции", "Калькулятор", "", "accessories-calculator"},
+        {"main", "N23", "Опции", "Плоский вид", "", ""},
+        {"main", "N9", "Опции", "Скрыть таблицу линий", "", ""},
+        {"main", "N10", "Опции", "Скрыть легенду", "", ""},
+        {"main", "N18", "Опции", "Скрыть статистику", "", ""},
+        {"main", "N21", "Опции", "Трассировка значений", "", ""},
+        {"main", "N17", "Опции", "Настройки", "", "preferences-system"},
+        {"main", "N26", "Модули", "Обработка ВАХ", "", "utilities-system-monitor"},
+        {"main", "N7", "О программе", "Справка", "", "help-contents"},
+        {"curves", "N6", "Файл", "Сохранить как картинку", "", ""},
+        {"curves", "N11", "Файл", "Печать", "", ""},
+        {"curves", "N4", "Файл", "Закрыть", "", ""},
+        {"curves", "N2", "Опции", "Трассировка значений", "", ""},
+        {"curves", "N8", "Опции", "Настройки диапазонов", "", ""},
+        {"vah", "N13", "Файл", "Сохранить как картинку", "", "image-x-generic"},
+        {"vah", "N2", "Файл", "Выход", "", "application-exit"},
+        {"vah", "N19", "Опции", "Плоский вид", "", ""},
+        {"vah", "N18", "Корректировка данных", "Показать отсечки", "", ""},
+    };
+    return items;
+}
+
+const CommandDef* FindCommand(std::string_view id) {
+    const auto& all = Commands();
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const CommandDef& d) { return d.Id == id; });
+    return found == all.end() ? nullptr : &*found;
+}
+
+const WindowInfo* FindWindow(std::string_view id) {
+    const auto& all = Windows();
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const WindowInfo& w) { return w.Id == id; });
+    return found == all.end() ? nullptr : &*found;
+}
+
+std::string CommandCall::Text() const {
+    std::string text(Def->Id);
+    for (const std::string& w : Words) {
+        text += ' ';
+        text += w;
+    }
+    return text;
+}
+
+double ParseArgument(ArgKind kind, const std::string& word) {
+    switch (kind) {
+    case ArgKind::Whole: {
+        int value = 0;
+        const char* end = word.data() + word.size();
+        const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+        if (ec != std::errc() || ptr != end) {
+            throw CommandUsageError("'" + word + "' is not a valid integer value");
+        }
+        return value;
+    }
+    case ArgKind::Real:
+        try {
+            const double v = text::ParseNumber(word, '.');
+            if (!std::isfinite(v)) {
+                throw Error("'" + word + "' is not a valid floating point value");
+            }
+            return v;
+        } catch (const Error& e) {
+            throw CommandUsageError(e.what());
+        }
+    case ArgKind::Path:
+        if (word.empty()) {
+            throw CommandUsageError("empty file name");
+        }
+        return 0;
+    case ArgKind::Text:
+        return 0;
+    }
+    return 0;
+}
+
+CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words) {
+    const CommandDef* def = FindCommand(id);
+    if (def == nullptr) {
+        throw CommandUsageError("unknown command '" + std::string(id) + "'");
+    }
+    if (words.size() != def->Args.size()) {
+        throw CommandUsageError(std::string(id) + ": " + std::to_string(def->Args.size()) +
+                                " arguments needed, " + std::to_string(words.size()) + " given");
+    }
+    CommandCall call{def, words, {}};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        try {
+            call.Numbers.push_back(ParseArgument(def->Args[i].Kind, words[i]));
+        } catch (const CommandUsageError& e) {
+            throw CommandUsageError(std::string(id) + ": " + e.what());
+        }
+    }
+    return call;
+}
+
+void RunCommand(Session& session, const CommandCall& call, CommandOutput& out) {
+    if (call.Def == nullptr || call.Def->Run == nullptr) {
+        throw Error("no command to run");
+    }
+    AnsweredPrompts prompts;
+    CommandContext context{session, call, prompts, out};
+    call.Def->Run(context);
+    for (const std::string& message : prompts.TakeMessages()) {
+        out.Note(message);
+    }
+}
+
+} // namespace kestrane

@@ -1,0 +1,131 @@
+// The command table: every command of every window, once. Menus, the batch tool and the tests
+// read it; a window handler gathers the arguments (a dialog's answer, a picked row) and runs
+// the command by its id.
+#pragma once
+
+#include "workspace/answered_prompts.h"
+#include "workspace/session.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrane {
+
+enum class ArgKind {
+    Path,  // a file or folder name, as a dialog returns it
+    Real,  // a number with "." as decimal point
+    Whole, // a whole number
+    Text,  // a cell's text as typed, read later with the workspace's separator
+};
+
+struct CommandArg {
+    ArgKind Kind;
+    std::string_view Name; // as help shows it: "FILE", "NM"
+    std::string_view Asks; // what the window asks the user for it
+};
+
+// The windows, in the order help lists them. Caption is the window's own title.
+struct WindowInfo {
+    std::string_view Id;         // "main", "curves", ...
+    std::string_view ObjectName; // the window's Qt object name
+    std::string_view Caption;
+    std::string_view Name; // in plain English, for help
+};
+const std::vector<WindowInfo>& Windows();
+
+// The menus of the menu bars, in order.
+struct MenuInfo {
+    std::string_view Window;
+    std::string_view ObjectName; // empty where the window gives its menu none
+    std::string_view Caption;
+};
+const std::vector<MenuInfo>& Menus();
+
+// Where a running command reports: the status texts, its results (fit titles) and notes
+// (information boxes, files written).
+class CommandOutput {
+public:
+    virtual ~CommandOutput() = default;
+    virtual void Status(const std::string& text) = 0;
+    virtual void Result(const std::string& text) = 0;
+    virtual void Note(const std::string& text) = 0;
+    // Long reading steps report their share done (0 … 1) here when it is set.
+    virtual std::function<void(double)> Progress() { return {}; }
+    virtual void ProgressDone() {}
+};
+
+struct CommandDef;
+
+// One command with its arguments resolved, ready to run.
+struct CommandCall {
+    const CommandDef* Def = nullptr;
+    std::vector<std::string> Words; // the arguments as given
+    std::vector<double> Numbers;    // per argument: its value for Real and Whole, else 0
+
+    // The call in the batch tool's words: "range 1 24".
+    std::string Text() const;
+    int Whole(std::size_t i) const { return static_cast<int>(Numbers.at(i)); }
+};
+
+struct CommandContext {
+    Session& S;
+    const CommandCall& Call;
+    AnsweredPrompts& Ask;
+    CommandOutput& Out;
+    const std::string& Word(std::size_t i) const { return Call.Words.at(i); }
+};
+
+struct CommandDef {
+    std::string_view Id;         // the batch tool's name
+    std::string_view Window;     // a WindowInfo::Id
+    std::string_view ObjectName; // the Qt object name of its menu item or control; may repeat
+                                 // across windows, empty for gestures without one
+    std::string_view Menu;       // the menu caption path, "Файл"; empty outside menus
+    std::string_view Caption;    // the menu item's or control's own text
+    std::string_view Shortcut;   // as QKeySequence reads it; empty for none
+    std::string_view Icon;       // a freedesktop icon name; empty for none
+    std::vector<CommandArg> Args;
+    std::string_view Help; // plain English
+    std::string_view Example;
+    void (*Run)(CommandContext& context) = nullptr;
+};
+
+// Items that only change what a window shows (flat view, hiding panels, tracing, printing,
+// pictures, help): the menus build them from here, the windows handle them, no session
+// changes.
+struct ViewItemDef {
+    std::string_view Window;
+    std::string_view ObjectName;
+    std::string_view Menu;
+    std::string_view Caption;
+    std::string_view Shortcut;
+    std::string_view Icon;
+};
+
+const std::vector<CommandDef>& Commands();
+const std::vector<ViewItemDef>& ViewItems();
+// nullptr for an id the table does not hold.
+const CommandDef* FindCommand(std::string_view id);
+const WindowInfo* FindWindow(std::string_view id);
+
+// A call that cannot be run: unknown id, missing or malformed argument.
+class CommandUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The argument `word` read as `kind`: the number for Real and Whole, 0 otherwise. Throws
+// CommandUsageError "'<word>' is not a valid integer value" and the like.
+double ParseArgument(ArgKind kind, const std::string& word);
+// Looks the id up and reads the arguments; throws CommandUsageError.
+CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words);
+
+// Runs the call on the session. The information boxes the command shows become notes, after
+// the command has run. Throws kestrane::Error with the program's message when it fails; the
+// session stays as the command left it.
+void RunCommand(Session& session, const CommandCall& call, CommandOutput& out);
+
+} // namespace kestrane

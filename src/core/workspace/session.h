@@ -1,0 +1,33 @@
+// Everything the commands of all windows act on, as one value: the main window's workspace,
+// the settings window's coefficients, the curves window's and the I-V window's charts with
+// their state, and the working folder. Copying a session copies all of it.
+#pragma once
+
+#include "curves/coefficient_settings.h"
+#include "curves/curves_commands.h"
+#include "fit/series_model.h"
+#include "iv/iv_processing.h"
+#include "workspace/open_commands.h"
+#include "workspace/workspace.h"
+
+#include <filesystem>
+
+namespace kestrane {
+
+struct Session {
+    Workspace Main;
+    SpectrumFileDialog OpenDialog;
+    CoefficientSettings Coefficients;
+    fit::SeriesModel Curves;
+    CurvesWindowState CurvesState;
+    fit::SeriesModel IV;
+    iv::ProcessingState IVState;
+    // Where the working files (TableValues.txt, Coeffs.txt) are read at start and written at
+    // exit.
+    std::filesystem::path Folder = ".";
+};
+
+inline constexpr const char* kLineTableFileName = "TableValues.txt";
+inline constexpr const char* kCoefficientsFileName = "Coeffs.txt";
+
+} // namespace kestrane

@@ -1,0 +1,433 @@
+// The commands of every window over a session.
+#include "workspace/session_commands.h"
+
+#include "curves/temperature_curves.h"
+#include "error.h"
+#include "iv/iv_files.h"
+#include "peaks/chooser.h"
+#include "peaks/line_table.h"
+#include "peaks/stats_compute.h"
+#include "text/number_format.h"
+#include "workspace/chart_commands.h"
+#include "workspace/curves_window_commands.h"
+#include "workspace/export_commands.h"
+#include "workspace/iv_commands.h"
+#include "workspace/mark_drag.h"
+#include "workspace/peak_commands.h"
+#include "workspace/spectrum_loading.h"
+#include "workspace/stats_commands.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace fs = std::filesystem;
+
+namespace kestrane::commands {
+
+namespace {
+
+void RequireFile(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        throw Error(file.string() + ": no such file");
+    }
+}
+
+void RequireFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        throw Error(folder.string() + ": no such folder");
+    }
+}
+
+// Whether the file's extension asks for the container reader (".spectrs", any case).
+bool IsContainerFileName(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return ext == ".spectrs";
+}
+
+char Separator(const CommandContext& c) {
+    return c.S.Main.WorkspaceDecimalSeparator;
+}
+
+enum class Reader { ByExtension, Text, Container };
+
+void LoadSpectra(CommandContext& c, Reader reader, bool replace) {
+    const fs::path file = c.Word(0);
+    RequireFile(file);
+    const bool container =
+        reader == Reader::ByExtension ? IsContainerFileName(file) : reader == Reader::Container;
+    c.Ask.AnswerFile(file.string(), container ? 2 : 1);
+    std::string countStatus = c.S.Main.SpectrumCountStatusText();
+    if (replace) {
+        OpenSpectrumFile(c.S.Main, c.Ask, c.S.OpenDialog, countStatus);
+    } else {
+        AddSpectrumFile(c.S.Main, c.Ask, c.S.OpenDialog, countStatus);
+    }
+    c.Out.Status(countStatus);
+}
+
+// Every statistics and peak export command works on the peak table; the windows would do
+// nothing without it.
+void RequirePeakTable(const CommandContext& c) {
+    if (c.S.Main.PeakTable.empty()) {
+        throw Error(kNoPeakDataText);
+    }
+}
+
+void RequireCurves(const CommandContext& c) {
+    if (c.S.Curves.Empty()) {
+        throw Error("there are no temperature curves (run curves first)");
+    }
+}
+
+void RequireIVCurve(const CommandContext& c) {
+    if (c.S.IV.Empty()) {
+        throw Error("the I-V chart has no curve");
+    }
+}
+
+void PrintFitTitles(CommandContext& c, const fit::SeriesModel& chart, std::size_t fromIndex) {
+    for (std::size_t i = fromIndex; i < chart.Items.size(); ++i) {
+        if (chart.Items[i].Kind == fit::SeriesKind::FastLine) {
+            c.Out.Result(chart.Items[i].Title);
+        }
+    }
+}
+
+void ReportFits(CommandContext& c, const FitCommandResult& result) {
+    const std::size_t first = c.S.Curves.Items.size() - static_cast<std::size_t>(result.LinesAdded);
+    PrintFitTitles(c, c.S.Curves, first);
+    if (!result.Problem.empty()) {
+        throw Error(result.Problem);
+    }
+}
+
+void ExportPeakFile(CommandContext& c, void (*exporter)(const Workspace&, Prompts&)) {
+    RequirePeakTable(c);
+    c.Ask.AnswerFile(c.Word(0));
+    exporter(c.S.Main, c.Ask);
+    c.Out.Note("written " + c.Word(0));
+}
+
+void AddChooserColumn(CommandContext& c, bool average) {
+    Workspace& ws = c.S.Main;
+    RequirePeakTable(c);
+    const int count = static_cast<int>(ws.PeakTable.size());
+    ChooserShow(ws.Chooser, count);
+    ws.Chooser.FunctionChecked = average;
+    if (!average) {
+        const int a = c.Call.Whole(1);
+        const int b = c.Call.Whole(2);
+        if (a < 1 || a > count || b < 1 || b > count) {
+            throw Error("spectrum columns run from 1 to " + std::to_string(count));
+        }
+        ws.Chooser.Coeff = c.Call.Numbers[0];
+        ws.Chooser.OneIndex = a - 1;
+        ws.Chooser.TwoIndex = b - 1;
+    }
+    ws.ChooserResult = ChooserDefinition(ws.Chooser, Separator(c)).value_or("");
+    AddStatsColumn(ws, c.Ask, true);
+}
+
+void ProcessRaw(CommandContext& c) {
+    RequireFile(c.Word(0));
+    iv::ClearProcessedBeforeLoad(c.S.IV, c.S.IVState, false);
+    iv::ProcessRawFile(c.S.IV, c.Word(0), Separator(c), c.Out.Progress());
+    c.Out.ProgressDone();
+    c.S.IVState.ProcessingStage = iv::kStageNone;
+    c.Out.Note("written " + iv::FilteredFileName(c.Word(0)).string());
+}
+
+void AddProcessed(CommandContext& c) {
+    RequireFile(c.Word(0));
+    iv::ClearProcessedBeforeLoad(c.S.IV, c.S.IVState, true);
+    iv::OpenProcessedFile(c.S.IV, c.Word(0), Separator(c));
+}
+
+void SaveCurvesCSV(CommandContext& c, const char* suffix) {
+    RequireIVCurve(c);
+    RequireFolder(c.Word(0));
+    c.Ask.AnswerFolder(c.Word(0));
+    iv::SaveSeriesAsCSV(c.S.IV, suffix, c.Ask);
+    c.Out.Note("written " + std::to_string(c.S.IV.Count()) + " files to " + c.Word(0));
+}
+
+} // namespace
+
+void LoadLines(CommandContext& c) {
+    RequireFile(c.Word(0));
+    const LineTableLoad load = LoadLineTable(c.Word(0), c.S.Main);
+    if (!load.Ok) {
+        throw Error(c.Word(0) + ": " + load.Message);
+    }
+    c.Out.Note(std::to_string(load.LinesRead) + " lines");
+}
+
+void LoadCoefficients(CommandContext& c) {
+    RequireFile(c.Word(0));
+    c.S.Coefficients.Create(c.Word(0), c.S.Main.FirstK, Separator(c));
+    if (c.S.Coefficients.LoadError()) {
+        throw Error(c.Word(0) + ": " + *c.S.Coefficients.LoadError());
+    }
+}
+
+void Open(CommandContext& c) {
+    LoadSpectra(c, Reader::ByExtension, true);
+}
+void OpenText(CommandContext& c) {
+    LoadSpectra(c, Reader::Text, true);
+}
+void OpenContainer(CommandContext& c) {
+    LoadSpectra(c, Reader::Container, true);
+}
+void Add(CommandContext& c) {
+    LoadSpectra(c, Reader::ByExtension, false);
+}
+void AddText(CommandContext& c) {
+    LoadSpectra(c, Reader::Text, false);
+}
+void AddContainer(CommandContext& c) {
+    LoadSpectra(c, Reader::Container, false);
+}
+
+void Clear(CommandContext& c) {
+    ClearSpectra(c.S.Main);
+    c.Out.Status(c.S.Main.SpectrumCountStatusText());
+}
+
+void Reset(CommandContext& c) {
+    ResetAll(c.S.Main);
+    c.Out.Status(c.S.Main.SpectrumCountStatusText());
+}
+
+void RemoveSpectrum(CommandContext& c) {
+    const int position = c.Call.Whole(0);
+    const int count = static_cast<int>(c.S.Main.Spectra.size());
+    if (position < 1 || position > count) {
+        throw Error(count == 0 ? std::string("there is no spectrum")
+                               : "spectra are numbered from 1 to " + std::to_string(count));
+    }
+    RemoveSpectrumAt(c.S.Main, static_cast<std::size_t>(position - 1));
+    c.Out.Status(c.S.Main.SpectrumCountStatusText());
+}
+
+void SaveWorkingFiles(CommandContext& c) {
+    const fs::path lines = c.S.Folder / kLineTableFileName;
+    SaveLineTable(lines, c.S.Main.Lines);
+    c.S.Coefficients.SaveAtExit();
+    c.Out.Note("written " + lines.string());
+}
+
+void Tolerance(CommandContext& c) {
+    c.Ask.AnswerInput(text::FormatShortest(c.Call.Numbers[0], Separator(c)));
+    ChangeTolerance(c.S.Main, c.Ask);
+    c.Ask.TakeMessages();
+    c.Out.Status(c.S.Main.ToleranceStatusText());
+}
+
+void Range(CommandContext& c) {
+    Workspace& ws = c.S.Main;
+    const int a = c.Call.Whole(0);
+    const int b = c.Call.Whole(1);
+    const int last = ws.Lines.RowCount() - 1;
+    if (!ws.Lines.IsDataRow(a) || !ws.Lines.IsDataRow(b) || a == b) {
+        throw Error("two different rows between 1 and " + std::to_string(last) + " are needed");
+    }
+    ws.LineRange = {std::min(a, b), std::max(a, b)};
+    SearchPeaks(ws);
+}
+
+void Search(CommandContext& c) {
+    SearchPeaks(c.S.Main);
+}
+
+void MoveMark(CommandContext& c) {
+    PlaceMark(c.S.Main, c.Call.Whole(0), c.Call.Whole(1), c.Call.Whole(2));
+    // Releasing the mark rebuilds the peak table from the marks.
+    RebuildPeakTable(c.S.Main);
+}
+
+void ExportPeaksFile(CommandContext& c) {
+    ExportPeakFile(c, &ExportPeaks);
+}
+void ExportPeaksOriginFile(CommandContext& c) {
+    ExportPeakFile(c, &ExportPeaksForOrigin);
+}
+void ExportStatsFile(CommandContext& c) {
+    ExportPeakFile(c, &ExportStats);
+}
+
+void StatsPick(CommandContext& c) {
+    Workspace& ws = c.S.Main;
+    RequirePeakTable(c);
+    const std::vector<std::string> offered = FillLineCombo(ws.LineRange);
+    const std::string& entry = c.Word(0);
+    if (std::find(offered.begin(), offered.end(), entry) == offered.end()) {
+        throw Error("line " + entry + " is not in the active range " +
+                    std::to_string(ws.LineRange.FirstLineRow) + ".." +
+                    std::to_string(ws.LineRange.LastLineRow));
+    }
+    StatsComboExit(ws, entry);
+}
+
+void StatsRatio(CommandContext& c) {
+    AddChooserColumn(c, false);
+}
+void StatsAverage(CommandContext& c) {
+    AddChooserColumn(c, true);
+}
+
+void StatsSort(CommandContext& c) {
+    SortStats(c.S.Main);
+}
+
+void StatsDelete(CommandContext& c) {
+    const int row = c.Call.Whole(0);
+    const int last = c.S.Main.Stats.RowCount() - 1;
+    if (row < 1 || row > last) {
+        throw Error("rows of the statistics grid run from 1 to " + std::to_string(last));
+    }
+    DeleteStatsSelection(c.S.Main, row);
+}
+
+void StatsRefresh(CommandContext& c) {
+    RefreshStats(c.S.Main);
+}
+
+void SetCoefficient(CommandContext& c) {
+    CoefficientSettings& settings = c.S.Coefficients;
+    const int row = c.Call.Whole(0);
+    const int column = c.Call.Whole(1);
+    if (!settings.SetCell(column, row, c.Word(2))) {
+        throw Error("the value cells run over rows 1 to " +
+                    std::to_string(settings.RowCount() - 1) + " and columns 1 to " +
+                    std::to_string(CoefficientSettings::kColumnCount - 1));
+    }
+    // Closing the window takes the grid into the table, or stays open with the error.
+    settings.ApplyGrid(Separator(c));
+}
+
+void Curves(CommandContext& c) {
+    if (!CalculateTemperatureCurves(c.S.Curves, c.S.Main, c.S.Coefficients.Table(), c.Ask)) {
+        c.Ask.TakeMessages();
+        throw Error(kNoPeakDataText);
+    }
+}
+
+void Groups(CommandContext& c) {
+    RequireCurves(c);
+    const RangesDialogResult dialog =
+        ApplyGroupRanges(c.S.CurvesState, c.S.Curves, {c.Call.Whole(0), c.Call.Whole(1)},
+                         {c.Call.Whole(2), c.Call.Whole(3)}, Separator(c));
+    if (!dialog.Accepted) {
+        throw Error(kRangesRejectedText);
+    }
+    c.Out.Note(RangesDialogMessage(true));
+    if (!dialog.Error.empty()) {
+        throw Error(dialog.Error);
+    }
+    ReportFits(c, dialog.Processing);
+}
+
+void GroupsCancel(CommandContext& c) {
+    c.Out.Note(RangesDialogMessage(false));
+}
+
+void FitStandard(CommandContext& c) {
+    RequireCurves(c);
+    ReportFits(c, StandardProcessing(c.S.Curves, c.S.CurvesState, Separator(c)));
+}
+
+void FitHot(CommandContext& c) {
+    RequireCurves(c);
+    ReportFits(c, ProcessHotGroup(c.S.Curves, c.S.CurvesState, Separator(c)));
+}
+
+void FitVisible(CommandContext& c) {
+    RequireCurves(c);
+    ReportFits(c, ProcessWholeCurves(c.S.Curves, Separator(c)));
+}
+
+void FitClear(CommandContext& c) {
+    ClearAllFits(c.S.Curves);
+}
+
+void ExportCurvesFile(CommandContext& c) {
+    RequireCurves(c);
+    c.Ask.AnswerFile(c.Word(0));
+    ExportCurves(c.S.Curves, c.Ask);
+    c.Out.Note("written " + c.Word(0));
+}
+
+void IvProcess(CommandContext& c) {
+    ProcessRaw(c);
+}
+
+// As the window: the chart is cleared before the file is looked at.
+void IvProcessOpen(CommandContext& c) {
+    c.S.IV.Clear();
+    ProcessRaw(c);
+}
+
+void IvAdd(CommandContext& c) {
+    AddProcessed(c);
+}
+
+void IvOpen(CommandContext& c) {
+    c.S.IV.Clear();
+    AddProcessed(c);
+}
+
+void IvFit(CommandContext& c) {
+    RequireIVCurve(c);
+    iv::FitAllCurves(c.S.IV, c.S.IVState, Separator(c));
+    PrintFitTitles(c, c.S.IV, 0);
+}
+
+void IvDiff1(CommandContext& c) {
+    RequireIVCurve(c);
+    iv::DifferentiateAll(c.S.IV, c.S.IVState, 1);
+}
+
+void IvDiff2(CommandContext& c) {
+    RequireIVCurve(c);
+    iv::DifferentiateAll(c.S.IV, c.S.IVState, 2);
+}
+
+void IvMirror(CommandContext& c) {
+    RequireIVCurve(c);
+    if (!iv::MirrorAll(c.S.IV, c.S.IVState)) {
+        throw Error("only the second derivative can be mirrored (iv-diff2 first)");
+    }
+}
+
+void IvCompare(CommandContext& c) {
+    RequireIVCurve(c);
+    if (!iv::CompareWithTheory(c.S.IV, c.S.IVState)) {
+        throw Error("only a mirrored curve can be compared (iv-mirror first)");
+    }
+}
+
+void IvTrim(CommandContext& c) {
+    RequireIVCurve(c);
+    // The markers are shown and placed at the two X values.
+    c.S.IVState.ShowCutoffs = true;
+    iv::TrimAll(c.S.IV, c.S.IVState, c.Call.Numbers[0], c.Call.Numbers[1]);
+}
+
+void IvClear(CommandContext& c) {
+    c.S.IV.Clear();
+}
+
+void IvSaveChanges(CommandContext& c) {
+    SaveCurvesCSV(c, "_CH");
+}
+
+void IvSaveAll(CommandContext& c) {
+    SaveCurvesCSV(c, "_SVD");
+}
+
+} // namespace kestrane::commands

@@ -1,0 +1,63 @@
+// The run functions of the command table: each calls the same core commands as the window it
+// comes from, in the order that window's handler does.
+#pragma once
+
+#include "workspace/command_table.h"
+
+namespace kestrane::commands {
+
+// main window: working files and spectra
+void LoadLines(CommandContext& c);
+void LoadCoefficients(CommandContext& c);
+void Open(CommandContext& c);
+void OpenText(CommandContext& c);
+void OpenContainer(CommandContext& c);
+void Add(CommandContext& c);
+void AddText(CommandContext& c);
+void AddContainer(CommandContext& c);
+void Clear(CommandContext& c);
+void Reset(CommandContext& c);
+void RemoveSpectrum(CommandContext& c);
+void SaveWorkingFiles(CommandContext& c);
+// main window: peaks
+void Tolerance(CommandContext& c);
+void Range(CommandContext& c);
+void Search(CommandContext& c);
+void MoveMark(CommandContext& c);
+void ExportPeaksFile(CommandContext& c);
+void ExportPeaksOriginFile(CommandContext& c);
+// statistics grid, its popup menu and the chooser
+void StatsPick(CommandContext& c);
+void StatsRatio(CommandContext& c);
+void StatsAverage(CommandContext& c);
+void StatsSort(CommandContext& c);
+void StatsDelete(CommandContext& c);
+void StatsRefresh(CommandContext& c);
+void ExportStatsFile(CommandContext& c);
+// settings window
+void SetCoefficient(CommandContext& c);
+// temperature curves window and its ranges dialog
+void Curves(CommandContext& c);
+void Groups(CommandContext& c);
+void GroupsCancel(CommandContext& c);
+void FitStandard(CommandContext& c);
+void FitHot(CommandContext& c);
+void FitVisible(CommandContext& c);
+void FitClear(CommandContext& c);
+void ExportCurvesFile(CommandContext& c);
+// I-V window
+void IvProcess(CommandContext& c);
+void IvProcessOpen(CommandContext& c);
+void IvAdd(CommandContext& c);
+void IvOpen(CommandContext& c);
+void IvFit(CommandContext& c);
+void IvDiff1(CommandContext& c);
+void IvDiff2(CommandContext& c);
+void IvMirror(CommandContext& c);
+void IvCompare(CommandContext& c);
+void IvTrim(CommandContext& c);
+void IvClear(CommandContext& c);
+void IvSaveChanges(CommandContext& c);
+void IvSaveAll(CommandContext& c);
+
+} // namespace kestrane::commands

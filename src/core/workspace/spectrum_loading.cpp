@@ -1,0 +1,38 @@
+// Attaching what the readers return to the workspace.
+#include "workspace/spectrum_loading.h"
+
+#include "spectra/text_spectrum.h"
+#include "workspace/workspace.h"
+
+namespace kestrane {
+
+bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        return false;
+    }
+    workspace.AttachSpectrum(ReadTextSpectrumFile(file), kColorRed);
+    return true;
+}
+
+void LoadContainerSpectra(Workspace& workspace, const std::filesystem::path& fileName) {
+    TSpectrsReader reader({workspace.WorkspaceDecimalSeparator, workspace.DateTime});
+    reader.LoadFromFile(fileName);
+    AttachContainerSpectra(workspace, reader);
+}
+
+void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader) {
+    for (int c = 0; c < reader.CurveCount(); ++c) {
+        for (Spectrum& spectrum : CurveSpectra(reader, c)) {
+            workspace.AttachSpectrum(std::move(spectrum), kColorBlack);
+        }
+    }
+}
+
+LineTableLoad LoadLineTable(const std::filesystem::path& path, Workspace& ws) {
+    LineTableLoad result = LoadLineTable(path, ws.Lines, ws.WorkspaceDecimalSeparator);
+    ws.LineRange = {1, ws.Lines.RowCount() - 1};
+    return result;
+}
+
+} // namespace kestrane

@@ -1,0 +1,319 @@
+// The command table: every row runs headless on a session built from the examples, ids are
+// looked up and never guessed, and the commands added for the batch tool do what their
+// window does.
+#include "curves/coefficient_table.h"
+#include "curves/curves_commands.h"
+#include "error.h"
+#include "peaks/line_table.h"
+#include "workspace/command_table.h"
+#include "workspace/session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kestrane {
+namespace {
+
+class RecordingOutput : public CommandOutput {
+public:
+    std::vector<std::string> Statuses, Results, Notes;
+    void Status(const std::string& text) override { Statuses.push_back(text); }
+    void Result(const std::string& text) override { Results.push_back(text); }
+    void Note(const std::string& text) override { Notes.push_back(text); }
+};
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A session over a private copy of the examples.
+class CommandTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              (std::string("kestrane_table_") + info->name() + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "out");
+        for (const auto& entry : fs::directory_iterator(KESTRANE_EXAMPLES)) {
+            fs::copy_file(entry.path(), dir / entry.path().filename());
+        }
+        session.Main.SeedRandom(1);
+        session.Folder = dir;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    void Run(std::string_view id, const std::vector<std::string>& args = {}) {
+        RunCommand(session, MakeCall(id, args), out);
+    }
+    // Lines, coefficients, three text spectra and the container, peaks searched.
+    void LoadBand() {
+        Run("lines", {Path("TableValues.txt")});
+        Run("coeffs", {Path("Coeffs.txt")});
+        Run("open", {Path("band_1.txt")});
+        Run("add", {Path("band_2.txt")});
+        Run("search");
+    }
+
+    fs::path dir;
+    Session session;
+    RecordingOutput out;
+};
+
+TEST_F(CommandTable, IdsAreUniqueAndEveryRowIsComplete) {
+    std::set<std::string_view> ids;
+    for (const CommandDef& c : Commands()) {
+        EXPECT_TRUE(ids.insert(c.Id).second) << c.Id;
+        EXPECT_NE(FindWindow(c.Window), nullptr) << c.Id;
+        EXPECT_NE(c.Run, nullptr) << c.Id;
+        EXPECT_FALSE(c.Help.empty()) << c.Id;
+        EXPECT_TRUE(c.Example.starts_with(c.Id)) << c.Id;
+        EXPECT_EQ(FindCommand(c.Id), &c);
+    }
+    for (const ViewItemDef& v : ViewItems()) {
+        EXPECT_NE(FindWindow(v.Window), nullptr) << v.ObjectName;
+        // A display-only item never shares its window and object name with a command.
+        EXPECT_TRUE(std::none_of(Commands().begin(), Commands().end(), [&](const CommandDef& c) {
+            return c.Window == v.Window && c.ObjectName == v.ObjectName;
+        })) << v.ObjectName;
+    }
+}
+
+TEST_F(CommandTable, UnknownIdsAreRefused) {
+    EXPECT_EQ(FindCommand("frobnicate"), nullptr);
+    EXPECT_EQ(FindCommand(""), nullptr);
+    EXPECT_EQ(FindCommand("Open"), nullptr);
+    try {
+        MakeCall("frobnicate", {});
+        FAIL() << "an unknown id made a call";
+    } catch (const CommandUsageError& e) {
+        EXPECT_STREQ(e.what(), "unknown command 'frobnicate'");
+    }
+    EXPECT_THROW(MakeCall("range", {"1"}), CommandUsageError);
+    EXPECT_THROW(MakeCall("tolerance", {"0,02"}), CommandUsageError);
+    EXPECT_THROW(RunCommand(session, CommandCall{}, out), Error);
+}
+
+// Every command of the table runs on one session, in an order that gives each what it needs.
+// A command added to the table without a step here fails the test.
+TEST_F(CommandTable, EveryCommandRunsHeadless) {
+    using Args = std::function<std::vector<std::string>()>;
+    const auto fixed = [](std::vector<std::string> a) { return [a] { return a; }; };
+    const std::vector<std::pair<std::string, Args>> steps = {
+        {"lines", fixed({Path("TableValues.txt")})},
+        {"coeffs", fixed({Path("Coeffs.txt")})},
+        {"coeff-set", fixed({"3", "1", "0.25"})},
+        {"open-txt", fixed({Path("band_1.txt")})},
+        {"open-spectrs", fixed({Path("band.spectrs")})},
+        {"open", fixed({Path("band_1.txt")})},
+        {"add-txt", fixed({Path("band_2.txt")})},
+        {"add-spectrs", fixed({Path("band.spectrs")})},
+        {"add", fixed({Path("band_3.txt")})},
+        {"tolerance", fixed({"0.075"})},
+        {"search", fixed({})},
+        {"range", fixed({"24", "1"})},
+        {"move-mark",
+         [this] {
+             const SpectrumMarks& m = session.Main.PeakMarks.at(0);
+             return std::vector<std::string>{"1", std::to_string(m.MarkedRows.at(2)),
+                                             std::to_string(m.MarkedPoints.at(2) + 2)};
+         }},
+        {"remove-spectrum", fixed({"4"})},
+        {"stats-pick", fixed({"3"})},
+        {"stats-ratio", fixed({"1", "1", "2"})},
+        {"stats-average", fixed({})},
+        {"stats-sort", fixed({})},
+        {"stats-refresh", fixed({})},
+        {"stats-delete", fixed({"1"})},
+        {"export-peaks", fixed({Path("out/Peaks.txt")})},
+        {"export-peaks-origin", fixed({Path("out/PeaksForOrigin.txt")})},
+        {"export-stats", fixed({Path("out/Stats.txt")})},
+        {"curves", fixed({})},
+        {"fit-standard", fixed({})},
+        {"fit-hot", fixed({})},
+        {"fit-visible", fixed({})},
+        {"groups", fixed({"1", "9", "10", "23"})},
+        {"groups-cancel", fixed({})},
+        {"export-curves", fixed({Path("out/Curves.txt")})},
+        {"fit-clear", fixed({})},
+        {"iv-process", fixed({Path("probe_1.csv")})},
+        {"iv-process-open", fixed({Path("probe_2.csv")})},
+        {"iv-add", fixed({Path("probe_1 - filtered.csv")})},
+        {"iv-open", fixed({Path("probe_2 - filtered.csv")})},
+        {"iv-fit", fixed({})},
+        {"iv-diff1", fixed({})},
+        {"iv-diff2", fixed({})},
+        {"iv-mirror", fixed({})},
+        {"iv-compare", fixed({})},
+        {"iv-trim", fixed({"1", "12"})},
+        {"iv-save-ch", fixed({Path("out")})},
+        {"iv-save-svd", fixed({Path("out")})},
+        {"iv-clear", fixed({})},
+        {"save-working-files", fixed({})},
+        {"clear", fixed({})},
+        {"reset", fixed({})},
+    };
+    std::set<std::string> ran;
+    for (const auto& [id, args] : steps) {
+        ASSERT_NO_THROW(Run(id, args())) << id;
+        ran.insert(id);
+    }
+    for (const CommandDef& c : Commands()) {
+        EXPECT_EQ(ran.count(std::string(c.Id)), 1U) << c.Id << " has no headless step";
+    }
+    for (const char* file : {"out/Peaks.txt", "out/PeaksForOrigin.txt", "out/Stats.txt",
+                             "out/Curves.txt", "probe_1 - filtered.csv"}) {
+        EXPECT_TRUE(fs::exists(dir / file)) << file;
+    }
+}
+
+TEST_F(CommandTable, RemoveSpectrumDropsItAndItsMarksOnly) {
+    LoadBand();
+    const int secondId = session.Main.Spectra[1].Id;
+    const std::size_t peakRows = session.Main.PeakTable.size();
+    Run("remove-spectrum", {"1"});
+    ASSERT_EQ(session.Main.Spectra.size(), 1U);
+    EXPECT_EQ(session.Main.Spectra[0].Id, secondId);
+    ASSERT_EQ(session.Main.PeakMarks.size(), 1U);
+    EXPECT_EQ(session.Main.PeakMarks[0].SpectrumId, secondId);
+    EXPECT_EQ(session.Main.PeakTable.size(), peakRows);
+    EXPECT_EQ(out.Statuses.back(), "Спектров загружено: 1");
+}
+
+TEST_F(CommandTable, MoveMarkPlacesTheMarkAndRebuildsThePeakTable) {
+    LoadBand();
+    const SpectrumMarks marks = session.Main.PeakMarks[1];
+    const SpectrumMarks other = session.Main.PeakMarks[0];
+    const int line = marks.MarkedRows[4];
+    const std::size_t target = marks.MarkedPoints[4] + 3;
+    Run("move-mark", {"2", std::to_string(line), std::to_string(target + 1)});
+    EXPECT_EQ(session.Main.PeakMarks[1].MarkedPoints[4], target);
+    const auto& peaks = session.Main.PeakTable[1].Points;
+    const auto peak = std::find_if(peaks.begin(), peaks.end(),
+                                   [&](const PeakPoint& p) { return p.LineRow == line; });
+    ASSERT_NE(peak, peaks.end());
+    EXPECT_EQ(peak->X, session.Main.Spectra[1].Points[target].X);
+    EXPECT_EQ(session.Main.PeakMarks[0].MarkedPoints, other.MarkedPoints);
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* id;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class RefusedCommands : public CommandTable, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Out-of-range arguments stop the command with a message and change nothing.
+TEST_P(RefusedCommands, LeaveTheSessionAlone) {
+    LoadBand();
+    const RefusedCase& c = GetParam();
+    const auto marks = session.Main.PeakMarks[0].MarkedPoints;
+    const std::size_t spectra = session.Main.Spectra.size();
+    const int statsRows = session.Main.Stats.RowCount();
+    try {
+        Run(c.id, c.args);
+        FAIL() << c.id << " ran";
+    } catch (const Error& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << e.what();
+    }
+    EXPECT_EQ(session.Main.PeakMarks[0].MarkedPoints, marks);
+    EXPECT_EQ(session.Main.Spectra.size(), spectra);
+    EXPECT_EQ(session.Main.Stats.RowCount(), statsRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCommands,
+    ::testing::Values(
+        RefusedCase{"RemoveZero", "remove-spectrum", {"0"}, "spectra are numbered from 1 to 2"},
+        RefusedCase{"RemovePastEnd", "remove-spectrum", {"3"}, "spectra are numbered from 1 to 2"},
+        RefusedCase{
+            "MarkOfNoSpectrum", "move-mark", {"3", "1", "1"}, "spectra are numbered from 1 to 2"},
+        RefusedCase{
+            "MarkOfNoLine", "move-mark", {"1", "99", "1"}, "spectrum 1 has no mark for line 99"},
+        RefusedCase{"MarkPastLastPoint",
+                    "move-mark",
+                    {"1", "1", "999999"},
+                    "the points of spectrum 1 run from 1 to "},
+        RefusedCase{
+            "StatsHeaderRow", "stats-delete", {"0"}, "rows of the statistics grid run from 1 to 1"},
+        RefusedCase{"CoefficientKColumn",
+                    "coeff-set",
+                    {"1", "0", "2"},
+                    "the value cells run over rows 1 to 24 and columns 1 to 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTable, CoefficientCellIsTakenOnCloseOrRefusedWhole) {
+    Run("coeffs", {Path("Coeffs.txt")});
+    const std::string before = FormatCoefficients(session.Coefficients.Table());
+    Run("coeff-set", {"2", "1", "0.25"});
+    EXPECT_EQ(session.Coefficients.Cell(1, 2), "0.25");
+    EXPECT_EQ(session.Coefficients.Table().Rows.at(1).k, 0.25);
+    const std::string applied = FormatCoefficients(session.Coefficients.Table());
+    EXPECT_NE(applied, before);
+    EXPECT_THROW(Run("coeff-set", {"3", "2", "abc"}), Error);
+    EXPECT_EQ(FormatCoefficients(session.Coefficients.Table()), applied);
+}
+
+TEST_F(CommandTable, OpeningProcessedAndProcessingClearTheChartFirst) {
+    Run("iv-process", {Path("probe_1.csv")});
+    Run("iv-process-open", {Path("probe_2.csv")});
+    ASSERT_EQ(session.IV.Count(), 1U);
+    EXPECT_EQ(session.IV.Items[0].Title, "probe_2");
+    Run("iv-add", {Path("probe_1 - filtered.csv")});
+    ASSERT_EQ(session.IV.Count(), 2U);
+    Run("iv-open", {Path("probe_1 - filtered.csv")});
+    ASSERT_EQ(session.IV.Count(), 1U);
+    EXPECT_EQ(session.IV.Items[0].Title, "probe_1 - filtered");
+}
+
+TEST_F(CommandTable, RangesRejectionKeepsTheGroups) {
+    LoadBand();
+    Run("curves");
+    Run("groups", {"2", "8", "9", "20"});
+    const CurvesWindowState state = session.CurvesState;
+    const std::size_t series = session.Curves.Items.size();
+    Run("groups-cancel");
+    EXPECT_EQ(session.CurvesState.ColdGroup, state.ColdGroup);
+    EXPECT_EQ(session.CurvesState.HotGroup, state.HotGroup);
+    EXPECT_EQ(session.Curves.Items.size(), series);
+    EXPECT_EQ(out.Notes.back(), kRangesRejectedText);
+}
+
+TEST_F(CommandTable, WorkingFilesAreWrittenAsAtExit) {
+    Run("lines", {Path("TableValues.txt")});
+    Run("coeffs", {Path("Coeffs.txt")});
+    session.Main.Lines.SetValue(2, "391.5");
+    Run("coeff-set", {"1", "3", "9"});
+    Run("save-working-files");
+    EXPECT_EQ(Bytes(dir / "TableValues.txt"), LineTableFileText(session.Main.Lines));
+    Session reread;
+    reread.Coefficients.Create(dir / "Coeffs.txt", reread.Main.FirstK, '.');
+    EXPECT_EQ(FormatCoefficients(reread.Coefficients.Table()),
+              FormatCoefficients(session.Coefficients.Table()));
+}
+
+TEST_F(CommandTable, InformationBoxesBecomeNotes) {
+    LoadBand();
+    Run("export-peaks", {Path("out/Peaks.txt")});
+    EXPECT_EQ(out.Notes.back(), "written " + Path("out/Peaks.txt"));
+    Run("groups-cancel");
+    EXPECT_EQ(out.Notes.back(), kRangesRejectedText);
+}
+
+} // namespace
+} // namespace kestrane
