@@ -6,6 +6,7 @@
 #include "fit/line_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <libalglib/specialfunctions.h>
 #include <limits>
@@ -72,11 +73,29 @@ double StudentQuantile(int dof, double confidence) {
     if (dof < 1 || !(confidence > 0 && confidence < 1)) {
         return kNaN;
     }
+    // A run of many spectra asks for the same few quantiles over and over, and the inverse
+    // costs more than the fit it serves.
+    struct Known {
+        int Dof = 0;
+        double Confidence = 0;
+        double Quantile = 0;
+    };
+    thread_local std::array<Known, 8> known{};
+    thread_local std::size_t next = 0;
+    for (const Known& k : known) {
+        if (k.Dof == dof && k.Confidence == confidence) {
+            return k.Quantile;
+        }
+    }
+    double q = 0;
     try {
-        return alglib::invstudenttdistribution(dof, 0.5 + confidence / 2);
+        q = alglib::invstudenttdistribution(dof, 0.5 + confidence / 2);
     } catch (const alglib::ap_error& e) {
         throw Error(e.msg);
     }
+    known[next] = {dof, confidence, q};
+    next = (next + 1) % known.size();
+    return q;
 }
 
 TemperatureResult TemperatureFromFit(const LineRegression& fit, double confidence) {

@@ -2,6 +2,7 @@
 #include "curves/temperature_results.h"
 
 #include "curves/temperature_curves.h"
+#include "error.h"
 #include "text/atomic_file.h"
 
 #include <algorithm>
@@ -86,7 +87,16 @@ std::vector<SpectrumTemperatures> ComputeTemperatures(const std::vector<CurvePea
     rows.reserve(peakTable.size());
     int index = 0;
     for (const CurvePeaks& peaks : peakTable) {
-        SpectrumTemperatures s = CurveTemperatures(BoltzmannPoints(peaks, table, firstK), settings);
+        SpectrumTemperatures s;
+        try {
+            s = CurveTemperatures(BoltzmannPoints(peaks, table, firstK), settings);
+        } catch (const Error& e) {
+            // One spectrum whose ln Z cannot be taken must not cost the run its table.
+            s.Cold = {};
+            s.Hot = {};
+            s.Cold.Problem = s.Hot.Problem = e.what();
+            s.Cold.Confidence = s.Hot.Confidence = settings.Confidence;
+        }
         s.Title = peaks.Title;
         s.Index = ++index;
         rows.push_back(std::move(s));
@@ -100,10 +110,9 @@ std::string NumberText(double value, int decimals) {
                                      : std::to_chars(buffer, buffer + sizeof buffer, value,
                                                      std::chars_format::fixed, decimals);
     std::string text(buffer, result.ptr);
-    if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos) {
-        if (text.front() == '-') {
-            text.erase(0, 1); // a zero never carries a minus sign
-        }
+    // A zero never carries a minus sign.
+    if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
+        text.erase(0, 1);
     }
     return text;
 }

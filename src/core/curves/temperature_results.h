@@ -66,7 +66,8 @@ struct SpectrumTemperatures {
 };
 
 // One entry per entry of the peak table, in its order. A group that does not fit a curve
-// gives an invalid result with kGroupOutsideCurveText. Throws as CurveLnZ does.
+// gives an invalid result with kGroupOutsideCurveText; a curve whose ln Z cannot be taken
+// (CurveLnZ throws) gives both groups that error's message as their problem.
 std::vector<SpectrumTemperatures> ComputeTemperatures(const std::vector<CurvePeaks>& peakTable,
                                                       const CoefficientTable& table, float firstK,
                                                       const TemperatureSettings& settings);

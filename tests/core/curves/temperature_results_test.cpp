@@ -108,6 +108,19 @@ TEST(TemperatureResults, GroupOutsideTheCurve) {
     EXPECT_EQ(rows[0].Hot.Problem, kGroupOutsideCurveText);
 }
 
+TEST(TemperatureResults, ASpectrumWithoutLnZSpoilsOnlyItsOwnRow) {
+    const CoefficientTable table = Coefficients(12);
+    std::vector<CurvePeaks> peakTable = {TwoTemperatureCurve(table, 400, 1200, "a"),
+                                         TwoTemperatureCurve(table, 600, 3000, "b")};
+    peakTable[0].Points[7].Y = -1; // a peak below the baseline
+    const auto rows = ComputeTemperatures(peakTable, table, kFirstK, Groups());
+    EXPECT_FALSE(rows[0].Cold.Valid);
+    EXPECT_EQ(rows[0].Cold.Problem, "Invalid floating point operation");
+    EXPECT_EQ(rows[0].Hot.Problem, "Invalid floating point operation");
+    EXPECT_EQ(rows[0].Title, "a");
+    EXPECT_NEAR(rows[1].Cold.Value, 600, 600 * 1e-5);
+}
+
 // A blended line 3 reads three times too bright in every spectrum.
 std::vector<CurvePeaks> BlendedPeakTable(const CoefficientTable& table) {
     std::vector<CurvePeaks> peakTable = {TwoTemperatureCurve(table, 400, 1200, "a"),
