@@ -56,6 +56,24 @@ fit::TPointArr GroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange 
     return points;
 }
 
+std::vector<GroupResidual> GroupResiduals(const std::vector<BoltzmannPoint>& curve,
+                                          GroupRange group, const LineExclusion& excluded,
+                                          const LineRegression& fit) {
+    std::vector<GroupResidual> residuals;
+    if (!fit.Valid || group.From < 1 || group.To < group.From ||
+        static_cast<std::size_t>(group.To) > curve.size()) {
+        return residuals;
+    }
+    for (int n = group.From; n <= group.To; ++n) {
+        const BoltzmannPoint& p = curve[static_cast<std::size_t>(n - 1)];
+        const double x = fit::ToSingle(p.X);
+        const double y = fit::ToSingle(p.Y);
+        residuals.push_back(
+            {x, y - (fit.Slope * x + fit.Intercept), p.LineRow, excluded.Excludes(p.LineRow)});
+    }
+    return residuals;
+}
+
 namespace {
 
 TemperatureResult GroupTemperature(const std::vector<BoltzmannPoint>& curve, GroupRange group,

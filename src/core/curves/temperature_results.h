@@ -48,6 +48,20 @@ struct LineExclusion {
 fit::TPointArr GroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
                            const LineExclusion& excluded);
 
+// A point's distance from its group's fit line, for the residual plot under the curves.
+struct GroupResidual {
+    double X = 0;        // F(K)
+    double Residual = 0; // ln Z − (Slope · F(K) + Intercept), on the single-precision point
+    int LineRow = 0;
+    bool Excluded = false; // left out of the fit; its residual is still shown
+};
+
+// The residuals of the points group.From … group.To about `fit` (the group's own fit); empty
+// when the group does not fit the curve or there is no fit.
+std::vector<GroupResidual> GroupResiduals(const std::vector<BoltzmannPoint>& curve,
+                                          GroupRange group, const LineExclusion& excluded,
+                                          const LineRegression& fit);
+
 // Everything the temperatures depend on besides the peak table.
 struct TemperatureSettings {
     GroupRange ColdGroup{1, 9};

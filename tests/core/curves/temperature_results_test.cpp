@@ -184,6 +184,28 @@ TEST(LineExclusion, SurvivesARebuildAndFollowsTheLineNotThePosition) {
     EXPECT_EQ(GroupPoints(curve, {1, 4}, s.Excluded).size(), 3U);
 }
 
+TEST(LineExclusion, ResidualsShowTheLeftOutPointOffItsLine) {
+    const CoefficientTable table = Coefficients(12);
+    const auto peakTable = BlendedPeakTable(table);
+    TemperatureSettings s = Groups();
+    s.Excluded.Exclude(3);
+    const auto curve = BoltzmannPoints(peakTable[0], table, kFirstK);
+    const auto rows = ComputeTemperatures(peakTable, table, kFirstK, s);
+    const auto residuals = GroupResiduals(curve, s.ColdGroup, s.Excluded, rows[0].Cold.Fit);
+    ASSERT_EQ(residuals.size(), 5U);
+    for (const GroupResidual& r : residuals) {
+        if (r.LineRow == 3) {
+            EXPECT_TRUE(r.Excluded);
+            EXPECT_NEAR(r.Residual, std::log(3.0), 1e-5); // three times too bright
+        } else {
+            EXPECT_FALSE(r.Excluded);
+            EXPECT_NEAR(r.Residual, 0, 1e-5);
+        }
+    }
+    EXPECT_TRUE(GroupResiduals(curve, {1, 13}, s.Excluded, rows[0].Cold.Fit).empty());
+    EXPECT_TRUE(GroupResiduals(curve, s.ColdGroup, s.Excluded, {}).empty());
+}
+
 SpectrumTemperatures ExactRow() {
     SpectrumTemperatures s;
     s.Index = 1;
