@@ -13,15 +13,13 @@
 #pragma once
 
 #include "curves/coefficient_table.h"
+#include "curves/physical_constants.h"
 #include "spectra/spectrum.h"
 
 #include <string>
 #include <vector>
 
 namespace kestrane {
-
-// hc/k, the second radiation constant, in cm · K.
-inline constexpr double kSecondRadiationConstant = 1.4388;
 
 // The lines FirstRow … LastRow (1-based) follow one temperature.
 struct BandGroup {

@@ -1,0 +1,64 @@
+// The temperature of one fit line of a Boltzmann plot, with its uncertainty.
+//
+// The fit is the curves window's own (fit::FitLine: ALGLIB over the points rounded to single
+// precision), so Slope and Intercept are those of the legend titles. Over the n fitted points
+// (xᵢ, yᵢ), with ŷᵢ = Slope · xᵢ + Intercept:
+//   SSR = Σ (yᵢ − ŷᵢ)²,  Sxx = Σ (xᵢ − x̄)²,  SST = Σ (yᵢ − ȳ)²
+//   σ_slope = √(SSR / (n − 2) / Sxx)          standard error of the slope
+//   R² = 1 − SSR / SST
+//   T = −c₂ / Slope (K),  σ_T = T · σ_slope / |Slope|
+// The confidence interval comes from the slope's: Slope ± t · σ_slope with t the two-sided
+// Student quantile for n − 2 degrees of freedom, mapped through T = −c₂ / slope. It is not
+// symmetric about T; its upper end is infinite when the interval of the slope reaches 0.
+#pragma once
+
+#include "fit/fit_types.h"
+
+#include <string>
+
+namespace kestrane {
+
+inline constexpr double kDefaultConfidence = 0.95;
+
+// The statistics of one straight-line fit; Valid is false without a fit (fewer than two
+// points, or the solver failed).
+struct LineRegression {
+    bool Valid = false;
+    int Points = 0;
+    double Slope = 0;
+    double Intercept = 0;
+    double SlopeError = 0; // NaN with two points: no degree of freedom is left
+    double InterceptError = 0;
+    double RSquared = 0; // NaN when every y is the same
+    double ResidualSum = 0;
+    double FromX = 0; // the fitted range of F(K)
+    double ToX = 0;
+};
+
+LineRegression RegressLine(const fit::TPointArr& points);
+
+// The two-sided Student t quantile: P(|t| ≤ q) = confidence for `dof` degrees of freedom.
+double StudentQuantile(int dof, double confidence);
+
+struct TemperatureResult {
+    bool Valid = false;     // a temperature exists: at least two points and a falling line
+    std::string Problem;    // why not, for the user, when Valid is false
+    double Value = 0;       // T
+    double Uncertainty = 0; // σ_T (standard uncertainty); NaN with two points
+    double Low = 0;         // the confidence interval of T; NaN with two points
+    double High = 0;        // +∞ when the slope's interval reaches 0
+    const char* Unit = "K";
+    double Confidence = kDefaultConfidence;
+    double InverseA = 0; // 1/A = −1/Slope, in cm⁻¹, as the fit titles show it
+    LineRegression Fit;
+};
+
+inline constexpr const char* kTooFewPointsText = "меньше двух точек";
+inline constexpr const char* kNotFallingText = "наклон не отрицателен";
+
+TemperatureResult TemperatureFromFit(const LineRegression& fit,
+                                     double confidence = kDefaultConfidence);
+TemperatureResult FitTemperature(const fit::TPointArr& points,
+                                 double confidence = kDefaultConfidence);
+
+} // namespace kestrane
