@@ -6,8 +6,10 @@
 #include "fit/savgol.h"
 #include "text/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace kestrane::iv {
 
@@ -48,19 +50,51 @@ std::string FitLineTitle(double slope, double intercept, double err, char separa
            " err= " + text::FormatGeneral(err, 4, separator);
 }
 
-IVCurve DerivativeSeries(const IVCurve& curve, int window, int ld) {
-    const std::size_t width = 2 * static_cast<std::size_t>(window / 2) + 1;
-    if (curve.Points.size() < width) {
-        throw Error("Кривая \"" + curve.Title +
-                    "\" короче окна фильтра (точек: " + std::to_string(curve.Points.size()) +
-                    ", окно: " + std::to_string(width) + ").");
+int LargestFittingWindow(std::size_t points, int polynomialOrder) {
+    if (points == 0) {
+        return 0;
     }
+    const std::size_t odd = points % 2 == 1 ? points : points - 1;
+    // The filter needs at least order + 1 samples in its window.
+    if (odd < static_cast<std::size_t>(std::max(polynomialOrder, 0)) + 1 || odd < 3) {
+        return 0;
+    }
+    return static_cast<int>(std::min<std::size_t>(odd, std::numeric_limits<int>::max() - 1));
+}
+
+void CheckSmoothingSettings(const SmoothingSettings& settings) {
+    if (settings.PolynomialOrder < 1 || settings.PolynomialOrder > 5) {
+        throw Error("Порядок полинома сглаживания должен быть от 1 до 5.");
+    }
+    if (settings.Window < 0 || 2 * (settings.Window / 2) < settings.PolynomialOrder) {
+        throw Error("Окно сглаживания должно содержать больше точек, чем порядок полинома (" +
+                    std::to_string(settings.PolynomialOrder) + ").");
+    }
+}
+
+void CheckCurveFitsWindow(const IVCurve& curve, int window, int polynomialOrder) {
+    const std::size_t width = 2 * static_cast<std::size_t>(window / 2) + 1;
+    if (curve.Points.size() >= width) {
+        return;
+    }
+    const int largest = LargestFittingWindow(curve.Points.size(), polynomialOrder);
+    std::string message = "Кривая \"" + curve.Title +
+                          "\" короче окна фильтра (точек: " + std::to_string(curve.Points.size()) +
+                          ", окно: " + std::to_string(width) + ").";
+    message += largest > 0
+                   ? " Наибольшее окно, которое помещается: " + std::to_string(largest) + "."
+                   : " Окна такой длины нет: точек слишком мало.";
+    throw Error(message);
+}
+
+IVCurve DerivativeSeries(const IVCurve& curve, int window, int ld, int polynomialOrder) {
+    CheckCurveFitsWindow(curve, window, polynomialOrder);
     fit::TPointVector points;
     points.reserve(curve.Points.size());
     for (const fit::SeriesPoint& p : curve.Points) {
         points.push_back({fit::ToSingle(p.X), fit::ToSingle(p.Y)});
     }
-    const fit::TDoubleVector d = fit::SavGolDerivative(points, window, 3, ld);
+    const fit::TDoubleVector d = fit::SavGolDerivative(points, window, polynomialOrder, ld);
     IVCurve result;
     result.Title = curve.Title;
     result.Color = curve.Color;
@@ -97,14 +131,16 @@ void FitAllCurves(fit::SeriesModel& chart, ProcessingState& state, char separato
     state.ProcessingStage = kStageFitted;
 }
 
-void DifferentiateAll(fit::SeriesModel& chart, ProcessingState& state, int ld) {
+void DifferentiateAll(fit::SeriesModel& chart, ProcessingState& state, int ld,
+                      const SmoothingSettings& smoothing) {
     if (chart.Empty()) {
         return;
     }
+    CheckSmoothingSettings(smoothing);
     std::vector<IVCurve> built;
     built.reserve(chart.Count());
     for (const IVCurve& curve : chart.Items) {
-        built.push_back(DerivativeSeries(curve, kDerivativeWindow, ld));
+        built.push_back(DerivativeSeries(curve, smoothing.Window, ld, smoothing.PolynomialOrder));
     }
     chart.Items = std::move(built);
     state.ProcessedShown = true;

@@ -29,6 +29,21 @@ inline constexpr std::uint8_t kStageCompared = 4;
 
 inline constexpr int kIVFitTag = 9;
 inline constexpr int kDerivativeWindow = 500;
+inline constexpr int kDerivativeOrder = 3;
+
+// The Savitzky-Golay window and polynomial order of the derivatives; the defaults are those of
+// the menu commands, so their curves stay as they were.
+struct SmoothingSettings {
+    int Window = kDerivativeWindow; // samples; the filter spans 2 * (Window / 2) + 1
+    int PolynomialOrder = kDerivativeOrder;
+};
+
+// The largest window a curve of `points` samples takes with this order (an odd number of
+// samples); 0 when even the smallest window does not fit.
+int LargestFittingWindow(std::size_t points, int polynomialOrder);
+// Throws kestrane::Error when the window or order cannot be used at all (a window narrower
+// than order + 1 samples, an order outside 1..5).
+void CheckSmoothingSettings(const SmoothingSettings& settings);
 inline constexpr kestrane::Color kTheoryColor = 0xFF0000; // blue
 
 // The 33 points of the reference distribution; smallest X 9, largest Y 9.32.
@@ -40,15 +55,19 @@ int CutoffPixel(double fraction, int plotLeft, int plotRight);
 double AxisValueAtPixel(int pixel, double axisMin, double axisMax, int axisStartPixel,
                         int axisLengthPixels);
 
-// The ld-th derivative (polynomial order 3) as a new curve with the source's title and colour.
-// A curve shorter than the filter window throws kestrane::Error naming it.
-IVCurve DerivativeSeries(const IVCurve& curve, int window, int ld);
+// Throws the refusal of DerivativeSeries when the curve has fewer samples than the window.
+void CheckCurveFitsWindow(const IVCurve& curve, int window, int polynomialOrder);
+// The ld-th derivative as a new curve with the source's title and colour. A curve shorter than
+// the filter window throws kestrane::Error naming it and the largest window that fits.
+IVCurve DerivativeSeries(const IVCurve& curve, int window, int ld,
+                         int polynomialOrder = kDerivativeOrder);
 
 // "Линейный МНК": one fit line per curve, earlier fit lines removed first.
 void FitAllCurves(fit::SeriesModel& chart, ProcessingState& state, char separator);
 // "Первая производная" (ld 1) and "Двойное дифференцирование" (ld 2). Every derivative is built
 // before the chart changes; an error leaves the chart and state as they were.
-void DifferentiateAll(fit::SeriesModel& chart, ProcessingState& state, int ld);
+void DifferentiateAll(fit::SeriesModel& chart, ProcessingState& state, int ld,
+                      const SmoothingSettings& smoothing = {});
 // "Развернуть": only after the second derivative.
 bool MirrorAll(fit::SeriesModel& chart, ProcessingState& state);
 // "Сравнить с эталоном": only after mirroring. Returns true when it ran (the window then turns

@@ -1,6 +1,8 @@
 // The synthetic probe record.
 #include "iv/probe_model.h"
 
+#include "physics/constants.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -62,6 +64,49 @@ std::string ProbeRecordCsv(const ProbeModel& model) {
         add(high - i * model.VoltageStep * 3);
     }
     return out;
+}
+
+double PlasmaIonSaturation(const PlasmaProbeModel& model) {
+    using namespace physics;
+    double density = 0;
+    for (const ElectronGroup& g : model.Electrons) {
+        density += g.Density;
+    }
+    const double te = model.Electrons.empty() ? 1.0 : model.Electrons.front().Temperature;
+    const double bohm = std::sqrt(kElementaryCharge * te / (model.IonMass * kAtomicMassUnit));
+    return 0.61 * kElementaryCharge * density * model.ProbeArea * bohm;
+}
+
+double PlasmaProbeCurrent(const PlasmaProbeModel& model, double voltage) {
+    using namespace physics;
+    const double x = voltage - model.PlasmaPotential;
+    double electrons = 0;
+    for (const ElectronGroup& g : model.Electrons) {
+        const double thermal =
+            std::sqrt(kElementaryCharge * g.Temperature / (2 * kPi * kElectronMass));
+        const double saturation = kElementaryCharge * g.Density * model.ProbeArea * thermal;
+        electrons += x <= 0 ? saturation * std::exp(x / g.Temperature)
+                            : saturation * std::sqrt(1 + x / g.Temperature);
+    }
+    return electrons - PlasmaIonSaturation(model) * (1 + model.IonSlope * (-x));
+}
+
+fit::Series PlasmaProbeSweep(const PlasmaProbeModel& model) {
+    std::mt19937 random(model.Seed);
+    std::normal_distribution<double> noise(0.0, model.NoiseSigma > 0 ? model.NoiseSigma : 1.0);
+    fit::Series sweep;
+    sweep.Title = "model";
+    sweep.Points.reserve(static_cast<std::size_t>(model.Samples));
+    for (int i = 0; i < model.Samples; ++i) {
+        const double v =
+            model.SweepLow + (model.SweepHigh - model.SweepLow) * i / (model.Samples - 1);
+        double current = PlasmaProbeCurrent(model, v);
+        if (model.NoiseSigma > 0) {
+            current += noise(random);
+        }
+        sweep.Points.push_back({v, current});
+    }
+    return sweep;
 }
 
 } // namespace kestrane::iv

@@ -7,7 +7,10 @@
 // Ies / Te^2 * exp(-|V - Vp| / Te) with the sign of Vp - V. Ion current: -Iis * (1 + a (Vp - V)).
 #pragma once
 
+#include "fit/series_model.h"
+
 #include <string>
+#include <vector>
 
 namespace kestrane::iv {
 
@@ -32,5 +35,34 @@ double ProbeCurrent(const ProbeModel& model, double voltage);
 double SweepVoltage(const ProbeModel& model, int sample);
 // The raw record: "TIME,CH1,CH2", then one line per sample, CR LF.
 std::string ProbeRecordCsv(const ProbeModel& model);
+
+// A probe in a plasma of known density: one or more Maxwellian electron groups and Bohm ions,
+// in SI units (current in A). Below Vp each group gives e n A sqrt(e T / (2 pi m_e))
+// exp((V - Vp) / T); above it the cylindrical orbit-limited growth sqrt(1 + (V - Vp) / T). The
+// ion current is -0.61 e n A sqrt(e T_1 / M) (1 + IonSlope (Vp - V)), T_1 the first group's.
+struct ElectronGroup {
+    double Density = 0;     // m^-3
+    double Temperature = 0; // eV
+};
+
+struct PlasmaProbeModel {
+    std::vector<ElectronGroup> Electrons{{1.0e16, 2.0}};
+    double PlasmaPotential = 5.0; // V
+    double ProbeArea = 1.0e-6;    // m^2
+    double IonMass = 39.948;      // u
+    double IonSlope = 0.0;        // 1/V, sheath expansion of the ion branch
+    double SweepLow = -30.0;      // V
+    double SweepHigh = 15.0;      // V
+    int Samples = 2500;
+    double NoiseSigma = 0.0; // A, Gaussian
+    unsigned Seed = 1;
+};
+
+// The noise-free probe current (A) at voltage V.
+double PlasmaProbeCurrent(const PlasmaProbeModel& model, double voltage);
+// The ion saturation current the model's ions carry (A, positive).
+double PlasmaIonSaturation(const PlasmaProbeModel& model);
+// The sweep as an I-V curve: X in V, Y in A, equally spaced, with the model's noise.
+fit::Series PlasmaProbeSweep(const PlasmaProbeModel& model);
 
 } // namespace kestrane::iv

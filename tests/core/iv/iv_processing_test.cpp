@@ -115,6 +115,63 @@ TEST(DifferentiateAll, ShortCurveStopsBeforeTheChartChanges) {
     EXPECT_EQ(state.ProcessingStage, kStageFitted);
 }
 
+// The smoothing settings: a short sweep works with a window that fits; the refusal of one that
+// does not names the largest that would; the defaults give exactly the menu command's curves.
+TEST(SmoothingSettings, ShortSweepWithAWindowThatFits) {
+    SeriesModel chart;
+    chart.Append(LongCurve("short", 300));
+    ProcessingState state;
+    try {
+        DifferentiateAll(chart, state, 2);
+        FAIL();
+    } catch (const kestrane::Error& e) {
+        EXPECT_STREQ(e.what(), "Кривая \"short\" короче окна фильтра (точек: 300, окно: 501). "
+                               "Наибольшее окно, которое помещается: 299.");
+    }
+    EXPECT_EQ(state.ProcessingStage, kStageNone);
+    DifferentiateAll(chart, state, 2, SmoothingSettings{298, 3});
+    ASSERT_EQ(chart.Items[0].Points.size(), 300U);
+    // The filter is exact on a cubic: d2 of x^3/6 + x is x.
+    EXPECT_NEAR(chart.Items[0].Points[150].Y, 1.5, 1e-3);
+    EXPECT_EQ(state.ProcessingStage, kStageSecondDerivative);
+}
+
+TEST(SmoothingSettings, LargestWindowAndBadSettings) {
+    EXPECT_EQ(LargestFittingWindow(304, 3), 303);
+    EXPECT_EQ(LargestFittingWindow(303, 3), 303);
+    // Order 3 needs at least 5 samples in the window (2 * (window / 2) >= order).
+    EXPECT_EQ(LargestFittingWindow(6, 3), 5);
+    EXPECT_EQ(LargestFittingWindow(4, 3), 0);
+    EXPECT_EQ(LargestFittingWindow(3, 2), 3);
+    EXPECT_EQ(LargestFittingWindow(0, 3), 0);
+    SeriesModel chart;
+    chart.Append(Curve("tiny", {{0, 0}, {1, 1}}));
+    ProcessingState state;
+    try {
+        DifferentiateAll(chart, state, 1, SmoothingSettings{5, 3});
+        FAIL();
+    } catch (const kestrane::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Окна такой длины нет"), std::string::npos);
+    }
+    EXPECT_THROW(DifferentiateAll(chart, state, 1, SmoothingSettings{2, 3}), kestrane::Error);
+    EXPECT_THROW(DifferentiateAll(chart, state, 1, SmoothingSettings{51, 0}), kestrane::Error);
+    EXPECT_THROW(DifferentiateAll(chart, state, 1, SmoothingSettings{51, 6}), kestrane::Error);
+}
+
+TEST(SmoothingSettings, DefaultsAreTheMenuCommands) {
+    SeriesModel a, b;
+    a.Append(LongCurve("a", 900));
+    b = a;
+    ProcessingState sa, sb;
+    DifferentiateAll(a, sa, 2);
+    DifferentiateAll(b, sb, 2, SmoothingSettings{});
+    const IVCurve d = DerivativeSeries(LongCurve("a", 900), kDerivativeWindow, 2);
+    for (std::size_t i = 0; i < d.Points.size(); ++i) {
+        ASSERT_EQ(a.Items[0].Points[i].Y, b.Items[0].Points[i].Y);
+        ASSERT_EQ(a.Items[0].Points[i].Y, d.Points[i].Y);
+    }
+}
+
 TEST(MirrorAll, WorksOnceAndOnlyAfterTheSecondDerivative) {
     SeriesModel chart;
     chart.Append(Curve("a", {{1, 1}, {2, 3}, {4, 2}, {5, -1}, {6, -2}}));

@@ -1,0 +1,143 @@
+// Langmuir probe analysis of one I-V curve: floating potential, ion saturation current,
+// plasma potential, electron temperature from ln I_e, the Druyvesteyn energy distribution with
+// the electron density and effective temperature, and the Bohm ion density. Each step is a
+// function over plain arrays (V ascending, current in A) so it can be checked on its own;
+// AnalyseProbeCurve runs them in order on a curve of the I-V chart.
+//
+//   Vf:    I(Vf) = 0, linear interpolation between the samples around the crossing
+//   ion:   I_i(V) = a + b V fitted far below Vf; I_is = -I_i(Vp); I_e = I - I_i
+//   Vp:    maximum of dI/dV, the zero crossing of d2I/dV2 interpolated between samples
+//   Te:    ln I_e = c + V / Te between Vf and Vp (eV when V is in volts)
+//   EEDF:  f(e) = (2 m_e / (e^2 A)) sqrt(2 e eps / m_e) d2I/dV2, eps = Vp - V (m^-3 eV^-1)
+//   ne = integral of f, Teff = (2/3) <eps>, EEPF = f / sqrt(eps)
+//   Bohm:  n_i = I_is / (0.61 e A sqrt(e Te / M))
+#pragma once
+
+#include "iv/iv_processing.h"
+#include "iv/iv_text.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrane::iv {
+
+inline constexpr double kNotEstimated = std::numeric_limits<double>::quiet_NaN();
+
+// A measured value with one standard deviation (NaN when it was not estimated) and its unit.
+struct Quantity {
+    double Value = kNotEstimated;
+    double Sigma = kNotEstimated;
+    const char* Unit = "";
+};
+
+struct VoltageRange {
+    double Low = 0;  // V
+    double High = 0; // V
+};
+
+struct ProbeSettings {
+    SmoothingSettings Smoothing;            // of the derivatives (Vp, EEDF)
+    double ProbeArea = 1.0e-6;              // m^2, the collecting area
+    std::string Gas = "Ar";                 // the name shown with the ion mass
+    double IonMass = 39.948;                // u
+    double CurrentPerUnit = 1.0e-3;         // A per unit of CH2 (the examples are in mA)
+    std::optional<VoltageRange> TeFitRange; // chosen automatically when empty
+    double IonFitMargin = 2.0;              // the ion line is fitted at V <= Vf - margin * Te
+};
+
+// Ordinary least squares y = Intercept + Slope x with the standard errors from the residuals.
+struct StraightLine {
+    double Slope = 0;
+    double Intercept = 0;
+    double SlopeSigma = 0;
+    double InterceptSigma = 0;
+    double Covariance = 0; // of slope and intercept
+    std::size_t Count = 0;
+    double ValueSigma(double x) const; // of Intercept + Slope x
+};
+// Needs two distinct x; throws kestrane::Error otherwise.
+StraightLine FitStraightLine(const double* x, const double* y, std::size_t n);
+
+struct TemperatureFit {
+    Quantity Te{kNotEstimated, kNotEstimated, "eV"};
+    VoltageRange Range; // the voltages fitted
+    bool Automatic = true;
+    double LnIntercept = 0; // ln(I_e / A) at V = 0
+};
+
+struct EnergyDistribution {
+    std::vector<double> Energy;         // eV, ascending, eps = Vp - V > 0
+    std::vector<double> Eedf;           // m^-3 eV^-1
+    std::vector<double> EedfNormalised; // eV^-1, integral 1
+    std::vector<double> EepfNormalised; // eV^-3/2, f / (ne sqrt(eps))
+    std::vector<double> EedfSigma;      // m^-3 eV^-1, from the current noise of each sample
+};
+
+struct TwoTemperatures {
+    Quantity Cold{kNotEstimated, kNotEstimated, "eV"};
+    Quantity Hot{kNotEstimated, kNotEstimated, "eV"};
+    double BreakEnergy = kNotEstimated; // eV, where the two straight parts of ln EEPF meet
+};
+
+struct ProbeParameters {
+    Quantity FloatingPotential{kNotEstimated, kNotEstimated, "V"};
+    Quantity PlasmaPotential{kNotEstimated, kNotEstimated, "V"};
+    Quantity IonSaturationCurrent{kNotEstimated, kNotEstimated, "A"}; // ion line at Vp, > 0
+    StraightLine IonLine;                                             // A against V
+    TemperatureFit Temperature;
+    Quantity ElectronDensity{kNotEstimated, kNotEstimated, "m^-3"};    // Druyvesteyn
+    Quantity EffectiveTemperature{kNotEstimated, kNotEstimated, "eV"}; // (2/3) <eps>
+    Quantity IonDensity{kNotEstimated, kNotEstimated, "m^-3"};         // Bohm
+    double CurrentNoise = 0; // A, the white-noise level estimated from the samples
+    EnergyDistribution Distribution;
+    ProbeSettings Settings; // what made these numbers
+};
+
+// The standard deviation of white noise on y, from the median of its second differences
+// (robust against the curve itself when it is sampled finely).
+double WhiteNoiseSigma(const std::vector<double>& y);
+
+// Vf with sigma = noise / |dI/dV|. Noise makes several crossings: Vf is their mean. Throws
+// kestrane::Error when the current never goes from negative to positive.
+Quantity FloatingPotential(const std::vector<double>& v, const std::vector<double>& current,
+                           double noiseSigma = 0, double slopeAtCrossing = 0);
+
+// Vp from the first and second derivatives over the samples first..last (inclusive): the
+// downward zero crossing of d2 nearest the maximum of d1; sigma = sigmaD2 / |d(d2)/dV|.
+Quantity PlasmaPotential(const std::vector<double>& v, const std::vector<double>& d1,
+                         const std::vector<double>& d2, std::size_t first, std::size_t last,
+                         double sigmaD2 = 0);
+
+// Te from ln I_e against V over `range`, or over the straightest part of [vf, vp] when none is
+// given: of the sub-ranges covering at least 30 % of it, the one whose slope has the smallest
+// relative standard error. Samples with I_e <= 0 are left out.
+TemperatureFit FitElectronTemperature(const std::vector<double>& v,
+                                      const std::vector<double>& electronCurrent, double vf,
+                                      double vp, const std::optional<VoltageRange>& range = {});
+
+// The Druyvesteyn distribution from d2I/dV2 (A/V^2) at the samples first..last below vp.
+// d2Sigma: the noise of each d2 sample (A/V^2), for EedfSigma; ne and Teff are returned
+// through the last two arguments.
+EnergyDistribution DruyvesteynDistribution(const std::vector<double>& v,
+                                           const std::vector<double>& d2, std::size_t first,
+                                           double vp, double area, double d2Sigma, double& density,
+                                           double& meanEnergy);
+
+// n_i = I_is / (0.61 e A sqrt(e Te / M)); Iis in A, Te in eV, area in m^2, ion mass in u.
+double BohmIonDensity(double ionSaturationCurrent, double te, double area, double ionMass);
+
+// Two straight lines through ln EEPF against eps over [low, high] (eV), broken where their
+// summed squared residuals are least; Cold = -1/slope below the break, Hot above. Points
+// with EEPF <= 0 are left out. Throws kestrane::Error with fewer than 10 usable points.
+TwoTemperatures EepfTwoSlopes(const EnergyDistribution& distribution, double low, double high);
+// The same over the energies the distribution supports: above the smoothing's reach of Vp
+// (half a window, in eV) and while f stands three sigma above its noise.
+TwoTemperatures EepfTwoSlopes(const ProbeParameters& parameters);
+
+// Every parameter of one curve (X in V, Y in CH2 units). Throws kestrane::Error with the
+// curve's name when it is too short for the window or has no floating potential.
+ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& settings);
+
+} // namespace kestrane::iv
