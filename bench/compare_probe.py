@@ -187,8 +187,16 @@ def ours(folder):
                           "--benchmark_report_aggregates_only=true"],
                          check=True, capture_output=True, text=True,
                          env=dict(os.environ, KESTRANE_PROBE_SWEEPS=folder)).stdout
-    return {b["run_name"].split("/")[0]: b["real_time"] for b in json.loads(out)["benchmarks"]
-            if b.get("aggregate_name") == "median"}
+    # Wall and CPU time: on a shared machine the CPU time is the steadier figure (ours runs on
+    # one thread at this size, so its CPU time is all of its work).
+    return {b["run_name"].split("/")[0]: (b["real_time"], b["cpu_time"])
+            for b in json.loads(out)["benchmarks"] if b.get("aggregate_name") == "median"}
+
+
+def timed(fn):
+    wall, cpu = time.perf_counter(), time.process_time()
+    result = fn()
+    return result, (time.perf_counter() - wall) * 1e3, (time.process_time() - cpu) * 1e3
 
 
 def main():
@@ -197,25 +205,26 @@ def main():
     t = ours(folder)
     files = sorted(glob.glob(os.path.join(folder, "*.csv")))
     assert len(files) == 1000, len(files)
-    best = np.inf
-    for _ in range(2):
-        start = time.perf_counter()
-        rows = peer(files)
-        best = min(best, (time.perf_counter() - start) * 1e3)
-    start = time.perf_counter()
-    sweeps = [read_sweep(f) for f in files]
-    read_ms = (time.perf_counter() - start) * 1e3
+    runs = [timed(lambda: peer(files)) for _ in range(2)]
+    rows = runs[0][0]
+    full = (min(r[1] for r in runs), min(r[2] for r in runs))
+    _, read_wall, read_cpu = timed(lambda: [read_sweep(f) for f in files])
+    peers = {"full": full, "read": (read_wall, read_cpu),
+             "analysis": (full[0] - read_wall, full[1] - read_cpu)}
+    names = {"full": "BM_ProbeSweepFiles", "read": "BM_ReadSweeps", "analysis": "BM_AnalyseCurves"}
     tes = np.array([r[3] for r in rows])
-    mine = t["BM_ProbeSweepFiles"]
-    print(f"{'':>24} {'ours ms':>9} {'numpy/scipy ms':>15} {'ratio':>7}")
-    print(f"{'1000 files -> rows':>24} {mine:>9.1f} {best:>15.1f} {best / mine:>7.1f}")
-    print(f"{'  reading':>24} {t['BM_ReadSweeps']:>9.1f} {read_ms:>15.1f} "
-          f"{read_ms / t['BM_ReadSweeps']:>7.1f}")
-    print(f"{'  analysis':>24} {t['BM_AnalyseCurves']:>9.1f} {best - read_ms:>15.1f} "
-          f"{(best - read_ms) / t['BM_AnalyseCurves']:>7.1f}")
+    print(f"{'':>22} {'ours ms':>9} {'peer ms':>9} {'wall x':>7} {'ours cpu':>9} "
+          f"{'peer cpu':>9} {'cpu x':>6}")
+    for key, label in (("full", "1000 files -> rows"), ("read", "  reading"),
+                       ("analysis", "  analysis")):
+        mw, mc = t[names[key]]
+        pw, pc = peers[key]
+        print(f"{label:>22} {mw:>9.1f} {pw:>9.1f} {pw / mw:>7.1f} {mc:>9.1f} {pc:>9.1f} "
+              f"{pc / mc:>6.1f}")
     print(f"peer Te over the sweeps: {tes.mean():.4f} eV (spread {tes.std():.4f})")
-    print("target (>= 10x):", "met" if best / mine >= 10 else "NOT met")
-    del sweeps
+    mw, mc = t["BM_ProbeSweepFiles"]
+    print("target (>= 10x):", "met" if full[0] / mw >= 10 and full[1] / mc >= 10 else
+          f"wall {full[0] / mw:.1f}x, cpu {full[1] / mc:.1f}x")
     return 0
 
 

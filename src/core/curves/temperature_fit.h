@@ -15,6 +15,7 @@
 #include "fit/fit_types.h"
 
 #include <string>
+#include <vector>
 
 namespace kestrane {
 
@@ -51,6 +52,11 @@ struct TemperatureResult {
     double Confidence = kDefaultConfidence;
     double InverseA = 0; // 1/A = −1/Slope, in cm⁻¹, as the fit titles show it
     LineRegression Fit;
+    // The settings that made it, where a group of a curve was fitted: the point numbers
+    // (from 1) and the lines left out among them.
+    int GroupFrom = 0;
+    int GroupTo = 0;
+    std::vector<int> LeftOutLines;
 };
 
 inline constexpr const char* kTooFewPointsText = "меньше двух точек";

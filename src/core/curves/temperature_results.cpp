@@ -85,7 +85,17 @@ TemperatureResult GroupTemperature(const std::vector<BoltzmannPoint>& curve, Gro
         t.Problem = kGroupOutsideCurveText;
         return t;
     }
-    return FitTemperature(GroupPoints(curve, group, settings.Excluded), settings.Confidence);
+    TemperatureResult t =
+        FitTemperature(GroupPoints(curve, group, settings.Excluded), settings.Confidence);
+    t.GroupFrom = group.From;
+    t.GroupTo = group.To;
+    for (int n = group.From; n <= group.To; ++n) {
+        const int line = curve[static_cast<std::size_t>(n - 1)].LineRow;
+        if (settings.Excluded.Excludes(line)) {
+            t.LeftOutLines.push_back(line);
+        }
+    }
+    return t;
 }
 
 } // namespace

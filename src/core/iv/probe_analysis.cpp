@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <numeric>
+#include <utility>
 
 namespace kestrane::iv {
 
@@ -55,28 +56,32 @@ std::vector<double> SecondDerivativeCoefficients(int half, int order) {
     return last;
 }
 
-// The standard deviation of sum_k w[k] * d2[index[k]] when the current carries white noise
-// `noise`: d2[i] = (2 / h_i^2) sum_j c[j] I[i - half + j], so the sum is one linear
-// combination of the samples.
-double LinearSumSigma(const std::vector<double>& w, const std::vector<std::size_t>& index,
-                      const std::vector<double>& gain, const std::vector<double>& c,
-                      std::size_t half, std::size_t n, double noise) {
+// The standard deviations of sum_k w[k] * d2[index[k]] for two weightings at once, when the
+// current carries white noise `noise`: d2[i] = (2 / h_i^2) sum_j c[j] I[i - half + j], so each
+// sum is one linear combination of the samples.
+std::pair<double, double>
+LinearSumSigmas(const std::vector<double>& w1, const std::vector<double>& w2,
+                const std::vector<std::size_t>& index, const std::vector<double>& gain,
+                const std::vector<double>& c, std::size_t half, std::size_t n, double noise) {
     if (!(noise > 0)) {
-        return 0;
+        return {0, 0};
     }
-    std::vector<double> u(n, 0.0);
-    for (std::size_t k = 0; k < w.size(); ++k) {
-        const double scale = w[k] * gain[k];
-        double* target = u.data() + index[k] - half;
+    std::vector<double> u1(n, 0.0), u2(n, 0.0);
+    for (std::size_t k = 0; k < w1.size(); ++k) {
+        const double s1 = w1[k] * gain[k], s2 = w2[k] * gain[k];
+        double* t1 = u1.data() + index[k] - half;
+        double* t2 = u2.data() + index[k] - half;
         for (std::size_t j = 0; j < c.size(); ++j) {
-            target[j] += scale * c[j];
+            t1[j] += s1 * c[j];
+            t2[j] += s2 * c[j];
         }
     }
-    double sum = 0;
-    for (double x : u) {
-        sum += x * x;
+    double sum1 = 0, sum2 = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        sum1 += u1[j] * u1[j];
+        sum2 += u2[j] * u2[j];
     }
-    return noise * std::sqrt(sum);
+    return {noise * std::sqrt(sum1), noise * std::sqrt(sum2)};
 }
 
 StraightLine FitIndices(const std::vector<double>& x, const std::vector<double>& y,
@@ -705,8 +710,10 @@ ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& set
                 const double span = (v[i + h] - v[i - h]) / (2.0 * half);
                 gain[j] = 2 / (span * span);
             }
-            p.ElectronDensity.Sigma = LinearSumSigma(wn, index, gain, c, h, n, p.CurrentNoise);
-            p.EffectiveTemperature.Sigma = LinearSumSigma(wt, index, gain, c, h, n, p.CurrentNoise);
+            const auto [sigmaN, sigmaT] =
+                LinearSumSigmas(wn, wt, index, gain, c, h, n, p.CurrentNoise);
+            p.ElectronDensity.Sigma = sigmaN;
+            p.EffectiveTemperature.Sigma = sigmaT;
         }
         const double iis = p.IonSaturationCurrent.Value;
         p.IonDensity = {BohmIonDensity(iis, te, settings.ProbeArea, settings.IonMass),

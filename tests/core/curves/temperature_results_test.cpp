@@ -141,6 +141,10 @@ TEST(LineExclusion, LeavesTheLineOutOfEverySpectrumAndBack) {
 
     EXPECT_TRUE(s.Excluded.Toggle(3));
     const auto clean = ComputeTemperatures(peakTable, table, kFirstK, s);
+    EXPECT_EQ(clean[0].Cold.LeftOutLines, std::vector<int>{3});
+    EXPECT_TRUE(clean[0].Hot.LeftOutLines.empty());
+    EXPECT_EQ(clean[0].Hot.GroupFrom, 6);
+    EXPECT_EQ(clean[0].Hot.GroupTo, 12);
     for (const auto& [row, cold] : {std::pair{0, 400.0}, std::pair{1, 500.0}}) {
         EXPECT_EQ(clean[row].Cold.Fit.Points, 4);
         EXPECT_NEAR(clean[row].Cold.Value, cold, cold * 1e-5);
