@@ -102,6 +102,24 @@ TEST(BatchRun, WhatSucceededBeforeAFailureStaysWritten) {
     EXPECT_FALSE(fs::exists(folder / "Stats.txt"));
 }
 
+TEST(BatchRun, ExportToStandardOutputComesInOrderWithTheStatus) {
+    ScratchFolder folder;
+    ASSERT_EQ(folder
+                  .Run({"-q", "tolerance", "0.02", "open", "band_1.txt", "search", "export-peaks",
+                        "Peaks.txt"})
+                  .Exit,
+              0);
+    const std::string peaks = ReadBytes(folder / "Peaks.txt");
+    ASSERT_FALSE(peaks.empty());
+    const BatchResult r = folder.Run({"tolerance", "0.02", "open", "band_1.txt", "search",
+                                      "export-peaks", "/dev/stdout", "tolerance", "0.05"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const std::size_t at = r.Out.find(peaks);
+    ASSERT_NE(at, std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.rfind("Погрешность: 0.02\n", at), 0U) << r.Out;
+    EXPECT_EQ(r.Out.substr(at + peaks.size()), "Погрешность: 0.05\n");
+}
+
 TEST(BatchRun, ProgressAndStatusUnlessQuiet) {
     ScratchFolder folder;
     const BatchResult loud = folder.Run({"open", "band_1.txt", "tolerance", "0.05"});

@@ -25,8 +25,8 @@ std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes,
 
 // Reads the file into a new spectrum titled with the file name and attaches it with the red
 // colour trigger. Returns false, changing nothing, when the file does not exist. Throws
-// kestrane::Error when it cannot be read or holds a run that is not a number; nothing is
-// attached then.
+// kestrane::Error when it cannot be read, holds a run that is not a number or holds a NUL
+// byte (UTF-16 or binary, no text spectrum); nothing is attached then.
 bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file);
 
 } // namespace kestrane
