@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ContainerReadAsText",
                   {"open-txt", "band.spectrs"},
                   1,
-                  "open-txt band.spectrs: Invalid numeric input"},
+                  "open-txt band.spectrs: Файл \"band.spectrs\" не является текстовым спектром"},
         ErrorCase{"CurvesWithoutPeaks",
                   {"open", "band_1.txt", "curves"},
                   1,

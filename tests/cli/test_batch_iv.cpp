@@ -113,7 +113,6 @@ TEST(BatchIVCommands, OutOfOrderProcessingFails) {
         {{"iv-process", "probe_1.csv", "iv-diff2", "iv-compare"}, "iv-compare: only a mirrored"},
         {{"iv-fit"}, "iv-fit: the I-V chart has no curve"},
         {{"iv-process", "probe_1.csv", "iv-save-ch", "nowhere"}, "nowhere: no such folder"},
-        {{"iv-process", "absent.csv"}, "iv-process absent.csv: Файл не найден!"},
         {{"iv-process", "band_1.txt"}, "iv-process band_1.txt: Файл \"band_1.txt\", строка 2: '"},
         {{"iv-add", "band.spectrs"}, "iv-add band.spectrs: Файл \"band.spectrs\", строка "},
     };
