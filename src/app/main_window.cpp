@@ -213,7 +213,10 @@ void MainWindow::LoadLineTable() {
 
 void MainWindow::SaveLineTable() {
     try {
-        kestrane::SaveLineTable(kLineTableFile, mWs.Lines);
+        const std::string kept = kestrane::SaveLineTable(kLineTableFile, mWs.Lines);
+        if (!kept.empty()) {
+            mPrompts->Information(kept);
+        }
     } catch (const std::exception& e) {
         mPrompts->Information(e.what());
     }

@@ -88,7 +88,10 @@ bool TFrmSettings::FormClose() {
 
 void TFrmSettings::FormDestroy() {
     try {
-        mSettings.SaveAtExit();
+        const std::string kept = mSettings.SaveAtExit();
+        if (!kept.empty()) {
+            mPrompts.Information(kept);
+        }
     } catch (const std::exception& e) {
         mPrompts.Information(e.what());
     }

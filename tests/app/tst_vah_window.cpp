@@ -183,12 +183,15 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("message");
-        const QString notFound = QStringLiteral("Файл не найден!");
         const QString noFile = QStringLiteral("Файл не выбран!");
         QTest::newRow("raw cancelled") << "N7" << QByteArray() << true << noFile;
-        QTest::newRow("raw header only") << "N7" << QByteArray("T,A,B\r\n") << false << notFound;
+        // Only a missing file is "not found"; a content fault names the file, line and cause.
+        QTest::newRow("raw header only") << "N7" << QByteArray("T,A,B\r\n") << false
+                                         << QStringLiteral("Файл \"bad.csv\", нет строк данных");
         QTest::newRow("raw bad number")
-            << "N7" << QByteArray("T,A,B\r\n1,x,2\r\n") << false << notFound;
+            << "N7" << QByteArray("T,A,B\r\n1,x,2\r\n") << false
+            << QStringLiteral(
+                   "Файл \"bad.csv\", строка 2: 'x' is not a valid floating point value");
         QTest::newRow("processed cancelled") << "N10" << QByteArray() << true << noFile;
         QTest::newRow("processed bad line")
             << "N10" << QByteArray("A,B\r\n1,2\r\n\r\n3,4\r\n") << false << QString();

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ContainerReadAsText",
                   {"open-txt", "band.spectrs"},
                   1,
-                  "open-txt band.spectrs: Invalid numeric input"},
+                  "open-txt band.spectrs: Файл \"band.spectrs\" не является текстовым спектром"},
         ErrorCase{"CurvesWithoutPeaks",
                   {"open", "band_1.txt", "curves"},
                   1,
@@ -100,6 +100,24 @@ TEST(BatchRun, WhatSucceededBeforeAFailureStaysWritten) {
     EXPECT_EQ(r.Out, "");
     EXPECT_NE(ReadBytes(folder / "Peaks.txt").find("band_1.txt"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder / "Stats.txt"));
+}
+
+TEST(BatchRun, ExportToStandardOutputComesInOrderWithTheStatus) {
+    ScratchFolder folder;
+    ASSERT_EQ(folder
+                  .Run({"-q", "tolerance", "0.02", "open", "band_1.txt", "search", "export-peaks",
+                        "Peaks.txt"})
+                  .Exit,
+              0);
+    const std::string peaks = ReadBytes(folder / "Peaks.txt");
+    ASSERT_FALSE(peaks.empty());
+    const BatchResult r = folder.Run({"tolerance", "0.02", "open", "band_1.txt", "search",
+                                      "export-peaks", "/dev/stdout", "tolerance", "0.05"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const std::size_t at = r.Out.find(peaks);
+    ASSERT_NE(at, std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.rfind("Погрешность: 0.02\n", at), 0U) << r.Out;
+    EXPECT_EQ(r.Out.substr(at + peaks.size()), "Погрешность: 0.05\n");
 }
 
 TEST(BatchRun, ProgressAndStatusUnlessQuiet) {

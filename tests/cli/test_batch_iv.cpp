@@ -113,8 +113,8 @@ TEST(BatchIVCommands, OutOfOrderProcessingFails) {
         {{"iv-process", "probe_1.csv", "iv-diff2", "iv-compare"}, "iv-compare: only a mirrored"},
         {{"iv-fit"}, "iv-fit: the I-V chart has no curve"},
         {{"iv-process", "probe_1.csv", "iv-save-ch", "nowhere"}, "nowhere: no such folder"},
-        {{"iv-process", "band_1.txt"}, "iv-process band_1.txt: Файл не найден!"},
-        {{"iv-add", "band.spectrs"}, "iv-add band.spectrs: "},
+        {{"iv-process", "band_1.txt"}, "iv-process band_1.txt: Файл \"band_1.txt\", строка 2: '"},
+        {{"iv-add", "band.spectrs"}, "iv-add band.spectrs: Файл \"band.spectrs\", строка "},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-q"};
@@ -122,6 +122,9 @@ TEST(BatchIVCommands, OutOfOrderProcessingFails) {
         const BatchResult r = folder.Run(args);
         EXPECT_EQ(r.Exit, 1) << c.message;
         EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+        // A binary file's bytes come as a short, escaped excerpt, never raw.
+        EXPECT_LT(r.Err.size(), 300U) << r.Err;
+        EXPECT_EQ(r.Err.find('\0'), std::string::npos);
     }
 }
 

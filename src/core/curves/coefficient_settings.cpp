@@ -14,8 +14,16 @@ void CoefficientSettings::Create(const std::filesystem::path& path, float firstK
     path_ = path;
     loadError_.reset();
     table_.ResetToZeros(kDefaultCoefficientCount);
+    fileState_.Forget();
     try {
-        LoadCoefficients(path, table_);
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            fileState_.RememberAbsent();
+        } else {
+            const std::string bytes = text::ReadWholeFile(path);
+            fileState_.Remember(bytes);
+            ParseCoefficients(bytes, table_);
+        }
     } catch (const Error& e) {
         loadError_ = e.what();
     }
@@ -78,13 +86,13 @@ std::filesystem::path CoefficientSettings::BackupPath() const {
     return backup;
 }
 
-void CoefficientSettings::SaveAtExit() {
+std::string CoefficientSettings::SaveAtExit() {
     std::error_code ec;
     if (loadError_ && std::filesystem::exists(path_, ec)) {
         text::WriteFileAtomically(BackupPath(), text::ReadWholeFile(path_));
         loadError_.reset();
     }
-    SaveCoefficients(path_, table_);
+    return text::WriteWorkingFile(path_, FormatCoefficients(table_), fileState_);
 }
 
 } // namespace kestrane

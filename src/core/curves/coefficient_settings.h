@@ -3,6 +3,7 @@
 #pragma once
 
 #include "curves/coefficient_table.h"
+#include "text/working_file.h"
 
 #include <array>
 #include <filesystem>
@@ -42,9 +43,11 @@ public:
     // Where the unread original is kept at exit: "<name>.bak".
     std::filesystem::path BackupPath() const;
 
-    // FormDestroy: writes the table to the file it was loaded from. After a failed load the
-    // original is first copied to BackupPath(), so its unread rows are never lost.
-    void SaveAtExit();
+    // FormDestroy: writes the table to the file it was loaded from. After a failed load, or
+    // when the file was changed on disk since it was read, the original is first copied to
+    // BackupPath(), so its rows are never lost; the returned message then tells the user of
+    // a change (empty otherwise).
+    std::string SaveAtExit();
 
 private:
     void FillGrid(float firstK, char separator);
@@ -53,6 +56,7 @@ private:
     std::vector<GridRow> grid_;
     std::filesystem::path path_;
     std::optional<std::string> loadError_;
+    text::WorkingFileState fileState_;
 };
 
 } // namespace kestrane

@@ -4,6 +4,9 @@
 #include "error.h"
 #include "text/atomic_file.h"
 
+#include <algorithm>
+#include <set>
+
 namespace kestrane::iv {
 
 namespace fs = std::filesystem;
@@ -20,6 +23,10 @@ std::string DropLastCharacters(std::string text, int count) {
         text.erase(end);
     }
     return text;
+}
+
+std::string FileFault(const fs::path& fileName, const std::string& cause) {
+    return "Файл \"" + fileName.filename().string() + "\", " + cause;
 }
 
 } // namespace
@@ -60,17 +67,29 @@ std::string CurveTitleFromFileName(const fs::path& fileName) {
 }
 
 fs::path FilteredFileName(const fs::path& rawFileName) {
-    return rawFileName.parent_path() /
-           (DropLastCharacters(rawFileName.filename().string(), 4) + " - filtered.csv");
+    // Only a real extension goes: "probe_1" and "probe_2" must not both become "pro", nor
+    // "run.1" and "run.2" both "run".
+    const std::string name = rawFileName.filename().string();
+    const std::string extension = rawFileName.filename().extension().string();
+    const bool allDigits =
+        std::all_of(extension.begin() + (extension.empty() ? 0 : 1), extension.end(),
+                    [](char c) { return c >= '0' && c <= '9'; });
+    const bool hasExtension = extension.size() > 1 && !allDigits;
+    const std::string stem = hasExtension ? name.substr(0, name.size() - extension.size()) : name;
+    return rawFileName.parent_path() / (stem + " - filtered.csv");
 }
 
 void ProcessRawFile(fit::SeriesModel& chart, const fs::path& fileName, char separator,
                     const ProgressCallback& progress) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fileName, ec)) {
+        throw Error("Файл не найден!");
+    }
     RawSampleList samples;
     try {
         samples = ReadRawFile(fileName, separator, progress);
-    } catch (const std::exception&) {
-        throw Error("Файл не найден!");
+    } catch (const std::exception& e) {
+        throw Error(FileFault(fileName, e.what()));
     }
     AddSeriesFromList(chart, samples, CurveTitleFromFileName(fileName));
     WriteFilteredFile(samples, FilteredFileName(fileName));
@@ -81,7 +100,12 @@ void OpenProcessedFile(fit::SeriesModel& chart, const fs::path& fileName, char s
     if (!fs::is_regular_file(fileName, ec)) {
         throw Error("Файл не найден!");
     }
-    IVCurve curve = ParseProcessedText(text::ReadWholeFile(fileName), separator);
+    IVCurve curve;
+    try {
+        curve = ParseProcessedText(text::ReadWholeFile(fileName), separator);
+    } catch (const std::exception& e) {
+        throw Error(FileFault(fileName, e.what()));
+    }
     curve.Title = CurveTitleFromFileName(fileName);
     chart.AppendAutoColor(std::move(curve));
 }

@@ -23,15 +23,17 @@ void WriteFilteredFile(const RawSampleList& samples, const std::filesystem::path
 // The file's name without its folder, less its last four characters when it contains ".csv"
 // or ".CSV".
 std::string CurveTitleFromFileName(const std::filesystem::path& fileName);
-// The raw file's folder, its name less the last four characters, then " - filtered.csv".
+// The raw file's folder, its name less its extension when it has one (not just digits),
+// then " - filtered.csv".
 std::filesystem::path FilteredFileName(const std::filesystem::path& rawFileName);
 
-// Reads the raw file, adds its sweep to the chart and writes the filtered file. A raw file that
-// cannot be read or parsed throws "Файл не найден!" before anything changes.
+// Reads the raw file, adds its sweep to the chart and writes the filtered file. A missing
+// raw file throws "Файл не найден!"; one that does not read or parse throws a message naming
+// the file, the line and the cause; either before anything changes.
 void ProcessRawFile(fit::SeriesModel& chart, const std::filesystem::path& fileName, char separator,
                     const ProgressCallback& progress = {});
 // Adds a processed file as a curve. A missing file throws "Файл не найден!"; a line that does
-// not parse throws the conversion error and adds nothing.
+// not parse throws the conversion error, with the file and the line, and adds nothing.
 void OpenProcessedFile(fit::SeriesModel& chart, const std::filesystem::path& fileName,
                        char separator);
 

@@ -44,6 +44,19 @@ TParam3 SplitParam3(std::string_view line) {
     return fields;
 }
 
+namespace {
+
+// As ParseXYLine splits: X before the first comma, Y everything after it.
+TParam3 SplitXY(std::string_view line) {
+    const std::size_t comma = line.find(',');
+    TParam3 fields;
+    fields.Field1 = line.substr(0, comma);
+    fields.Field2 = comma == std::string_view::npos ? std::string_view{} : line.substr(comma + 1);
+    return fields;
+}
+
+} // namespace
+
 fit::PointF ParseXYLine(std::string_view line, char separator) {
     const std::size_t comma = line.find(',');
     const std::string_view x = line.substr(0, comma);
@@ -55,6 +68,55 @@ fit::PointF ParseXYLine(std::string_view line, char separator) {
 }
 
 namespace {
+
+// The bad field as an error shows it: at most 40 characters, control bytes as \xNN, so a
+// binary file or a huge line cannot flood the message box.
+std::string Excerpt(std::string_view field) {
+    constexpr std::size_t kShown = 40;
+    std::string out;
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    for (; i < field.size() && characters < kShown; ++characters) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte < 32 || byte == 127) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+            ++i;
+            continue;
+        }
+        std::size_t length = 1;
+        while (i + length < field.size() &&
+               (static_cast<unsigned char>(field[i + length]) & 0xC0) == 0x80) {
+            ++length;
+        }
+        out.append(field.substr(i, length));
+        i += length;
+    }
+    if (i < field.size()) {
+        out += "…";
+    }
+    return out;
+}
+
+// A number of line `line` (1 = the header); a fault names the line and the field.
+double ParseField(std::string_view field, char separator, std::size_t line) {
+    try {
+        return text::ParseNumber(field, separator);
+    } catch (const Error&) {
+        throw Error("строка " + std::to_string(line) + ": '" + Excerpt(field) +
+                    "' is not a valid floating point value");
+    }
+}
+
+// Line breaks after the last line are no data line.
+std::string_view WithoutTrailingBreaks(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 // Reports progress about every 64 Ki lines; the first pass is the first half of the work.
 class ProgressReporter {
@@ -84,17 +146,23 @@ private:
 RawSampleList ExtractSweep(std::string_view text, char separator,
                            const ProgressCallback& progress) {
     ProgressReporter report(progress, text.size());
+    text = WithoutTrailingBreaks(text);
     // First pass: the times of the first CH1 minimum and maximum.
     LineReader first(text);
     first.ReadLine();
+    if (first.AtEnd()) {
+        throw Error("нет строк данных");
+    }
+    std::size_t line = 2;
     TParam3 f = SplitParam3(first.ReadLine());
-    double t = text::ParseNumber(f.Field1, separator);
-    double v = text::ParseNumber(f.Field2, separator);
+    double t = ParseField(f.Field1, separator, line);
+    double v = ParseField(f.Field2, separator, line);
     double tMin = t, tMax = t, vMin = v, vMax = v;
     while (!first.AtEnd()) {
         f = SplitParam3(first.ReadLine());
-        t = text::ParseNumber(f.Field1, separator);
-        v = text::ParseNumber(f.Field2, separator);
+        ++line;
+        t = ParseField(f.Field1, separator, line);
+        v = ParseField(f.Field2, separator, line);
         if (v > vMax) {
             vMax = v;
             tMax = t;
@@ -110,23 +178,26 @@ RawSampleList ExtractSweep(std::string_view text, char separator,
     RawSampleList samples;
     LineReader second(text);
     second.ReadLine();
+    line = 1;
     TPointFloat_cl held;
     for (;;) {
         f = SplitParam3(second.ReadLine());
-        if (text::ParseNumber(f.Field1, separator) >= tMin) {
-            held = {text::ParseNumber(f.Field2, separator), text::ParseNumber(f.Field3, separator)};
+        ++line;
+        if (ParseField(f.Field1, separator, line) >= tMin) {
+            held = {ParseField(f.Field2, separator, line), ParseField(f.Field3, separator, line)};
             break;
         }
         // Only a reader past the end can come here without finding tMin's own line.
         if (second.AtEnd()) {
-            throw Error("File not found");
+            throw Error("нет строк данных");
         }
     }
     while (!second.AtEnd()) {
         f = SplitParam3(second.ReadLine());
-        t = text::ParseNumber(f.Field1, separator);
-        const TPointFloat_cl current{text::ParseNumber(f.Field2, separator),
-                                     text::ParseNumber(f.Field3, separator)};
+        ++line;
+        t = ParseField(f.Field1, separator, line);
+        const TPointFloat_cl current{ParseField(f.Field2, separator, line),
+                                     ParseField(f.Field3, separator, line)};
         if (t >= tMax) {
             break;
         }
@@ -139,12 +210,16 @@ RawSampleList ExtractSweep(std::string_view text, char separator,
 }
 
 IVCurve ParseProcessedText(std::string_view text, char separator) {
-    LineReader reader(text);
+    LineReader reader(WithoutTrailingBreaks(text));
     reader.ReadLine();
     std::vector<fit::SeriesPoint> points;
+    std::size_t line = 1;
     while (!reader.AtEnd()) {
-        const fit::PointF p = ParseXYLine(reader.ReadLine(), separator);
-        points.push_back({p.X, p.Y});
+        const TParam3 xy = SplitXY(reader.ReadLine());
+        ++line;
+        const double x = ParseField(xy.Field1, separator, line);
+        const double y = ParseField(xy.Field2, separator, line);
+        points.push_back({fit::ToSingle(x), fit::ToSingle(y)});
     }
     IVCurve curve;
     curve.SetPoints(std::move(points));

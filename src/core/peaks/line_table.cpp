@@ -99,6 +99,10 @@ LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char&
     try {
         text::FileNumberReader reader(bytes);
         while (!reader.AtEnd()) {
+            if (rows.size() >= static_cast<std::size_t>(kMaxLineTableLines)) {
+                throw Error("В файле больше " + std::to_string(kMaxLineTableLines) +
+                            " строк; прочитаны первые " + std::to_string(kMaxLineTableLines));
+            }
             const double v = reader.ReadNumber();
             reader.SkipLine();
             decimalSeparator = '.';
@@ -117,8 +121,11 @@ LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char&
 LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
                             char& decimalSeparator) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    table.FileState.Forget();
+    if (!std::filesystem::exists(path, ec)) {
+        table.FileState.RememberAbsent();
         return {};
+    }
     std::string bytes;
     try {
         bytes = text::ReadWholeFile(path);
@@ -126,6 +133,7 @@ LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
         table.SourceReadFailed = true;
         return {false, e.what(), 0};
     }
+    table.FileState.Remember(bytes);
     return ParseLineTableText(bytes, table, decimalSeparator);
 }
 
@@ -141,7 +149,7 @@ std::string LineTableFileText(const LineTable& table) {
     return out;
 }
 
-void SaveLineTable(const std::filesystem::path& path, const LineTable& table) {
+std::string SaveLineTable(const std::filesystem::path& path, LineTable& table) {
     if (table.SourceReadFailed) {
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
@@ -150,7 +158,7 @@ void SaveLineTable(const std::filesystem::path& path, const LineTable& table) {
             text::WriteFileAtomically(backup, text::ReadWholeFile(path));
         }
     }
-    text::WriteFileAtomically(path, LineTableFileText(table));
+    return text::WriteWorkingFile(path, LineTableFileText(table), table.FileState);
 }
 
 } // namespace kestrane

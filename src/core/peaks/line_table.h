@@ -2,6 +2,8 @@
 // rules of the editor.
 #pragma once
 
+#include "text/working_file.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -56,6 +58,8 @@ public:
     // Set by LoadLineTable when the file could not be read to its end: SaveLineTable then
     // keeps that file as "<name>.bak" before writing, so unread lines are never lost.
     bool SourceReadFailed = false;
+    // The file's content as last read or written, so a change by someone else is not lost.
+    text::WorkingFileState FileState;
 
 private:
     std::vector<LineTableRow> rows_;
@@ -68,6 +72,10 @@ inline constexpr char kKeyEnter = 13;
 // ValueListSpectrKeyPress: returns whether the key passes on to the editor. Backspace with
 // the selection starting in column 0 deletes the row `selectionTopRow`; Enter renumbers.
 bool LineTableKeyPress(LineTable& table, char key, int selectionTopRow, int selectionLeftColumn);
+
+// Lines read from the file at most: each costs far more in memory than in the file, and no
+// lab's table comes near it. Reading stops there as at a bad number.
+inline constexpr int kMaxLineTableLines = 100000;
 
 struct LineTableLoad {
     bool Ok = true;
@@ -86,6 +94,8 @@ LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
 // The bytes of the file: each wavelength text with "." for "," and CR LF.
 std::string LineTableFileText(const LineTable& table);
 // Writes the file atomically; throws kestrane::Error when it cannot be written.
-void SaveLineTable(const std::filesystem::path& path, const LineTable& table);
+// A file changed on disk since it was read or last written is first kept as "<name>.bak";
+// the returned message (empty otherwise) tells the user.
+std::string SaveLineTable(const std::filesystem::path& path, LineTable& table);
 
 } // namespace kestrane

@@ -38,6 +38,10 @@ void TSpectrsReader::LoadFromBytes(std::string_view bytes, const std::string& fi
     ByteCursor cursor(bytes.substr(4));
     try {
         const std::int32_t count = cursor.ReadInt32("the curve count");
+        if (count > kMaxContainerCurves) {
+            throw Error(fileName + ": the curve count " + std::to_string(count) + " is above " +
+                        std::to_string(kMaxContainerCurves));
+        }
         std::size_t columns = 0;
         for (std::int32_t i = 0; i < count; ++i) {
             TCurve curve;

@@ -5,12 +5,18 @@
 #include "spectra/spectrs_parts.h"
 #include "spectra/spectrum.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrane {
+
+// Curves of one container. A curve without columns costs a few file bytes but far more in
+// memory, so the count read from the file is bounded before anything is kept; no lab's
+// container comes near it.
+inline constexpr std::int32_t kMaxContainerCurves = 100000;
 
 struct TXYSpectrData {
     std::shared_ptr<const TSingleArray> X;    // wavelengths, nm

@@ -302,9 +302,17 @@ Spectrum ReadTextSpectrumFile(const std::filesystem::path& file) {
     if (!spectra::ReadFileBytes(file, bytes, reason)) {
         throw Error("Cannot read the file \"" + file.string() + "\": " + reason);
     }
+    // A text spectrum is single-byte text: a NUL means UTF-16 or binary data, whose digits
+    // would read as nonsense numbers between the NULs taken for separators.
+    const std::string_view view = bytes.View();
+    if (std::memchr(view.data(), '\0', view.size()) != nullptr) {
+        throw Error("Файл \"" + file.filename().string() +
+                    "\" не является текстовым спектром: в нём есть нулевые байты (двоичный "
+                    "файл или UTF-16)");
+    }
     Spectrum spectrum;
     spectrum.Title = file.filename().string();
-    spectrum.SetPointsInReadingOrder(ParseTextSpectrum(bytes.View()));
+    spectrum.SetPointsInReadingOrder(ParseTextSpectrum(view));
     return spectrum;
 }
 

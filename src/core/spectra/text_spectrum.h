@@ -22,7 +22,8 @@ std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes,
                                              std::size_t parallelMinBytes = kParallelParseMinBytes);
 
 // Reads the file into a new spectrum titled with the file name. Throws kestrane::Error when it
-// cannot be read or holds a run that is not a number.
+// cannot be read, holds a run that is not a number or holds a NUL byte (UTF-16 or binary, no
+// text spectrum).
 Spectrum ReadTextSpectrumFile(const std::filesystem::path& file);
 
 } // namespace kestrane

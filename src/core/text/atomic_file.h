@@ -9,9 +9,14 @@
 namespace kestrane::text {
 
 // Throws kestrane::Error naming the file when it cannot be written; the target is then
-// unchanged and no temporary file is left. An existing target keeps its permission bits; a
-// new one gets the usual 0666 less the umask. A symbolic link is written through: its
-// target is replaced and the link stays.
+// unchanged and no temporary file is left. An existing target keeps its permission bits and
+// owner; a new one gets the usual 0666 less the umask. A symbolic link is written through:
+// its target is replaced and the link stays. A target nobody may write (no write bit, even
+// for root) is refused. A file with several hard links, or one whose owner cannot be kept,
+// is written into its own inode after its old content is kept synced beside it.
+// Character devices and pipes (/dev/null, /dev/stdout) are written in place, never
+// replaced; other non-regular targets are refused. Temporaries of this naming left by a
+// killed write, older than a few minutes and not held by a live writer, are removed.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads a whole file; throws kestrane::Error when it cannot be opened or read.

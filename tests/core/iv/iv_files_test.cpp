@@ -60,7 +60,12 @@ TEST_F(IVFiles, TitlesAndFilteredNamesFollowTheFileName) {
                           {"probe7.csv", "probe7", "probe7 - filtered.csv"},
                           {"probe7.txt", "probe7.txt", "probe7 - filtered.csv"},
                           {"run.csv.bak", "run.csv", "run.csv - filtered.csv"},
-                          {"зонд.csv", "зонд", "зонд - filtered.csv"}};
+                          {"зонд.csv", "зонд", "зонд - filtered.csv"},
+                          // No extension: nothing is cut, so the two stay apart.
+                          {"probe_1", "probe_1", "probe_1 - filtered.csv"},
+                          {"probe_2", "probe_2", "probe_2 - filtered.csv"},
+                          {"run.1", "run.1", "run.1 - filtered.csv"},
+                          {"sweep.dat2", "sweep.dat2", "sweep - filtered.csv"}};
     for (const Case& c : cases) {
         kestrane::fit::SeriesModel chart;
         ProcessRawFile(chart, Write(c.file, kRaw), '.');
@@ -80,10 +85,19 @@ TEST_F(IVFiles, UnreadableRawFileChangesNothing) {
         const char* name;
         const char* bytes; // nullptr: no file
         char separator;
+        const char* message;
     };
-    const Case cases[] = {{"missing.csv", nullptr, '.'},
-                          {"header.csv", "TIME,CH1,CH2\r\n", '.'},
-                          {"comma.csv", kRaw, ','}};
+    const Case cases[] = {
+        {"missing.csv", nullptr, '.', "Файл не найден!"},
+        {"header.csv", "TIME,CH1,CH2\r\n", '.', "Файл \"header.csv\", нет строк данных"},
+        {"comma.csv", kRaw, ',',
+         "Файл \"comma.csv\", строка 3: '0.5' is not a valid floating point value"},
+        {"gap.csv", "TIME,CH1,CH2\r\n0,2,9\r\n\r\n1,0.5,1\r\n", '.',
+         "Файл \"gap.csv\", строка 3: '' is not a valid floating point value"},
+        {"binary.csv",
+         "TIME,CH1,CH2\r\n0,2,9\r\n\x01\x02PK0123456789012345678901234567890123456789,1,1\r\n", '.',
+         "Файл \"binary.csv\", строка 3: '\\x01\\x02PK012345678901234567890123456789012345…' "
+         "is not a valid floating point value"}};
     for (const Case& c : cases) {
         kestrane::fit::SeriesModel chart;
         const fs::path path = c.bytes ? Write(c.name, c.bytes) : dir_ / c.name;
@@ -91,10 +105,22 @@ TEST_F(IVFiles, UnreadableRawFileChangesNothing) {
             ProcessRawFile(chart, path, c.separator);
             FAIL() << c.name;
         } catch (const kestrane::Error& e) {
-            EXPECT_STREQ(e.what(), "Файл не найден!");
+            EXPECT_STREQ(e.what(), c.message);
         }
         EXPECT_TRUE(chart.Empty());
         EXPECT_FALSE(fs::exists(FilteredFileName(path))) << c.name;
+    }
+}
+
+TEST_F(IVFiles, TrailingEmptyLinesAreNoFault) {
+    for (const char* tail : {"\r\n", "\r\n\r\n", "\n\n\n"}) {
+        kestrane::fit::SeriesModel chart;
+        ProcessRawFile(chart, Write("probe.csv", std::string(kRaw) + tail), '.');
+        ASSERT_EQ(chart.Count(), 1U);
+        EXPECT_EQ(chart.Items[0].Points.size(), 2U);
+        OpenProcessedFile(chart, Write("p.csv", std::string("CH1,CH2\r\n1,2\r\n") + tail), '.');
+        ASSERT_EQ(chart.Count(), 2U);
+        EXPECT_EQ(chart.Items[1].Points.size(), 1U);
     }
 }
 
@@ -111,8 +137,13 @@ TEST_F(IVFiles, OpensProcessedFilesAndRefusesBadOnes) {
     } catch (const kestrane::Error& e) {
         EXPECT_STREQ(e.what(), "Файл не найден!");
     }
-    EXPECT_THROW(OpenProcessedFile(chart, Write("bad.csv", "h\r\n1,2\r\nx,3\r\n"), '.'),
-                 kestrane::Error);
+    try {
+        OpenProcessedFile(chart, Write("bad.csv", "h\r\n1,2\r\nx,3\r\n"), '.');
+        FAIL();
+    } catch (const kestrane::Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Файл \"bad.csv\", строка 3: 'x' is not a valid floating point value");
+    }
     EXPECT_EQ(chart.Count(), 1U);
 }
 

@@ -90,7 +90,6 @@ TEST(ExtractSweep, RefusesMalformedRecords) {
         {"header_only", "TIME,CH1,CH2\r\n", '.'},
         {"empty", "", '.'},
         {"blank_line_between", "h\r\n0,1,2\r\n\r\n1,2,3\r\n", '.'},
-        {"empty_last_line", "h\r\n0,1,2\r\n1,2,3\r\n\r\n", '.'},
         {"comma_separator", "h\r\n0.5,1.5,2\r\n1.5,2.5,3\r\n", ','},
         {"text_value", "h\r\n0,1,2\r\n1,abc,3\r\n", '.'},
         {"two_fields", "h\r\n0,1,2\r\n1,3\r\n2,4,3\r\n", '.'},
@@ -98,8 +97,9 @@ TEST(ExtractSweep, RefusesMalformedRecords) {
     for (const Case& c : cases) {
         EXPECT_THROW(ExtractSweep(c.text, c.separator), kestrane::Error) << c.name;
     }
-    // One line end after the last data line is fine, and so are LF and CR endings.
+    // Line ends after the last data line are fine, and so are LF and CR endings.
     EXPECT_NO_THROW(ExtractSweep("h\r\n0,1,2\r\n1,2,3\r\n", '.'));
+    EXPECT_NO_THROW(ExtractSweep("h\r\n0,1,2\r\n1,2,3\r\n\r\n", '.'));
     EXPECT_NO_THROW(ExtractSweep("h\n0,1,2\n1,2,3", '.'));
     EXPECT_NO_THROW(ExtractSweep("h\r0,1,2\r1,2,3\r", '.'));
 }

@@ -112,7 +112,8 @@ TEST(LineTableFile, SaveWritesValuesWithPointAndCrLf) {
 
 TEST(LineTableFile, EmptyTableRoundTripGivesOneZeroRow) {
     TempDir dir;
-    SaveLineTable(dir / "TableValues.txt", LineTable{});
+    LineTable empty;
+    SaveLineTable(dir / "TableValues.txt", empty);
     EXPECT_EQ(text::ReadWholeFile(dir / "TableValues.txt"), "\r\n");
     LineTable back;
     char sep = ',';
@@ -142,9 +143,29 @@ TEST(LineTableFile, GoodLoadWritesNoBackup) {
     EXPECT_FALSE(std::filesystem::exists(dir / "TableValues.txt.bak"));
 }
 
+TEST(LineTableFile, LinesBeyondTheBoundAreRefusedAfterTheFirstOnes) {
+    std::string text;
+    for (int i = 0; i <= kMaxLineTableLines; ++i) {
+        text += "500\r\n";
+    }
+    LineTable table;
+    char sep = ',';
+    const LineTableLoad load = ParseLineTableText(text, table, sep);
+    EXPECT_FALSE(load.Ok);
+    EXPECT_EQ(load.LinesRead, kMaxLineTableLines);
+    EXPECT_EQ(load.Message, "В файле больше 100000 строк; прочитаны первые 100000");
+    EXPECT_TRUE(table.SourceReadFailed);
+
+    // The bound itself still reads whole.
+    text.resize(text.size() - 5);
+    EXPECT_TRUE(ParseLineTableText(text, table, sep).Ok);
+    EXPECT_EQ(table.RowCount(), kMaxLineTableLines + 1);
+}
+
 TEST(LineTableFile, UnwritableTargetThrows) {
     TempDir dir;
-    EXPECT_THROW(SaveLineTable(dir / "no-such-folder" / "TableValues.txt", LineTable{}), Error);
+    LineTable none;
+    EXPECT_THROW(SaveLineTable(dir / "no-such-folder" / "TableValues.txt", none), Error);
 }
 
 struct KeyCase {

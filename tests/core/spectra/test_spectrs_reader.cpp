@@ -285,7 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"too_many_columns_in_file",
                     "SPCS" + I32(2) + kNoAttributes + I32(0) + I32(0) + I32(6000) + kNoAttributes +
                         I32(0) + I32(0) + I32(6000),
-                    "f.spectrs: curve 2: the file holds more than 10000 intensity columns"}),
+                    "f.spectrs: curve 2: the file holds more than 10000 intensity columns"},
+        // Three million column-less curves fit in 57 MB of file but took 895 MB of memory.
+        CorruptCase{"curve_count_above_bound", "SPCS" + I32(3000000) + kNoAttributes,
+                    "f.spectrs: the curve count 3000000 is above 100000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpectrsReader, NegativeCountsReadAsNoRecord) {

@@ -241,4 +241,22 @@ TEST_F(TextSpectrumFiles, FailuresAttachNothingAndKeepEarlierSpectra) {
 }
 
 } // namespace
+TEST_F(TextSpectrumFiles, NulBytesAreNoTextSpectrum) {
+    const std::string utf16("5\x000\x000\x00 \x001\x000\x00\r\x00\n\x00", 18);
+    const std::string binary = std::string("SPCS\x01\x00\x00\x00", 8) + "500 10\n";
+    for (const auto& [name, bytes] :
+         {std::pair{"utf16.txt", utf16}, std::pair{"bin.txt", binary}}) {
+        try {
+            LoadTextSpectrum(ws_, Write(name, bytes));
+            FAIL() << name;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("не является текстовым спектром"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_TRUE(ws_.Spectra.empty());
+}
+
 } // namespace kestrane

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -144,5 +149,111 @@ TEST_F(AtomicFile, ReadingWhatIsNotAFileNamesIt) {
         }
     }
 }
+
+TEST_F(AtomicFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
+    const fs::path link = dir_ / "null-link";
+    fs::create_symlink("/dev/null", link);
+    for (const fs::path& p : {fs::path("/dev/null"), link}) {
+        WriteFileAtomically(p, "337.13\t1234\r\n");
+        EXPECT_TRUE(fs::is_character_file("/dev/null")) << p;
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    // A pipe, as /dev/stdout is under a shell's "|": the reader gets the bytes.
+    const fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadWholeFile(fifo); });
+    WriteFileAtomically(fifo, "Peaks\r\n");
+    reader.join();
+    EXPECT_EQ(received, "Peaks\r\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(AtomicFile, WriteProtectedTargetIsRefusedEvenForRoot) {
+    const fs::path file = dir_ / "Stats.txt";
+    WriteFileAtomically(file, "kept");
+    ::chmod(file.c_str(), 0444);
+    try {
+        WriteFileAtomically(file, "new");
+        FAIL() << "replaced a write-protected file";
+    } catch (const kestrane::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Stats.txt"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("write-protected"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadWholeFile(file), "kept");
+    EXPECT_EQ(Mode(file), 0444u);
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicFile, HardLinksShareTheNewContent) {
+    const fs::path file = dir_ / "Coeffs.txt";
+    const fs::path other = dir_ / "Coeffs-link.txt";
+    WriteFileAtomically(file, "a longer old content\r\n");
+    fs::create_hard_link(file, other);
+    for (const std::string& bytes : {std::string("short"), std::string(10000, 'y')}) {
+        WriteFileAtomically(file, bytes);
+        EXPECT_EQ(ReadWholeFile(other), bytes);
+        EXPECT_EQ(fs::hard_link_count(file), 2u);
+    }
+    EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(AtomicFile, KeepsTheOwnerOfAnotherUsersFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may own another user's file";
+    }
+    const fs::path file = dir_ / "TableValues.txt";
+    WriteFileAtomically(file, "500\r\n");
+    ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+    WriteFileAtomically(file, "600\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+    EXPECT_EQ(ReadWholeFile(file), "600\r\n");
+}
+
+struct LeftoverCase {
+    const char* name;
+    bool old;
+    bool locked;
+    bool removed;
+};
+
+class StaleTemporaries : public AtomicFile, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(StaleTemporaries, OnlyOldUnlockedOnesOfOurNamingAreRemoved) {
+    const LeftoverCase& c = GetParam();
+    const fs::path leftover = dir_ / c.name;
+    WriteFileAtomically(leftover, "partial");
+    if (c.old) {
+        const timespec hourAgo{std::time(nullptr) - 3600, 0};
+        const timespec times[2] = {hourAgo, hourAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
+    }
+    const int holder = ::open(leftover.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    if (c.locked) {
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    }
+    WriteFileAtomically(dir_ / "TableValues.txt", "500\r\n");
+    ::close(holder);
+    EXPECT_EQ(fs::exists(leftover), !c.removed);
+    EXPECT_EQ(ReadWholeFile(dir_ / "TableValues.txt"), "500\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFile, StaleTemporaries,
+    testing::Values(LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", true, false, true},
+                    LeftoverCase{".Coeffs.txt.fedcba9876543210.tmp", true, false, true},
+                    LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", false, false, false},
+                    LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", true, true, false},
+                    LeftoverCase{".TableValues.txt.0123456789abcdef.orig", true, false, false},
+                    LeftoverCase{".TableValues.txt.0123456789ABCDEF.tmp", true, false, false},
+                    LeftoverCase{".TableValues.txt.0123.tmp", true, false, false},
+                    LeftoverCase{"TableValues.txt.0123456789abcdef.tmp", true, false, false},
+                    LeftoverCase{".notes.tmp", true, false, false}));
 
 } // namespace
