@@ -35,9 +35,14 @@ std::optional<std::pair<int, int>> PeakLabels::labelAt(QPoint pos) const {
     return hit;
 }
 
+QRect PeakLabels::clipRect() const {
+    return mParentPlot->viewport();
+}
+
 void PeakLabels::draw(QCPPainter* painter) {
     painter->setFont(mFont);
     for (const PeakLabel& label : mLabels) {
+        painter->setClipRect(mRect->rect().translated(label.DepthOffset));
         const QRect box = labelRect(label);
         const QPointF point(mRect->axis(QCPAxis::atBottom)->coordToPixel(label.X),
                             mRect->axis(QCPAxis::atLeft)->coordToPixel(label.Y));
@@ -60,7 +65,7 @@ void ChartOverlay::applyDefaultAntialiasingHint(QCPPainter* painter) const {
 }
 
 QRect ChartOverlay::clipRect() const {
-    return mParentPlot->viewport();
+    return mRect->rect();
 }
 
 void ChartOverlay::draw(QCPPainter* painter) {

@@ -1,4 +1,5 @@
-// The labels of the marked peak points: drawn above each point, hit-tested for dragging.
+// The labels of the marked peak points: drawn above each point, hit-tested for dragging, and
+// clipped, like their line, to the plotting rectangle shifted by the line's depth.
 #pragma once
 
 #include <qcustomplot.h>
@@ -31,6 +32,7 @@ public:
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
     void draw(QCPPainter* painter) override;
+    QRect clipRect() const override;
 
 private:
     QCPAxisRect* mRect;
@@ -39,7 +41,8 @@ private:
 };
 
 // What the mouse draws over the chart: the red line of a held mark and the blue cross-hair
-// with the traced values. On its own buffered layer so tracing does not redraw the lines.
+// with the traced values, clipped to the plotting rectangle. On its own buffered layer so
+// tracing does not redraw the lines.
 class ChartOverlay : public QCPLayerable {
 public:
     ChartOverlay(QCustomPlot* plot, QCPAxisRect* rect);
