@@ -17,10 +17,6 @@
 
 #include <exception>
 
-namespace {
-constexpr const char* kNotSaved = "Сохранение не произведено!";
-} // namespace
-
 TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts& prompts,
                        kestrane::FileDialogSpec& saveChartDialog, QWidget* parent)
     : QMainWindow(parent, Qt::Window), mWs(ws), mPrompts(prompts),
@@ -135,38 +131,13 @@ void TFrmCurves::Origin1Click() {
 }
 
 void TFrmCurves::N6Click() {
-    mSaveChartDialog.FileName = "ChartTemperatureCurves";
-    const auto choice = mPrompts.SaveFile(mSaveChartDialog);
-    if (!choice) {
-        mPrompts.Information(kNotSaved);
-        return;
-    }
-    try {
-        if (!SaveChartPicture(*mChart, QString::fromStdString(choice->Path), choice->FilterIndex)) {
-            mPrompts.Information(kNotSaved);
-        }
-    } catch (const std::exception& e) {
-        mPrompts.Information(e.what());
-    }
+    runCommand([this] {
+        SaveChartPictureAs(*mChart, mPrompts, mSaveChartDialog, "ChartTemperatureCurves");
+    });
 }
 
 void TFrmCurves::printTo(QPrinter& printer) {
-    const QPageLayout::Orientation previous = printer.pageLayout().orientation();
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QCPPainter painter;
-    if (painter.begin(&printer)) {
-        const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-        // Laid out at a screen-like width, then scaled onto the page.
-        const int width = 1000;
-        const int height = std::max(1, width * page.height() / std::max(1, page.width()));
-        const double scale = static_cast<double>(page.width()) / width;
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        painter.scale(scale, scale);
-        mChart->toPainter(&painter, width, height);
-        painter.end();
-    }
-    printer.setPageOrientation(previous);
+    PrintChart(*mChart, printer);
 }
 
 void TFrmCurves::N11Click() {

@@ -42,7 +42,6 @@ static void InitIconResources() {
 }
 
 namespace {
-constexpr const char* kNotSaved = "Сохранение не произведено!";
 constexpr const char* kNoPeakData = "Отсутствуют данные пиков";
 constexpr const char* kLineTableFile = "TableValues.txt";
 
@@ -275,9 +274,7 @@ void MainWindow::showMarks() {
                 label.X = s.Points[p].X;
                 label.Y = s.Points[p].Y;
                 label.Text = Q(text);
-                label.Color = QColor(static_cast<int>(s.Color & 0xFF),
-                                     static_cast<int>((s.Color >> 8) & 0xFF),
-                                     static_cast<int>((s.Color >> 16) & 0xFF));
+                label.Color = ToQColor(s.Color);
                 labels.push_back(label);
             }
         }
@@ -363,17 +360,8 @@ void MainWindow::ChartOutDropFiles(const QStringList& paths) {
 }
 
 void MainWindow::N13Click() {
-    mSaveChartDialog.FileName = "ChartSpectrumCurves";
-    const auto choice = mPrompts->SaveFile(mSaveChartDialog);
-    if (!choice) {
-        mPrompts->Information(kNotSaved);
-        return;
-    }
-    runCommand([&] {
-        if (!SaveChartPicture(*mChart, Q(choice->Path), choice->FilterIndex)) {
-            mPrompts->Information(kNotSaved);
-        }
-    });
+    runCommand(
+        [&] { SaveChartPictureAs(*mChart, *mPrompts, mSaveChartDialog, "ChartSpectrumCurves"); });
 }
 
 void MainWindow::N1Click() {
@@ -508,9 +496,12 @@ void MainWindow::ChartOutMouseMove(QPoint pos) {
             }
             const QPointF v = mChart->valueAt(i, pos);
             const char sep = mWs.WorkspaceDecimalSeparator;
-            texts.append(
-                QStringLiteral("X= ") + Q(kestrane::text::FormatGeneral(v.x(), 6, sep, 2)) +
-                QStringLiteral("  Y= ") + QString::number(kestrane::text::RoundHalfEven(v.y())));
+            // Beyond the 64-bit range the value is shown as it is rather than rounded.
+            const std::optional<long long> y = kestrane::text::TryRoundHalfEven(v.y());
+            texts.append(QStringLiteral("X= ") +
+                         Q(kestrane::text::FormatGeneral(v.x(), 6, sep, 2)) +
+                         QStringLiteral("  Y= ") +
+                         (y ? QString::number(*y) : Q(kestrane::text::FormatShortest(v.y(), sep))));
         }
         mChart->setTrace(texts.isEmpty() ? std::nullopt : std::optional<QPoint>(pos), texts);
     }

@@ -53,6 +53,14 @@ QtPrompts::RunFileDialog(const kestrane::FileDialogSpec& dialogDef, bool save) {
     QString suffix = QString::fromStdString(dialogDef.DefaultExt);
     suffix.remove(QStringLiteral("*."));
     dialog.setDefaultSuffix(suffix);
+    // A name typed without an extension gets the chosen type's, not always the first type's.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        const QString patterns = f.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+        const QString first = patterns.section(QLatin1Char(' '), 0, 0);
+        if (first.startsWith(QStringLiteral("*.")) && first.indexOf(QLatin1Char('*'), 1) < 0) {
+            dialog.setDefaultSuffix(first.mid(2));
+        }
+    });
     if (!dialogDef.FileName.empty()) {
         dialog.selectFile(QString::fromStdString(dialogDef.FileName));
     }

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kNotSaved = "Сохранение не произведено!";
 constexpr const char* kNoFile = "Файл не выбран!";
 constexpr const char* kSaved = "Данные успешно сохранены!";
 
@@ -53,10 +52,6 @@ const std::vector<MenuItemSpec>& VahMenuItems() {
         {"N11", "N15", "Сохранить изменения", ""},
     };
     return items;
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 } // namespace
@@ -238,17 +233,7 @@ void TFrmVAH::N13Click() {
     kestrane::FileDialogSpec own{"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
                                  "", 1};
     kestrane::FileDialogSpec& dialog = mSaveChartDialog != nullptr ? *mSaveChartDialog : own;
-    dialog.FileName = "ChartVAHCurves";
-    const auto choice = mPrompts->SaveFile(dialog);
-    if (!choice) {
-        mPrompts->Information(kNotSaved);
-        return;
-    }
-    runCommand([&] {
-        if (!SaveChartPicture(*mChart, Q(choice->Path), choice->FilterIndex)) {
-            mPrompts->Information(kNotSaved);
-        }
-    });
+    runCommand([&] { SaveChartPictureAs(*mChart, *mPrompts, dialog, "ChartVAHCurves"); });
 }
 
 void TFrmVAH::saveCurves(const std::string& suffix) {

@@ -1,4 +1,5 @@
 // "Сохранить картинку": every picture type is written and read back by an independent reader.
+#include "chart/picture_export.h"
 #include "chart/spectra_chart.h"
 #include "main_window.h"
 #include "support/scripted_prompts.h"
@@ -6,6 +7,7 @@
 
 #include <emf2svg.h>
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +19,9 @@ class TestPictureExport : public QObject {
     Q_OBJECT
 private slots:
     void init() {
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files)) {
+            QFile::remove(dir.filePath(name));
+        }
         prompts = new ScriptedPrompts;
         window = new MainWindow(prompts);
         window->resize(800, 600);
@@ -37,32 +42,53 @@ private slots:
         delete prompts;
     }
 
-    void eachTypeFollowsTheChosenIndex_data() {
+    // The typed extension decides when it names a type; otherwise the chosen type does and
+    // its extension is added, so no file holds what its name denies.
+    void eachTypeFollowsTheNameOrTheChosenIndex_data() {
         QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("bmp") << 1 << QStringLiteral("chart.bmp");
-        QTest::newRow("emf, named .bmp") << 2 << QStringLiteral("chart_emf.bmp");
-        QTest::newRow("wmf") << 3 << QStringLiteral("chart.wmf");
-        QTest::newRow("png") << 4 << QStringLiteral("chart.png");
-        QTest::newRow("svg") << 5 << QStringLiteral("chart.svg");
-        QTest::newRow("pdf") << 6 << QStringLiteral("chart.pdf");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("type");
+        QTest::newRow("bmp") << 1 << "chart.bmp"
+                             << "chart.bmp" << 1;
+        QTest::newRow("emf chosen, .bmp typed") << 2 << "chart_emf.bmp"
+                                                << "chart_emf.bmp" << 1;
+        QTest::newRow("bmp chosen, .png typed") << 1 << "shot.png"
+                                                << "shot.png" << 4;
+        QTest::newRow("bmp chosen, .SVG typed") << 1 << "shot.SVG"
+                                                << "shot.SVG" << 5;
+        QTest::newRow("wmf") << 3 << "chart.wmf"
+                             << "chart.wmf" << 3;
+        QTest::newRow("pdf") << 6 << "chart.pdf"
+                             << "chart.pdf" << 6;
+        const char* const extensions[] = {"bmp", "emf", "wmf", "png", "svg", "pdf"};
+        for (int index = 1; index <= 6; ++index) {
+            const QString written = QStringLiteral("plain.") + QLatin1String(extensions[index - 1]);
+            QTest::addRow("%s chosen, no extension", extensions[index - 1])
+                << index << "plain" << written << index;
+        }
+        QTest::newRow("png chosen, unknown extension") << 4 << "run.3"
+                                                       << "run.3.png" << 4;
     }
 
-    void eachTypeFollowsTheChosenIndex() {
+    void eachTypeFollowsTheNameOrTheChosenIndex() {
         QFETCH(int, index);
-        QFETCH(QString, name);
-        const QString path = dir.filePath(name);
-        prompts->SaveAnswers = {kestrane::FileChoice{path.toStdString(), index}};
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(int, type);
+        const QString path = dir.filePath(written);
+        prompts->SaveAnswers = {kestrane::FileChoice{dir.filePath(typed).toStdString(), index}};
         window->action(QStringLiteral("N13"))->trigger();
         QVERIFY(prompts->Messages.empty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         const QSize size = window->chart()->size();
-        switch (index) {
+        switch (type) {
         case 1:
         case 4: {
-            QVERIFY(bytes.startsWith(index == 1 ? QByteArray("BM") : QByteArray("\x89PNG")));
+            QVERIFY(bytes.startsWith(type == 1 ? QByteArray("BM") : QByteArray("\x89PNG")));
             const QImage image = QImage::fromData(bytes);
             QCOMPARE(image.size(), size);
             break;
@@ -95,6 +121,79 @@ private slots:
             QVERIFY(bytes.startsWith("%PDF"));
             break;
         }
+    }
+
+    void anIndexThatNamesNoTypeSavesNothing() {
+        prompts->SaveAnswers = {
+            kestrane::FileChoice{dir.filePath(QStringLiteral("x.bmp")).toStdString(), 9}};
+        window->action(QStringLiteral("N13"))->trigger();
+        QCOMPARE(prompts->Messages, std::vector<std::string>{"Сохранение не произведено!"});
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Peak labels and traced texts stay inside the plotting rectangle, on screen and in
+    // pictures alike.
+    void labelsAndTracedTextsAreClippedToThePlot() {
+        SpectraChart* chart = window->chart();
+        chart->setFlat(true);
+        const PeakLabel label = chart->peakLabels().front();
+        const QRect plot = chart->plotRect();
+        // The label's fill, the pale yellow of its box over white.
+        const auto labelPixels = [&](const QImage& image, bool inside) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() == 255 && c.green() == 255 && c.blue() > 215 && c.blue() < 235 &&
+                        plot.contains(x, y) == inside) {
+                        ++count;
+                    }
+                }
+            }
+            return count;
+        };
+        // Inside the plot the label shows ...
+        chart->yAxis->setRange(label.Y - 100, label.Y + 100);
+        chart->replot();
+        QVERIFY(labelPixels(chart->toPixmap().toImage(), true) > 20);
+        // ... and with its point at the top edge, nothing of it above the plot.
+        chart->yAxis->setRange(label.Y - 100, label.Y + 0.5);
+        chart->replot();
+        QCOMPARE(labelPixels(chart->toPixmap().toImage(), false), 0);
+        const QString path = dir.filePath(QStringLiteral("clipped.png"));
+        prompts->SaveAnswers = {kestrane::FileChoice{path.toStdString(), 4}};
+        window->action(QStringLiteral("N13"))->trigger();
+        QCOMPARE(labelPixels(QImage(path), false), 0);
+
+        // A traced text at the right edge is cut there.
+        const QPoint at(plot.right() - 3, plot.center().y());
+        chart->setTrace(at, {QStringLiteral("X= 412,345  Y= 12345")});
+        const QImage traced = chart->grab().toImage();
+        int blueOutside = 0;
+        for (int x = plot.right() + 2; x < traced.width(); ++x) {
+            for (int y = plot.top(); y < plot.bottom(); ++y) {
+                blueOutside += traced.pixelColor(x, y) == QColor(0, 0, 255) ? 1 : 0;
+            }
+        }
+        QCOMPARE(blueOutside, 0);
+    }
+
+    // "Печать" lays the chart out at its size on screen and scales it to the page.
+    void printScaleKeepsTheScreenLook_data() {
+        QTest::addColumn<QSize>("chart");
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("wide page") << QSize(477, 375) << QSize(9540, 3750) << 10.0;
+        QTest::newRow("tall page") << QSize(500, 250) << QSize(5000, 7000) << 10.0;
+        QTest::newRow("smaller page") << QSize(800, 600) << QSize(400, 400) << 0.5;
+        QTest::newRow("empty chart") << QSize(0, 0) << QSize(400, 400) << 1.0;
+    }
+
+    void printScaleKeepsTheScreenLook() {
+        QFETCH(QSize, chart);
+        QFETCH(QSize, page);
+        QFETCH(double, scale);
+        QCOMPARE(PrintScale(chart, page), scale);
     }
 
 private:

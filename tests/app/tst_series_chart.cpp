@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 using kestrane::fit::Series;
 using kestrane::fit::SeriesKind;
 using kestrane::fit::SeriesModel;
@@ -123,6 +125,36 @@ private slots:
         // A hidden series is not hit.
         QCOMPARE(chart->seriesAt(chart->pixelOf(0, 30, 3)), -1);
         QCOMPARE(clicked.size(), 1);
+    }
+
+    // A rebuild with the same counts but other data fits the axes again; a zoom lasts until
+    // the data change.
+    void axesFitEveryDataChangeAndAZoomLastsUntilThen() {
+        SeriesModel m = ThreeSeries(); // X 0..50
+        chart->showSeries(m);
+        QVERIFY(chart->xAxis->range().contains(0) && chart->xAxis->range().contains(50));
+        chart->zoomTo(QCPRange(10, 20), QCPRange(0, 5));
+        m.Items[1].Title = "renamed";
+        m.Items[1].Visible = false;
+        chart->showSeries(m); // the same points: the zoom stays
+        QCOMPARE(chart->xAxis->range(), QCPRange(10, 20));
+        for (Series& s : m.Items) {
+            for (auto& p : s.Points) {
+                p.X = 1000 + 8 * p.X;
+            }
+        }
+        chart->showSeries(m);
+        const QCPRange x = chart->xAxis->range();
+        QVERIFY2(x.lower < 1000 && x.lower > 980 && x.upper > 1400 && x.upper < 1420,
+                 qPrintable(QStringLiteral("%1..%2").arg(x.lower).arg(x.upper)));
+        // A change of one value in the middle of a curve counts too.
+        m.Items[0].Points[3].Y = 500;
+        chart->showSeries(m);
+        QVERIFY(chart->yAxis->range().contains(500));
+        // Points that cannot be drawn do not spoil the fit.
+        m.Items[0].Points[3].Y = std::numeric_limits<double>::infinity();
+        chart->showSeries(m);
+        QVERIFY(chart->yAxis->range().upper < 100);
     }
 
     void traceAndPicture() {

@@ -6,11 +6,14 @@
 #include "main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/window_fixture.h"
+#include "support/work_folder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <fstream>
+#include <limits>
 
 class TestSpectraChart : public QObject {
     Q_OBJECT
@@ -54,6 +57,31 @@ private slots:
         window->action(QStringLiteral("N3"))->trigger();
         QCOMPARE(prompts->Messages.back(), std::string("Файл не выбран!"));
         QCOMPARE(window->workspace().Spectra.size(), size_t(3));
+    }
+
+    // A spectrum opened in place of one with as many points and the same id is drawn and
+    // fitted anew; a zoom lasts only until the spectra change.
+    void openingAnotherSpectrumFitsTheAxes() {
+        const auto write = [this](const char* name, int from) {
+            const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+            std::ofstream out(path, std::ios::binary);
+            for (int i = 0; i <= 20; ++i) {
+                out << from + 0.1 * i << ' ' << 100 + i << "\r\n";
+            }
+            return path;
+        };
+        prompts->OpenAnswers = {Choice(write("a.txt", 500)), Choice(write("b.txt", 800))};
+        window->action(QStringLiteral("N3"))->trigger();
+        SpectraChart* c = window->chart();
+        QCOMPARE(c->xAxis->range().lower, 500.0);
+        c->zoomTo(QCPRange(500.5, 501), QCPRange(0, 200));
+        window->refresh(); // nothing changed: the zoom stays
+        QCOMPARE(c->xAxis->range(), QCPRange(500.5, 501));
+        window->action(QStringLiteral("N3"))->trigger();
+        QCOMPARE(window->workspace().Spectra.at(0).Id, 0);
+        QVERIFY(std::abs(c->xAxis->range().lower - 800) < 1e-9);
+        QVERIFY(std::abs(c->xAxis->range().upper - 802) < 1e-9);
+        QVERIFY(std::abs(c->spectrumGraph(0)->data()->begin()->key - 800) < 1e-9);
     }
 
     void rightClickOnALineRemovesThatSpectrumOnly() {
@@ -165,6 +193,38 @@ private slots:
                  qPrintable(texts[0]));
         Move(chart(), QPoint(2, 2), Qt::NoButton);
         QVERIFY(window->chart()->overlay()->traceTexts().isEmpty());
+    }
+
+    // Labels and traced values of points with no 64-bit integer show the value unrounded,
+    // instead of a throw out of painting that ends the program.
+    void valuesBeyondRoundingAreLabelledAndTracedUnrounded() {
+        WorkFolder folder;
+        folder.write(QStringLiteral("TableValues.txt"), "1\r\n2\r\n3\r\n");
+        delete window;
+        window = new MainWindow(prompts);
+        window->resize(900, 650);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const double inf = std::numeric_limits<double>::infinity();
+        const std::array<double, 3> heights = {1e20, 5, inf};
+        window->workspace().AttachSpectrum(
+            MakeSpectrum(
+                0, "big", 0, 301, 0.5, 0.01,
+                [&](int i) { return i % 100 == 50 ? heights[std::size_t(i / 100)] : 0.0; }),
+            0xFF);
+        window->action(QStringLiteral("N14"))->trigger();
+        QStringList texts;
+        for (const PeakLabel& l : window->chart()->peakLabels()) {
+            texts.append(l.Text);
+        }
+        QCOMPARE(texts,
+                 QStringList({QStringLiteral("1E20"), QStringLiteral("5"), QStringLiteral("INF")}));
+        window->action(QStringLiteral("N21"))->trigger();
+        Move(chart(), window->chart()->pixelOf(0, 1.0, 1e20), Qt::NoButton);
+        const QStringList traced = window->chart()->overlay()->traceTexts();
+        QCOMPARE(traced.size(), 1);
+        QVERIFY2(traced[0].contains(QLatin1Char('E')), qPrintable(traced[0]));
+        window->chart()->grab(); // painting the labels does not throw either
     }
 
     void rightClickOnTheLegendMovesItAndCheckBoxesHideLines() {

@@ -397,6 +397,61 @@ private slots:
         QCOMPARE(window->state().RightCutoff, 1.0);
     }
 
+    // After every processing step the axes fit the new curves, and a trim cuts the band the
+    // axis shows between the markers (a stale axis once cut a band the user never saw).
+    void axesFollowTheDataAndTrimCutsTheShownBand() {
+        const QString raw = dir.filePath(QStringLiteral("probe_1.csv"));
+        QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/probe_1.csv"), raw));
+        prompts->OpenAnswers = {kestrane::FileChoice{raw.toStdString(), 1}};
+        window->action(QStringLiteral("N7"))->trigger();
+        QVERIFY(prompts->Messages.empty());
+        const auto fits = [this](const char* step) {
+            double lo = 1e300;
+            double hi = -1e300;
+            for (const Series& s : window->curves().Items) {
+                for (const auto& p : s.Points) {
+                    lo = std::min(lo, p.X);
+                    hi = std::max(hi, p.X);
+                }
+            }
+            const QCPRange x = chart->xAxis->range();
+            const double margin = (hi - lo) * 0.03;
+            QVERIFY2(std::abs(x.lower - (lo - margin)) < 1e-9 * (hi - lo) &&
+                         std::abs(x.upper - (hi + margin)) < 1e-9 * (hi - lo),
+                     qPrintable(QStringLiteral("%1: axis %2..%3, data %4..%5")
+                                    .arg(QLatin1String(step))
+                                    .arg(x.lower)
+                                    .arg(x.upper)
+                                    .arg(lo)
+                                    .arg(hi)));
+        };
+        fits("raw");
+        window->action(QStringLiteral("N6"))->trigger();
+        fits("second derivative");
+        window->action(QStringLiteral("N14"))->trigger();
+        QCOMPARE(int(window->state().ProcessingStage), 3);
+        fits("mirror");
+
+        window->action(QStringLiteral("N18"))->trigger();
+        window->state().LeftCutoff = 0.25;
+        window->state().RightCutoff = 0.75;
+        const QCPRange shown = chart->xAxis->range();
+        const QRect plot = chart->axisRect()->rect();
+        const auto xAt = [&](int pixel) {
+            return shown.lower + (pixel - plot.left()) * shown.size() / plot.width();
+        };
+        const double xL = xAt(window->markers()->leftPixel());
+        const double xR = xAt(window->markers()->rightPixel());
+        const double step = (shown.upper - shown.lower) / 100;
+        window->action(QStringLiteral("N20"))->trigger();
+        QVERIFY(prompts->Messages.empty());
+        const auto& trimmed = window->curves().Items.at(0).Points;
+        QVERIFY(!trimmed.empty());
+        QVERIFY(trimmed.front().X >= xL && trimmed.front().X - xL < step);
+        QVERIFY(trimmed.back().X <= xR && xR - trimmed.back().X < step);
+        fits("trim");
+    }
+
     void savesWriteEveryCurveIntoTheChosenFolder_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("suffix");

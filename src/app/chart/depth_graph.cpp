@@ -45,17 +45,6 @@ void DepthGraph::draw(QCPPainter* painter) {
     painter->restore();
 }
 
-DepthFrame::DepthFrame(QCustomPlot* plot, QCPAxisRect* rect)
-    : QCPLayerable(plot, QStringLiteral("grid")), mRect(rect) {}
-
-void DepthFrame::applyDefaultAntialiasingHint(QCPPainter* painter) const {
-    painter->setAntialiasing(false);
-}
-
-QRect DepthFrame::clipRect() const {
-    return mParentPlot->viewport();
-}
-
 void DepthFrame::draw(QCPPainter* painter) {
     if (mDepth <= 0) {
         return;

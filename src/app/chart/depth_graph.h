@@ -2,6 +2,7 @@
 #pragma once
 
 #include "chart/line_envelope.h"
+#include "chart/rect_decoration.h"
 
 #include <qcustomplot.h>
 
@@ -37,18 +38,16 @@ private:
 
 // The back wall, left wall and floor of the three-dimensional look, with the grid drawn on
 // them; sits below the lines.
-class DepthFrame : public QCPLayerable {
+class DepthFrame : public RectDecoration {
 public:
-    DepthFrame(QCustomPlot* plot, QCPAxisRect* rect);
+    DepthFrame(QCustomPlot* plot, QCPAxisRect* rect)
+        : RectDecoration(plot, QStringLiteral("grid"), rect, false, Clip::Chart) {}
     void setDepth(int pixels) { mDepth = pixels; }
     int depth() const { return mDepth; }
 
 protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
     void draw(QCPPainter* painter) override;
-    QRect clipRect() const override;
 
 private:
-    QCPAxisRect* mRect;
     int mDepth = 0;
 };

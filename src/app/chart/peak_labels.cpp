@@ -6,13 +6,9 @@ constexpr int kLift = 10; // pixels between the point and its label
 }
 
 PeakLabels::PeakLabels(QCustomPlot* plot, QCPAxisRect* rect)
-    : QCPLayerable(plot, QStringLiteral("marks")), mRect(rect) {
+    : RectDecoration(plot, QStringLiteral("marks"), rect, true, Clip::Chart) {
     mFont = plot->font();
     mFont.setPointSize(8);
-}
-
-void PeakLabels::applyDefaultAntialiasingHint(QCPPainter* painter) const {
-    painter->setAntialiasing(true);
 }
 
 QRect PeakLabels::labelRect(const PeakLabel& label) const {
@@ -38,6 +34,7 @@ std::optional<std::pair<int, int>> PeakLabels::labelAt(QPoint pos) const {
 void PeakLabels::draw(QCPPainter* painter) {
     painter->setFont(mFont);
     for (const PeakLabel& label : mLabels) {
+        painter->setClipRect(mRect->rect().translated(label.DepthOffset));
         const QRect box = labelRect(label);
         const QPointF point(mRect->axis(QCPAxis::atBottom)->coordToPixel(label.X),
                             mRect->axis(QCPAxis::atLeft)->coordToPixel(label.Y));
@@ -50,17 +47,6 @@ void PeakLabels::draw(QCPPainter* painter) {
         painter->setPen(Qt::black);
         painter->drawText(box, Qt::AlignCenter, label.Text);
     }
-}
-
-ChartOverlay::ChartOverlay(QCustomPlot* plot, QCPAxisRect* rect)
-    : QCPLayerable(plot, QStringLiteral("overlay")), mRect(rect) {}
-
-void ChartOverlay::applyDefaultAntialiasingHint(QCPPainter* painter) const {
-    painter->setAntialiasing(false);
-}
-
-QRect ChartOverlay::clipRect() const {
-    return mParentPlot->viewport();
 }
 
 void ChartOverlay::draw(QCPPainter* painter) {

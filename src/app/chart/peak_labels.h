@@ -1,5 +1,8 @@
-// The labels of the marked peak points: drawn above each point, hit-tested for dragging.
+// The labels of the marked peak points: drawn above each point, hit-tested for dragging, and
+// clipped, like their line, to the plotting rectangle shifted by the line's depth.
 #pragma once
+
+#include "chart/rect_decoration.h"
 
 #include <qcustomplot.h>
 
@@ -17,7 +20,7 @@ struct PeakLabel {
     QPoint DepthOffset;
 };
 
-class PeakLabels : public QCPLayerable {
+class PeakLabels : public RectDecoration {
 public:
     PeakLabels(QCustomPlot* plot, QCPAxisRect* rect);
 
@@ -29,20 +32,20 @@ public:
     QRect labelRect(const PeakLabel& label) const;
 
 protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
     void draw(QCPPainter* painter) override;
 
 private:
-    QCPAxisRect* mRect;
     std::vector<PeakLabel> mLabels;
     QFont mFont;
 };
 
 // What the mouse draws over the chart: the red line of a held mark and the blue cross-hair
-// with the traced values. On its own buffered layer so tracing does not redraw the lines.
-class ChartOverlay : public QCPLayerable {
+// with the traced values, clipped to the plotting rectangle. On its own buffered layer so
+// tracing does not redraw the lines.
+class ChartOverlay : public RectDecoration {
 public:
-    ChartOverlay(QCustomPlot* plot, QCPAxisRect* rect);
+    ChartOverlay(QCustomPlot* plot, QCPAxisRect* rect)
+        : RectDecoration(plot, QStringLiteral("overlay"), rect, false, Clip::Plot) {}
 
     void setDragLine(std::optional<int> x) { mDragX = x; }
     void setTrace(std::optional<QPoint> at, QStringList texts) {
@@ -58,12 +61,9 @@ public:
     QStringList traceTexts() const { return mTraceTexts; }
 
 protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
     void draw(QCPPainter* painter) override;
-    QRect clipRect() const override;
 
 private:
-    QCPAxisRect* mRect;
     std::optional<int> mDragX;
     std::optional<QPoint> mTraceAt;
     QStringList mTraceTexts;

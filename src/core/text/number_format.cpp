@@ -159,11 +159,11 @@ std::string FormatGeneral(double value, int digits, char separator, int minExpon
     return out;
 }
 
-long long RoundHalfEven(double value) {
+std::optional<long long> TryRoundHalfEven(double value) {
     // 2^63: the first double beyond the range of long long.
     constexpr double kLimit = 9223372036854775808.0;
     if (!(value >= -kLimit && value < kLimit)) {
-        throw Error("Invalid floating point operation");
+        return std::nullopt;
     }
     const double floor = std::floor(value);
     const double fraction = value - floor; // exact for every double
@@ -172,9 +172,22 @@ long long RoundHalfEven(double value) {
         rounded = floor + 1;
     }
     if (rounded >= kLimit) {
-        throw Error("Invalid floating point operation");
+        return std::nullopt;
     }
     return static_cast<long long>(rounded);
+}
+
+long long RoundHalfEven(double value) {
+    const std::optional<long long> rounded = TryRoundHalfEven(value);
+    if (!rounded) {
+        throw Error("Invalid floating point operation");
+    }
+    return *rounded;
+}
+
+std::string FormatRoundedOrGeneral(double value, char separator) {
+    const std::optional<long long> rounded = TryRoundHalfEven(value);
+    return FormatShortest(rounded ? static_cast<double>(*rounded) : value, separator);
 }
 
 std::string FormatFixed(double value, int width, int decimals) {

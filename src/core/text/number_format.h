@@ -5,6 +5,7 @@
 // NaN are written "INF", "-INF" and "NAN"; a zero never carries a minus sign.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kestrane::text {
@@ -21,6 +22,13 @@ std::string FormatGeneral(double value, int digits, char separator, int minExpon
 // Nearest integer, halves to the even neighbour. Throws kestrane::Error "Invalid floating
 // point operation" for NaN, infinities and values beyond the 64-bit range.
 long long RoundHalfEven(double value);
+// The same without the throw: nullopt where RoundHalfEven throws.
+std::optional<long long> TryRoundHalfEven(double value);
+
+// A chart label of a rounded value: the rounded value in shortest general form, or the value
+// itself in that form ("1E20", "INF") when it has no 64-bit integer. Labels are drawn while
+// painting, where a throw would end the program.
+std::string FormatRoundedOrGeneral(double value, char separator);
 
 // Right-aligned field of `width` with `decimals` decimals and "." as separator, halves away
 // from zero judged on the 18-significant-digit decimal expansion; grows when too narrow.

@@ -16,8 +16,7 @@ std::string MarkText(const Workspace& ws, const Spectrum& s, std::size_t i) {
     for (const SpectrumMarks& m : ws.PeakMarks) {
         if (m.SpectrumId == s.Id &&
             std::find(m.MarkedPoints.begin(), m.MarkedPoints.end(), i) != m.MarkedPoints.end()) {
-            text = text::FormatShortest(static_cast<double>(text::RoundHalfEven(s.Points[i].Y)),
-                                        ws.WorkspaceDecimalSeparator);
+            text = text::FormatRoundedOrGeneral(s.Points[i].Y, ws.WorkspaceDecimalSeparator);
         }
     }
     return text;

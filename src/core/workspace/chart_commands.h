@@ -10,7 +10,8 @@ class Workspace;
 struct Spectrum;
 
 // The label of point i of S: its intensity rounded half to even, in shortest general form,
-// when a PeakMarks entry of S lists i; empty otherwise (no label).
+// when a PeakMarks entry of S lists i; empty otherwise (no label). An intensity with no 64-bit
+// integer (1e20, INF) is written unrounded.
 std::string MarkText(const Workspace& ws, const Spectrum& s, std::size_t i);
 
 // Right click on a spectrum's line: drops its first PeakMarks entry and the spectrum.

@@ -113,8 +113,35 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RoundHalfEven, RefusesWhatHasNoInteger) {
     for (const double bad : {kNaN, kInf, -kInf, 9223372036854775808.0, 1e300}) {
         EXPECT_THROW(RoundHalfEven(bad), kestrane::Error) << bad;
+        EXPECT_EQ(TryRoundHalfEven(bad), std::nullopt) << bad;
     }
+    EXPECT_EQ(TryRoundHalfEven(-2.5), -2);
 }
+
+struct LabelCase {
+    double value;
+    char separator;
+    std::string expected;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* out) {
+    *out << c.value << " '" << c.separator << "' -> '" << c.expected << "'";
+}
+
+class RoundedLabel : public testing::TestWithParam<LabelCase> {};
+
+// What cannot be rounded is shown as it is instead of ending the program.
+TEST_P(RoundedLabel, RoundsOrFallsBackToTheGeneralForm) {
+    EXPECT_EQ(FormatRoundedOrGeneral(GetParam().value, GetParam().separator), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RoundedLabel,
+    testing::Values(LabelCase{12.5, '.', "12"}, LabelCase{13.5, ',', "14"},
+                    LabelCase{-0.4, '.', "0"}, LabelCase{1e20, '.', "1E20"},
+                    LabelCase{-1.5e19, ',', "-1,5E19"}, LabelCase{kInf, '.', "INF"},
+                    LabelCase{-kInf, '.', "-INF"}, LabelCase{kNaN, '.', "NAN"},
+                    LabelCase{9223372036854774784.0, '.', "9.22337203685477E18"}));
 
 struct FixedCase {
     double value;
