@@ -10,6 +10,7 @@ packages=(
   libwmf-bin libemf2svg-dev
   python3-numpy python3-scipy python3-pandas
   xvfb xauth
+  qt6-translations-l10n cmark
 )
 missing=()
 for p in "${packages[@]}"; do

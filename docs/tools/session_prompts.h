@@ -14,7 +14,7 @@ public:
     std::deque<kestrane::FileChoice> Files;
     std::deque<std::string> Inputs;
 
-    void Information(const std::string& text) override {
+    void Message(kestrane::MessageKind, const std::string& text) override {
         std::fprintf(stderr, "  message: %s\n", text.c_str());
     }
     std::optional<std::string> InputQuery(const std::string&, const std::string&,

@@ -2,6 +2,7 @@
 #include "chooser_dialog.h"
 
 #include "peaks/stats_table.h"
+#include "text/number_parse.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -9,8 +10,28 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 namespace {
+
+// Takes a typed comma and a typed point alike as the decimal separator; shows the value with
+// the workspace's separator.
+class TypedNumberBox : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QValidator::State validate(QString& text, int&) const override {
+        if (kestrane::text::TryParseTypedNumber(text.toStdString())) {
+            return QValidator::Acceptable;
+        }
+        // Room for a number being typed: a sign, a separator, an exponent under way.
+        static const QRegularExpression partial(
+            QStringLiteral("^\\s*[-+]?[0-9]*[.,]?[0-9]*([eE][-+]?[0-9]*)?\\s*$"));
+        return partial.match(text).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    }
+    double valueFromText(const QString& text) const override {
+        return kestrane::text::TryParseTypedNumber(text.toStdString()).value_or(value());
+    }
+};
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at,
                   int pointSize) {
@@ -54,7 +75,7 @@ ChooserDialog::ChooserDialog(kestrane::ChooserControls& controls, char separator
     // The group is taller than designed by its title; the controls keep their places.
     mOne = MakeCombo(mGroup, "cbOne", {16, 36, 41, 21});
     mTwo = MakeCombo(mGroup, "cbTwo", {80, 36, 41, 21});
-    mCoeff = new QDoubleSpinBox(mGroup);
+    mCoeff = new TypedNumberBox(mGroup);
     mCoeff->setObjectName(QStringLiteral("fseCoeff"));
     mCoeff->setGeometry(144, 35, 49, 22);
     mCoeff->setButtonSymbols(QAbstractSpinBox::UpDownArrows);

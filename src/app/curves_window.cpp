@@ -6,6 +6,8 @@
 #include "curves/curves_export.h"
 #include "curves/temperature_curves.h"
 #include "intervals_dialog.h"
+#include "main_menu.h"
+#include "window_geometry.h"
 #include "workspace/curves_window_commands.h"
 #include "workspace/prompts.h"
 #include "workspace/workspace.h"
@@ -17,10 +19,11 @@
 
 #include <exception>
 
-TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts& prompts,
+TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
                        kestrane::FileDialogSpec& saveChartDialog, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), mWs(ws), mPrompts(prompts),
-      mSaveChartDialog(saveChartDialog) {
+    : QMainWindow(parent, Qt::Window), mWs(ws), mCommands(*this, prompts),
+      mPrompts(mCommands.prompts()), mSaveChartDialog(saveChartDialog) {
+    mCommands.setRefresh([this] { refresh(); });
     setObjectName(QStringLiteral("FrmCurves"));
     setWindowTitle(QStringLiteral("Температурные кривые"));
     mChart = new SeriesChart(this);
@@ -32,12 +35,18 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts& prompts
     buildMenu();
     resize(477, 375 + menuBar()->sizeHint().height());
     mIntervals = new TFrmIntervals(this);
-    connect(mChart, &SeriesChart::seriesClicked, this, &TFrmCurves::ChartCurvesClickSeries);
-    connect(mChart, &SeriesChart::chartMouseMoved, this, &TFrmCurves::ChartCurvesMouseMove);
-    connect(mChart, &SeriesChart::legendCheckToggled, this, &TFrmCurves::ChartCurvesLegendCheck);
+    connect(mChart, &SeriesChart::seriesClicked, this, [this](int i, Qt::MouseButton b) {
+        mCommands.guard([&] { ChartCurvesClickSeries(i, b); });
+    });
+    connect(mChart, &SeriesChart::chartMouseMoved, this,
+            [this](QPoint pos) { mCommands.guard([&] { ChartCurvesMouseMove(pos); }); });
+    connect(mChart, &SeriesChart::legendCheckToggled, this, [this](int i, bool shown) {
+        mCommands.guard([&] { ChartCurvesLegendCheck(i, shown); });
+    });
     connect(mChart, &SeriesChart::chartMouseLeft, this,
             [this] { mChart->setTrace(std::nullopt, {}); });
     FormCreate();
+    RestoreWindowGeometry(*this);
 }
 
 TFrmCurves::~TFrmCurves() = default;
@@ -48,44 +57,40 @@ void TFrmCurves::FormCreate() {
 }
 
 void TFrmCurves::buildMenu() {
-    struct Item {
-        const char* Menu;
-        const char* Name;
-        const char* Caption;
-        void (TFrmCurves::*Handler)();
+    static const std::vector<MenuSpec> menus = {{"", "Файл"}, {"", "Опции"}};
+    static const std::vector<MenuItemSpec> items = {
+        {"Файл", "Origin1", "Экспорт данных в Origin", ""},
+        {"Файл", "N6", "Сохранить как картинку", ""},
+        {"Файл", "N11", "Печать", ""},
+        {"Файл", "", "-", ""},
+        {"Файл", "N4", "Закрыть", ""},
+        {"Опции", "N2", "Трассировка значений", ""},
+        {"Опции", "N7", "Обработать МНК видимое", ""},
+        {"Опции", "N1910231", "Стандартная обработка МНК", ""},
+        {"Опции", "N9", "Обработать горячую группу", ""},
+        {"Опции", "N10", "Очистить все МНК", ""},
+        {"Опции", "N8", "Настройки диапазонов", ""},
     };
-    const Item items[] = {
-        {"Файл", "Origin1", "Экспорт данных в Origin", &TFrmCurves::Origin1Click},
-        {"Файл", "N6", "Сохранить как картинку", &TFrmCurves::N6Click},
-        {"Файл", "N11", "Печать", &TFrmCurves::N11Click},
-        {"Файл", "", "-", nullptr},
-        {"Файл", "N4", "Закрыть", &TFrmCurves::N4Click},
-        {"Опции", "N2", "Трассировка значений", &TFrmCurves::N2Click},
-        {"Опции", "N7", "Обработать МНК видимое", &TFrmCurves::N7Click},
-        {"Опции", "N1910231", "Стандартная обработка МНК", &TFrmCurves::N1910231Click},
-        {"Опции", "N9", "Обработать горячую группу", &TFrmCurves::N9Click},
-        {"Опции", "N10", "Очистить все МНК", &TFrmCurves::N10Click},
-        {"Опции", "N8", "Настройки диапазонов", &TFrmCurves::N8Click},
-    };
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MenuCurves"));
-    QHash<QString, QMenu*> menus;
-    for (const Item& item : items) {
-        const QString menuCaption = QString::fromUtf8(item.Menu);
-        QMenu*& menu = menus[menuCaption];
-        if (menu == nullptr) {
-            menu = bar->addMenu(menuCaption);
-        }
-        if (item.Handler == nullptr) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
-        action->setObjectName(QString::fromLatin1(item.Name));
-        connect(action, &QAction::triggered, this, item.Handler);
-        mActions.insert(action->objectName(), action);
-    }
+    mActions = BuildMenuBar(*this, "MenuCurves", menus, items);
+    ConnectHandlers<TFrmCurves>(mCommands, mActions, this,
+                                {
+                                    {"Origin1", &TFrmCurves::Origin1Click},
+                                    {"N6", &TFrmCurves::N6Click},
+                                    {"N11", &TFrmCurves::N11Click},
+                                    {"N4", &TFrmCurves::N4Click},
+                                    {"N2", &TFrmCurves::N2Click},
+                                    {"N7", &TFrmCurves::N7Click},
+                                    {"N1910231", &TFrmCurves::N1910231Click},
+                                    {"N9", &TFrmCurves::N9Click},
+                                    {"N10", &TFrmCurves::N10Click},
+                                    {"N8", &TFrmCurves::N8Click},
+                                });
     mActions.value(QStringLiteral("N2"))->setCheckable(true);
+}
+
+void TFrmCurves::hideEvent(QHideEvent* event) {
+    SaveWindowGeometry(*this);
+    QMainWindow::hideEvent(event);
 }
 
 void TFrmCurves::refresh() {
@@ -93,20 +98,9 @@ void TFrmCurves::refresh() {
     mChart->showSeries(mModel);
 }
 
-void TFrmCurves::runCommand(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        refresh();
-        mPrompts.Information(e.what());
-        return;
-    }
-    refresh();
-}
-
 void TFrmCurves::showFitResult(const kestrane::FitCommandResult& result) {
     if (!result.Problem.empty()) {
-        mPrompts.Information(result.Problem);
+        mPrompts.Error(result.Problem);
     }
 }
 
@@ -187,20 +181,28 @@ void TFrmCurves::N10Click() {
 void TFrmCurves::N8Click() {
     mIntervals->FormShow(mState.ColdGroup, mState.HotGroup);
     mIntervals->setAcceptor([this](kestrane::GroupRange cold, kestrane::GroupRange hot) {
-        const kestrane::RangesDialogResult result =
-            kestrane::ApplyGroupRanges(mState, mModel, cold, hot, mWs.WorkspaceDecimalSeparator);
-        if (result.Accepted) {
-            // The processing runs while the dialog is still open.
-            refresh();
-            showFitResult(result.Processing);
-            if (!result.Error.empty()) {
-                mPrompts.Information(result.Error);
+        bool accepted = false;
+        mCommands.guard([&] {
+            const kestrane::RangesDialogResult result = kestrane::ApplyGroupRanges(
+                mState, mModel, cold, hot, mWs.WorkspaceDecimalSeparator);
+            accepted = result.Accepted;
+            if (result.Accepted) {
+                // The processing runs while the dialog is still open.
+                refresh();
+                showFitResult(result.Processing);
+                if (!result.Error.empty()) {
+                    mPrompts.Error(result.Error);
+                }
             }
-        }
-        return result.Accepted;
+        });
+        return accepted;
     });
     const bool accepted = mIntervals->exec() == QDialog::Accepted;
-    mPrompts.Information(kestrane::RangesDialogMessage(accepted));
+    if (accepted) {
+        mPrompts.Information(kestrane::RangesDialogMessage(true));
+    } else {
+        mPrompts.Warning(kestrane::RangesDialogMessage(false));
+    }
 }
 
 void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {

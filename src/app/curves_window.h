@@ -5,6 +5,7 @@
 #include "curves/coefficient_table.h"
 #include "curves/curves_commands.h"
 #include "fit/series_model.h"
+#include "window_commands.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -27,8 +28,8 @@ class TFrmCurves : public QMainWindow {
     Q_OBJECT
 public:
     // `saveChartDialog` is the main window's picture dialog, borrowed for "Сохранить как
-    // картинку".
-    TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts& prompts,
+    // картинку". Without prompts the window answers with its own dialogs.
+    TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
                kestrane::FileDialogSpec& saveChartDialog, QWidget* parent = nullptr);
     ~TFrmCurves() override;
 
@@ -61,15 +62,18 @@ public slots:
     void ChartCurvesMouseMove(QPoint pos);
     void ChartCurvesLegendCheck(int position, bool shown);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void FormCreate();
     void buildMenu();
-    // Runs a command on the model, shows the chart as the command left it and any error.
-    void runCommand(const std::function<void()>& command);
+    void runCommand(const std::function<void()>& command) { mCommands.run(command); }
     void showFitResult(const kestrane::FitCommandResult& result);
     void refresh();
 
     const kestrane::Workspace& mWs;
+    WindowCommands mCommands;
     kestrane::Prompts& mPrompts;
     kestrane::FileDialogSpec& mSaveChartDialog;
     kestrane::fit::SeriesModel mModel;

@@ -1,14 +1,10 @@
 // The line table model.
 #include "line_table_model.h"
 
+#include "window_commands.h"
+
 #include <QBrush>
 #include <QColor>
-
-namespace {
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-} // namespace
 
 LineTableModel::LineTableModel(kestrane::Workspace& ws, QObject* parent)
     : QAbstractTableModel(parent), mWs(ws) {}

@@ -1,14 +1,16 @@
 // kestrane: the desktop program.
+#include "application.h"
 #include "main_window.h"
-#include "version.h"
-
-#include <QApplication>
+#include "signal_close.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    KestraneApplication app(argc, argv);
+    // No display name: window captions stay exactly the program's own texts.
+    QApplication::setOrganizationName(QStringLiteral("kestrane"));
     QApplication::setApplicationName(QStringLiteral("kestrane"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kestrane::kApplicationTitle));
+    LoadQtTranslations(app);
     MainWindow window;
+    const SignalClose signalClose(window);
     window.show();
     return QApplication::exec();
 }

@@ -73,23 +73,34 @@ QAction* MakeAction(QWidget& owner, const MenuItemSpec& item) {
 
 } // namespace
 
-QHash<QString, QAction*> BuildMainMenu(QMainWindow& window) {
+QHash<QString, QAction*> BuildMenuBar(QMainWindow& window, const char* barName,
+                                      const std::vector<MenuSpec>& menus,
+                                      const std::vector<MenuItemSpec>& items) {
     QHash<QString, QAction*> actions;
     QMenuBar* bar = window.menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu"));
-    for (const MenuSpec& menuDef : MainMenus()) {
+    bar->setObjectName(QString::fromLatin1(barName));
+    for (const MenuSpec& menuDef : menus) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(menuDef.Caption));
-        menu->setObjectName(QString::fromLatin1(menuDef.Name));
-        menu->menuAction()->setObjectName(QString::fromLatin1(menuDef.Name));
-        for (const MenuItemSpec& item : MainMenuItems()) {
-            if (qstrcmp(item.Menu, menuDef.Name) == 0) {
+        const char* key = *menuDef.Name != '\0' ? menuDef.Name : menuDef.Caption;
+        if (*menuDef.Name != '\0') {
+            menu->setObjectName(QString::fromLatin1(menuDef.Name));
+            menu->menuAction()->setObjectName(QString::fromLatin1(menuDef.Name));
+        }
+        for (const MenuItemSpec& item : items) {
+            if (qstrcmp(item.Menu, key) == 0) {
                 QAction* action = MakeAction(window, item);
                 menu->addAction(action);
-                actions.insert(action->objectName(), action);
+                if (*item.Name != '\0') {
+                    actions.insert(action->objectName(), action);
+                }
             }
         }
     }
     return actions;
+}
+
+QHash<QString, QAction*> BuildMainMenu(QMainWindow& window) {
+    return BuildMenuBar(window, "MainMenu", MainMenus(), MainMenuItems());
 }
 
 QMenu* BuildStatsPopup(QWidget& owner, QHash<QString, QAction*>& actions) {

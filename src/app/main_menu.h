@@ -1,9 +1,14 @@
 // The main window's menu tree: menus and items by their names, with captions and pictures.
 #pragma once
 
+#include "window_commands.h"
+
+#include <QAction>
 #include <QHash>
 #include <QString>
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -19,7 +24,7 @@ struct MenuItemSpec {
 };
 
 struct MenuSpec {
-    const char* Name;
+    const char* Name; // empty when the menu has no object name
     const char* Caption;
 };
 
@@ -30,7 +35,24 @@ const std::vector<MenuItemSpec>& StatsPopupItems();
 // The theme icon, or the bundled picture of the same name when the theme has none.
 class QIcon ThemedIcon(const char* name);
 
-// Builds the menu bar of `window`; every action is a child of the window, found by name.
+// Builds the menu bar of `window`, named `barName`, from the tables: every action is a child of
+// the window, found by name. Items go to the menu whose name or, for unnamed menus, caption
+// they give.
+QHash<QString, QAction*> BuildMenuBar(QMainWindow& window, const char* barName,
+                                      const std::vector<MenuSpec>& menus,
+                                      const std::vector<MenuItemSpec>& items);
 QHash<QString, QAction*> BuildMainMenu(QMainWindow& window);
+
+// Connects each named action to its handler; the handler runs under the window's guard.
+template <typename W>
+void ConnectHandlers(const WindowCommands& commands, const QHash<QString, QAction*>& actions,
+                     W* window,
+                     std::initializer_list<std::pair<const char*, void (W::*)()>> table) {
+    for (const auto& [name, handler] : table) {
+        QObject::connect(
+            actions.value(QString::fromLatin1(name)), &QAction::triggered, window,
+            [&commands, window, h = handler] { commands.guard([&] { (window->*h)(); }); });
+    }
+}
 // Builds the popup menu of the statistics grid.
 QMenu* BuildStatsPopup(QWidget& owner, QHash<QString, QAction*>& actions);

@@ -11,12 +11,13 @@
 #include "main_menu.h"
 #include "peaks/exports.h"
 #include "peaks/stats_table.h"
-#include "qt_prompts.h"
 #include "settings_window.h"
 #include "stats_panel.h"
 #include "text/number_format.h"
 #include "vah_window.h"
 #include "version.h"
+#include "window_commands.h"
+#include "window_geometry.h"
 #include "workspace/chart_commands.h"
 #include "workspace/export_commands.h"
 #include "workspace/peak_commands.h"
@@ -25,17 +26,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
 
 #include <exception>
 #include <set>
-#include <thread>
 
 static void InitIconResources() {
     Q_INIT_RESOURCE(icons);
@@ -44,22 +42,19 @@ static void InitIconResources() {
 namespace {
 constexpr const char* kNoPeakData = "Отсутствуют данные пиков";
 constexpr const char* kLineTableFile = "TableValues.txt";
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 } // namespace
 
 MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
-    : QMainWindow(parent), mPrompts(prompts) {
+    : QMainWindow(parent), mCommands(*this, prompts), mPrompts(&mCommands.prompts()) {
     InitIconResources();
-    if (mPrompts == nullptr) {
-        mOwnPrompts = std::make_unique<QtPrompts>(this);
-        mPrompts = mOwnPrompts.get();
-    }
+    mCommands.setRefresh([this] { refresh(); });
     mSaveChartDialog = {"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
                         "ChartOut", 1};
     mSaveDataDialog = {"Сохранить пики как", "Text Files (*.txt)|*.txt", "*.txt", "Peaks", 1};
+    mGuideFolders = GuideFolders();
+    mOpenOnDesktop = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
     setObjectName(QStringLiteral("FrmMAIN"));
     setWindowTitle(QString::fromUtf8(kestrane::kMainCaption));
     resize(779, 591);
@@ -68,10 +63,12 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     connectCommands();
     FormCreate();
     // Made after the line table is read, which settles the decimal separator.
-    mCurves = new TFrmCurves(mWs, *mPrompts, mSaveChartDialog, this);
-    mSettings = new TFrmSettings(mWs, *mPrompts, "Coeffs.txt", this);
+    // Given prompts serve every window; otherwise each window asks with dialogs of its own.
+    mCurves = new TFrmCurves(mWs, prompts, mSaveChartDialog, this);
+    mSettings = new TFrmSettings(mWs, prompts, "Coeffs.txt", this);
     mVah = new TFrmVAH(
-        mPrompts, &mSaveChartDialog, [this] { return mWs.WorkspaceDecimalSeparator; }, this);
+        prompts, &mSaveChartDialog, [this] { return mWs.WorkspaceDecimalSeparator; }, this);
+    RestoreWindowGeometry(*this);
 }
 
 MainWindow::~MainWindow() {
@@ -126,29 +123,23 @@ void MainWindow::buildLayout() {
         }
         bar->addWidget(mStatus[i], i == 2 ? 1 : 0);
     }
-    mProgress = new QProgressBar(bar);
-    mProgress->setRange(0, 0);
-    mProgress->setMaximumWidth(140);
-    mProgress->hide();
-    bar->addPermanentWidget(mProgress);
 }
 
 void MainWindow::connectCommands() {
-    const std::pair<const char*, void (MainWindow::*)()> table[] = {
-        {"N3", &MainWindow::N3Click},   {"N11", &MainWindow::N11Click},
-        {"N4", &MainWindow::N4Click},   {"Origin1", &MainWindow::Origin1Click},
-        {"N13", &MainWindow::N13Click}, {"N1", &MainWindow::N1Click},
-        {"N8", &MainWindow::N8Click},   {"N23", &MainWindow::N23Click},
-        {"N9", &MainWindow::N9Click},   {"N10", &MainWindow::N10Click},
-        {"N18", &MainWindow::N18Click}, {"N21", &MainWindow::N21Click},
-        {"N12", &MainWindow::N12Click}, {"N24", &MainWindow::N24Click},
-        {"N14", &MainWindow::N14Click}, {"N15", &MainWindow::N15Click},
-        {"N16", &MainWindow::N16Click}, {"N17", &MainWindow::N17Click},
-        {"N7", &MainWindow::N7Click},   {"N26", &MainWindow::N26Click},
-    };
-    for (const auto& [name, handler] : table) {
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
-    }
+    ConnectHandlers<MainWindow>(
+        mCommands, mActions, this,
+        {
+            {"N3", &MainWindow::N3Click},   {"N11", &MainWindow::N11Click},
+            {"N4", &MainWindow::N4Click},   {"Origin1", &MainWindow::Origin1Click},
+            {"N13", &MainWindow::N13Click}, {"N1", &MainWindow::N1Click},
+            {"N8", &MainWindow::N8Click},   {"N23", &MainWindow::N23Click},
+            {"N9", &MainWindow::N9Click},   {"N10", &MainWindow::N10Click},
+            {"N18", &MainWindow::N18Click}, {"N21", &MainWindow::N21Click},
+            {"N12", &MainWindow::N12Click}, {"N24", &MainWindow::N24Click},
+            {"N14", &MainWindow::N14Click}, {"N15", &MainWindow::N15Click},
+            {"N16", &MainWindow::N16Click}, {"N17", &MainWindow::N17Click},
+            {"N7", &MainWindow::N7Click},   {"N26", &MainWindow::N26Click},
+        });
     action(QStringLiteral("N23"))->setCheckable(true);
     action(QStringLiteral("N21"))->setCheckable(true);
 
@@ -158,14 +149,25 @@ void MainWindow::connectCommands() {
     mStats->attach(mWs, *mPrompts,
                    [this](const std::function<void()>& command) { runCommand(command); });
 
-    connect(mChart, &SpectraChart::chartMousePressed, this, &MainWindow::ChartOutMouseDown);
-    connect(mChart, &SpectraChart::chartMouseMoved, this, &MainWindow::ChartOutMouseMove);
-    connect(mChart, &SpectraChart::chartMouseReleased, this, &MainWindow::ChartOutMouseUp);
-    connect(mChart, &SpectraChart::chartMouseLeft, this, &MainWindow::ChartOutMouseLeave);
-    connect(mChart, &SpectraChart::seriesClicked, this, &MainWindow::ChartOutClickSeries);
-    connect(mChart, &SpectraChart::legendClicked, this, &MainWindow::ChartOutClickLegend);
-    connect(mChart, &SpectraChart::legendCheckToggled, this, &MainWindow::ChartOutLegendCheck);
-    connect(mChart, &SpectraChart::filesDropped, this, &MainWindow::ChartOutDropFiles);
+    connect(mChart, &SpectraChart::chartMousePressed, this, [this](QPoint pos, Qt::MouseButton b) {
+        mCommands.guard([&] { ChartOutMouseDown(pos, b); });
+    });
+    connect(mChart, &SpectraChart::chartMouseMoved, this,
+            [this](QPoint pos) { mCommands.guard([&] { ChartOutMouseMove(pos); }); });
+    connect(mChart, &SpectraChart::chartMouseReleased, this,
+            [this] { mCommands.guard([&] { ChartOutMouseUp(); }); });
+    connect(mChart, &SpectraChart::chartMouseLeft, this,
+            [this] { mCommands.guard([&] { ChartOutMouseLeave(); }); });
+    connect(mChart, &SpectraChart::seriesClicked, this, [this](int i, Qt::MouseButton b) {
+        mCommands.guard([&] { ChartOutClickSeries(i, b); });
+    });
+    connect(mChart, &SpectraChart::legendClicked, this,
+            [this](Qt::MouseButton b) { mCommands.guard([&] { ChartOutClickLegend(b); }); });
+    connect(mChart, &SpectraChart::legendCheckToggled, this,
+            [this](int i, bool shown) { mCommands.guard([&] { ChartOutLegendCheck(i, shown); }); });
+    connect(mChart, &SpectraChart::filesDropped, this, [this](const QStringList& paths) {
+        mCommands.guard([&] { ChartOutDropFiles(paths); });
+    });
 }
 
 void MainWindow::FormCreate() {
@@ -187,7 +189,7 @@ void MainWindow::FormCreate() {
     mValueList->reload();
     refresh();
     if (!mStartMessage.empty()) {
-        mPrompts->Information(mStartMessage);
+        mPrompts->Error(mStartMessage);
         mStartMessage.clear();
     }
 }
@@ -211,14 +213,12 @@ void MainWindow::LoadLineTable() {
 }
 
 void MainWindow::SaveLineTable() {
-    try {
+    mCommands.guard([this] {
         const std::string kept = kestrane::SaveLineTable(kLineTableFile, mWs.Lines);
         if (!kept.empty()) {
-            mPrompts->Information(kept);
+            mCommands.prompts().Warning(kept);
         }
-    } catch (const std::exception& e) {
-        mPrompts->Information(e.what());
-    }
+    });
 }
 
 int MainWindow::LineTableDisplayRows() const {
@@ -226,11 +226,18 @@ int MainWindow::LineTableDisplayRows() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (mBusy) {
+    if (mCommands.busy()) {
         // A file is being read; close as soon as it is in.
-        mCloseWhenIdle = true;
+        mCommands.closeWhenIdle();
         event->ignore();
         return;
+    }
+    SaveWindowGeometry(*this);
+    for (QWidget* child : {static_cast<QWidget*>(mCurves), static_cast<QWidget*>(mSettings),
+                           static_cast<QWidget*>(mVah)}) {
+        if (child->isVisible()) {
+            SaveWindowGeometry(*child);
+        }
     }
     FormClose();
     event->accept();
@@ -283,51 +290,15 @@ void MainWindow::showMarks() {
 }
 
 void MainWindow::runCommand(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        refresh();
-        mPrompts->Information(e.what());
-        return;
-    }
-    refresh();
-}
-
-void MainWindow::runLong(const std::function<void()>& work) {
-    std::exception_ptr error;
-    QEventLoop loop;
-    mBusy = true;
-    menuBar()->setEnabled(false);
-    centralWidget()->setEnabled(false);
-    mProgress->show();
-    const QString before = statusText(2);
-    setStatus(2, QStringLiteral("Загрузка…"));
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    setStatus(2, before);
-    mProgress->hide();
-    centralWidget()->setEnabled(true);
-    menuBar()->setEnabled(true);
-    mBusy = false;
-    if (mCloseWhenIdle) {
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
+    mCommands.run(command);
 }
 
 kestrane::OpenHooks MainWindow::openHooks() {
     kestrane::OpenHooks hooks;
-    hooks.RunLong = [this](const std::function<void()>& work) { runLong(work); };
+    hooks.RunLong = [this](const std::function<void()>& work) {
+        mCommands.runLong([&](const WindowCommands::Progress&) { work(); },
+                          QStringLiteral("Загрузка…"));
+    };
     return hooks;
 }
 
@@ -369,7 +340,9 @@ void MainWindow::N1Click() {
 }
 
 void MainWindow::N8Click() {
-    StartCalculator();
+    if (!StartCalculator()) {
+        mPrompts->Information(CalculatorMissingText().toStdString());
+    }
 }
 
 void MainWindow::N23Click() {
@@ -439,7 +412,7 @@ void MainWindow::N16Click() {
     try {
         built = mCurves->BuildCurves(mSettings->table());
     } catch (const std::exception& e) {
-        mPrompts->Information(e.what());
+        mPrompts->Error(e.what());
         return;
     }
     if (!built) {
@@ -453,12 +426,13 @@ void MainWindow::N17Click() {
 }
 
 void MainWindow::N7Click() {
-    const QString path = HelpFilePath();
-    if (path.isEmpty()) {
-        mPrompts->Information(kHelpNotStarted);
-        return;
+    // The help file of the working folder first, then the guide installed with the program.
+    for (const QString& path : {HelpFilePath(), GuidePath(mGuideFolders)}) {
+        if (!path.isEmpty() && mOpenOnDesktop(path)) {
+            return;
+        }
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    mPrompts->Information(kHelpNotStarted);
 }
 
 void MainWindow::N26Click() {
@@ -508,11 +482,16 @@ void MainWindow::ChartOutMouseMove(QPoint pos) {
 }
 
 void MainWindow::ChartOutMouseUp() {
+    // Only a moved mark changes the peaks; after "Очистить" or "Добавить" a rebuild would
+    // empty the table that "Обновить" and the exports still need.
+    const bool held = mMarkDrag.Active;
     mMarkDrag = {};
     setStatus(2, QString());
     mChart->setMarkHeld(false);
     mChart->setDragLine(std::nullopt);
-    runCommand([this] { kestrane::RebuildPeakTable(mWs); });
+    if (held) {
+        runCommand([this] { kestrane::RebuildPeakTable(mWs); });
+    }
 }
 
 void MainWindow::ChartOutMouseLeave() {

@@ -2,19 +2,20 @@
 // and the statistics panel, and turns menu choices and chart events into core commands.
 #pragma once
 
+#include "window_commands.h"
 #include "workspace/mark_drag.h"
 #include "workspace/open_commands.h"
 #include "workspace/workspace.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class QAction;
 class QLabel;
-class QProgressBar;
 class QSplitter;
 class LineTableView;
 class SpectraChart;
@@ -44,6 +45,11 @@ public:
     kestrane::SpectrumFileDialog& openDialog() { return mOpenDialog; }
     kestrane::FileDialogSpec& saveChartDialog() { return mSaveChartDialog; }
     kestrane::FileDialogSpec& saveDataDialog() { return mSaveDataDialog; }
+    // Where "Справка" looks for the guide, and what opens a file on the desktop.
+    void setGuideFolders(QStringList folders) { mGuideFolders = std::move(folders); }
+    void setDesktopOpener(std::function<bool(const QString&)> open) {
+        mOpenOnDesktop = std::move(open);
+    }
     // Shows the workspace again: chart lines, marks, status panels.
     void refresh();
 
@@ -94,23 +100,22 @@ private:
     kestrane::OpenHooks openHooks();
     // Runs a command; an error it throws is shown and the window shows the state it left.
     void runCommand(const std::function<void()>& command);
-    void runLong(const std::function<void()>& work);
     void showMarks();
     void setStatus(int panel, const QString& text);
 
     kestrane::Workspace mWs;
-    std::unique_ptr<kestrane::Prompts> mOwnPrompts;
+    WindowCommands mCommands;
     kestrane::Prompts* mPrompts;
     kestrane::SpectrumFileDialog mOpenDialog;
     kestrane::FileDialogSpec mSaveChartDialog;
     kestrane::FileDialogSpec mSaveDataDialog;
     kestrane::MarkDrag mMarkDrag;
     bool mTraceValues = false;
-    bool mBusy = false;
-    bool mCloseWhenIdle = false;
     std::string mCountStatus;
     std::string mStartMessage; // told once the window is set up
     QHash<QString, QAction*> mActions;
+    QStringList mGuideFolders;
+    std::function<bool(const QString&)> mOpenOnDesktop;
     LineTableView* mValueList = nullptr;
     QWidget* mPanel1 = nullptr;
     QSplitter* mSplitter = nullptr;
@@ -120,5 +125,4 @@ private:
     TFrmSettings* mSettings = nullptr;
     TFrmVAH* mVah = nullptr;
     QLabel* mStatus[3] = {nullptr, nullptr, nullptr};
-    QProgressBar* mProgress = nullptr;
 };

@@ -1,7 +1,8 @@
 // Dialogs behind the Prompts interface.
 #include "qt_prompts.h"
 
-#include <QApplication>
+#include "version.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -24,9 +25,20 @@ QStringList QtNameFilters(const std::string& filter) {
     return out;
 }
 
-void QtPrompts::Information(const std::string& text) {
-    QMessageBox::information(mParent, QApplication::applicationDisplayName(),
-                             QString::fromStdString(text), QMessageBox::Ok);
+void QtPrompts::Message(kestrane::MessageKind kind, const std::string& text) {
+    const QString title = QString::fromUtf8(kestrane::kApplicationTitle);
+    const QString body = QString::fromStdString(text);
+    switch (kind) {
+    case kestrane::MessageKind::Error:
+        QMessageBox::critical(mParent, title, body, QMessageBox::Ok);
+        break;
+    case kestrane::MessageKind::Warning:
+        QMessageBox::warning(mParent, title, body, QMessageBox::Ok);
+        break;
+    case kestrane::MessageKind::Information:
+        QMessageBox::information(mParent, title, body, QMessageBox::Ok);
+        break;
+    }
 }
 
 std::optional<std::string> QtPrompts::InputQuery(const std::string& caption,

@@ -12,9 +12,10 @@ QStringList QtNameFilters(const std::string& filter);
 
 class QtPrompts : public kestrane::Prompts {
 public:
+    // Every dialog belongs to `parent`, the window whose command asks.
     explicit QtPrompts(QWidget* parent) : mParent(parent) {}
 
-    void Information(const std::string& text) override;
+    void Message(kestrane::MessageKind kind, const std::string& text) override;
     std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
                                           const std::string& initial) override;
     std::optional<kestrane::FileChoice> OpenFile(const kestrane::FileDialogSpec& dialog) override;

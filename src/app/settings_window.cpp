@@ -1,25 +1,28 @@
 // The settings window: the grid over the coefficient table.
 #include "settings_window.h"
 
+#include "window_geometry.h"
 #include "workspace/prompts.h"
 #include "workspace/workspace.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
-TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts& prompts,
+TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
                            std::filesystem::path path, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      mWs(ws), mPrompts(prompts), mPath(std::move(path)) {
+      mWs(ws), mCommands(*this, prompts), mPrompts(mCommands.prompts()), mPath(std::move(path)) {
     setObjectName(QStringLiteral("FrmSettings"));
     setWindowTitle(QStringLiteral("Настройки и коэффициенты"));
-    setFixedSize(312, 318);
+    setFixedSize(kDesignedWidth, kDesignedHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     mGrid = new QTableWidget(0, kestrane::CoefficientSettings::kColumnCount, this);
@@ -32,18 +35,21 @@ TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts& pro
     layout->addWidget(mGrid);
     connect(mGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!mFilling) {
-            // Grid row r holds table row r; row 0 of the table's grid is the header.
-            mSettings.SetCell(item->column(), item->row() + 1, item->text().toStdString());
+            mCommands.guard([&] {
+                // Grid row r holds table row r; row 0 of the table's grid is the header.
+                mSettings.SetCell(item->column(), item->row() + 1, item->text().toStdString());
+            });
         }
     });
     FormCreate();
+    RestoreWindowGeometry(*this);
 }
 
 void TFrmSettings::FormCreate() {
     mSettings.Create(mPath, mWs.FirstK, mWs.WorkspaceDecimalSeparator);
     fillGrid();
     if (mSettings.LoadError()) {
-        mPrompts.Information(mSettings.LoadFailureNotice());
+        mPrompts.Error(mSettings.LoadFailureNotice());
     }
 }
 
@@ -55,6 +61,7 @@ void TFrmSettings::fillGrid() {
         headers << QString::fromStdString(mSettings.Cell(c, 0));
     }
     mGrid->setHorizontalHeaderLabels(headers);
+    fitColumns();
     mGrid->setRowCount(mSettings.RowCount() - 1);
     const QColor fixedBackground = palette().color(QPalette::Button);
     for (int r = 1; r < mSettings.RowCount(); ++r) {
@@ -70,6 +77,18 @@ void TFrmSettings::fillGrid() {
     mFilling = false;
 }
 
+void TFrmSettings::fitColumns() {
+    // Wide enough for every header ("k(вес линии)" among them) and the scroll bar.
+    QHeaderView* header = mGrid->horizontalHeader();
+    int width = 2 * mGrid->frameWidth() + mGrid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < mGrid->columnCount(); ++c) {
+        const int column = std::max(header->defaultSectionSize(), header->sectionSizeHint(c));
+        mGrid->setColumnWidth(c, column);
+        width += column;
+    }
+    setFixedSize(std::max(kDesignedWidth, width), kDesignedHeight);
+}
+
 void TFrmSettings::showWindow() {
     show();
     raise();
@@ -80,21 +99,24 @@ bool TFrmSettings::FormClose() {
     try {
         mSettings.ApplyGrid(mWs.WorkspaceDecimalSeparator);
     } catch (const std::exception& e) {
-        mPrompts.Information(e.what());
+        mPrompts.Error(e.what());
         return false;
     }
     return true;
 }
 
 void TFrmSettings::FormDestroy() {
-    try {
+    mCommands.guard([this] {
         const std::string kept = mSettings.SaveAtExit();
         if (!kept.empty()) {
-            mPrompts.Information(kept);
+            mPrompts.Warning(kept);
         }
-    } catch (const std::exception& e) {
-        mPrompts.Information(e.what());
-    }
+    });
+}
+
+void TFrmSettings::hideEvent(QHideEvent* event) {
+    SaveWindowGeometry(*this);
+    QWidget::hideEvent(event);
 }
 
 void TFrmSettings::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "curves/coefficient_settings.h"
+#include "window_commands.h"
 
 #include <QWidget>
 
@@ -20,8 +21,8 @@ class TFrmSettings : public QWidget {
     Q_OBJECT
 public:
     // Runs FormCreate: the file at `path` is loaded at once; a file that does not read fully
-    // is told through `prompts`.
-    TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts& prompts,
+    // is told through `prompts`; without prompts the window asks with its own dialogs.
+    TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
                  std::filesystem::path path, QWidget* parent = nullptr);
 
     const kestrane::CoefficientTable& table() const { return mSettings.Table(); }
@@ -36,12 +37,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void FormCreate();
     void fillGrid();
+    void fitColumns();
+    static constexpr int kDesignedWidth = 312;
+    static constexpr int kDesignedHeight = 318;
 
     const kestrane::Workspace& mWs;
+    WindowCommands mCommands;
     kestrane::Prompts& mPrompts;
     std::filesystem::path mPath;
     kestrane::CoefficientSettings mSettings;

@@ -6,23 +6,19 @@
 #include "main_menu.h"
 #include "peaks/exports.h"
 #include "peaks/stats_compute.h"
+#include "window_commands.h"
 #include "workspace/export_commands.h"
 #include "workspace/stats_commands.h"
 #include "workspace/workspace.h"
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
-
-namespace {
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-} // namespace
 
 StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Panel2"));
@@ -58,9 +54,11 @@ StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
     mCombo->installEventFilter(this);
     mGrid->verticalHeader()->setDefaultSectionSize(mCombo->sizeHint().height());
 
-    connect(mGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int, int) { SGStatsSelectCell(column, row); });
-    connect(mCombo, &QComboBox::activated, this, [this](int) { StatsComboChange(); });
+    connect(mGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+        guard([&] { SGStatsSelectCell(column, row); });
+    });
+    connect(mCombo, &QComboBox::activated, this,
+            [this](int) { guard([this] { StatsComboChange(); }); });
     connect(action(QStringLiteral("N19")), &QAction::triggered, this, &StatsPanel::N19Click);
     connect(action(QStringLiteral("N20")), &QAction::triggered, this, &StatsPanel::N20Click);
     connect(action(QStringLiteral("N22")), &QAction::triggered, this, &StatsPanel::N22Click);
@@ -92,7 +90,9 @@ void StatsPanel::fillLineCombo(int firstRow, int lastRow) {
     for (const std::string& entry : kestrane::FillLineCombo(range)) {
         mCombo->addItem(Q(entry));
     }
-    mCombo->setCurrentIndex(mCombo->count() > 0 ? 0 : -1);
+    // Nothing preselected: leaving the box without a pick must add no line.
+    mCombo->setCurrentIndex(-1);
+    mCombo->setEditText(QString());
 }
 
 void StatsPanel::showTable(const kestrane::StatsTable& table) {
@@ -149,6 +149,36 @@ void StatsPanel::SGStatsSelectCell(int column, int row) {
     mCombo->setFocus();
 }
 
+bool StatsPanel::acceptTypedLine() {
+    const QString typed = mCombo->currentText().trimmed();
+    if (typed.isEmpty()) {
+        return false;
+    }
+    const int index = mCombo->findText(typed, Qt::MatchExactly);
+    if (index < 0) {
+        if (mPrompts != nullptr) {
+            mPrompts->Information("Линии " + typed.toStdString() +
+                                  " нет в активном диапазоне таблицы линий");
+        }
+        return false;
+    }
+    mCombo->setCurrentIndex(index);
+    return true;
+}
+
+void StatsPanel::cancelCombo() {
+    mCombo->hide();
+    mGrid->setFocus();
+}
+
+void StatsPanel::guard(const std::function<void()>& handler) {
+    if (mPrompts != nullptr) {
+        Guard(*mPrompts, handler);
+    } else {
+        handler();
+    }
+}
+
 void StatsPanel::StatsComboChange() {
     if (mWs == nullptr || mCombo->currentIndex() < 0) {
         return;
@@ -162,11 +192,19 @@ void StatsPanel::StatsComboChange() {
 }
 
 void StatsPanel::StatsComboExit() {
-    if (mWs == nullptr || mCommitting || mCombo->currentIndex() < 0 || mWs->PeakTable.empty()) {
+    if (mWs == nullptr || mCommitting || mWs->PeakTable.empty()) {
+        return;
+    }
+    // Only a line picked from the list, or typed and found in it, is added.
+    const int index = mCombo->currentIndex();
+    if (index < 0 || mCombo->currentText() != mCombo->itemText(index)) {
+        mCommitting = true;
+        cancelCombo();
+        mCommitting = false;
         return;
     }
     mCommitting = true;
-    const std::string entry = mCombo->itemText(mCombo->currentIndex()).toStdString();
+    const std::string entry = mCombo->itemText(index).toStdString();
     mCombo->hide();
     mGrid->setFocus();
     run([this, entry] { kestrane::StatsComboExit(*mWs, entry); });
@@ -214,10 +252,28 @@ void StatsPanel::Origin2Click() {
 }
 
 bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mCombo && event->type() == QEvent::KeyPress && mCombo->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            mCommitting = true;
+            cancelCombo();
+            mCommitting = false;
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            (mCombo->view() == nullptr || !mCombo->view()->isVisible())) {
+            guard([this] {
+                if (acceptTypedLine()) {
+                    StatsComboChange();
+                }
+            });
+            return true;
+        }
+    }
     if (watched == mCombo && event->type() == QEvent::FocusOut && mCombo->isVisible()) {
         // A focus move into the box's own list is no exit.
         if (mCombo->view() == nullptr || !mCombo->view()->isVisible()) {
-            StatsComboExit();
+            guard([this] { StatsComboExit(); });
         }
     } else if (watched == mGrid->viewport()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) {
@@ -226,9 +282,14 @@ bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
             const int column = mGrid->columnAt(pos.x());
             if (row >= 0 && column >= 0) {
                 if (event->type() == QEvent::MouseButtonPress) {
-                    SGStatsMouseDown(column, row);
+                    guard([&] { SGStatsMouseDown(column, row); });
+                    // A click on the input cell opens the picker even when the cell is
+                    // already current, where no cell change is reported.
+                    if (row == mGrid->currentRow() && column == mGrid->currentColumn()) {
+                        guard([&] { SGStatsSelectCell(column, row); });
+                    }
                 } else {
-                    SGStatsMouseMove(column, row);
+                    guard([&] { SGStatsMouseMove(column, row); });
                 }
             }
         }

@@ -63,6 +63,11 @@ protected:
 
 private:
     void run(const std::function<void()>& command);
+    // Grid and box events run under the window's guard, as its commands do.
+    void guard(const std::function<void()>& handler);
+    // The typed text, when it is a line of the list, becomes the pick; otherwise it is refused.
+    bool acceptTypedLine();
+    void cancelCombo();
     void placeCombo(int column, int row);
 
     QTableWidget* mGrid;

@@ -7,17 +7,12 @@
 #include "iv/iv_files.h"
 #include "main_menu.h"
 #include "qt_prompts.h"
+#include "window_geometry.h"
 #include "workspace/iv_commands.h"
 
 #include <QAction>
-#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
-
-#include <atomic>
-#include <exception>
-#include <thread>
 
 namespace {
 
@@ -58,12 +53,9 @@ const std::vector<MenuItemSpec>& VahMenuItems() {
 
 TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
                  std::function<char()> separator, QWidget* parent)
-    : QMainWindow(parent), mPrompts(prompts), mSaveChartDialog(saveChartDialog),
-      mSeparator(std::move(separator)) {
-    if (mPrompts == nullptr) {
-        mOwnPrompts = std::make_unique<QtPrompts>(this);
-        mPrompts = mOwnPrompts.get();
-    }
+    : QMainWindow(parent), mCommands(*this, prompts), mPrompts(&mCommands.prompts()),
+      mSaveChartDialog(saveChartDialog), mSeparator(std::move(separator)) {
+    mCommands.setRefresh([this] { refresh(); });
     mOpenDialogCSV = {"", "CSV files|*.csv", "*.csv", "", 1};
     setObjectName(QStringLiteral("FrmVAH"));
     setWindowTitle(QStringLiteral("Обработка со сглаживанием кривых ВАХ"));
@@ -78,54 +70,53 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
     buildMenu();
     resize(563, 501 + menuBar()->sizeHint().height());
 
-    connect(mChart, &VahChart::chartMousePressed, this,
-            [this](QPoint pos, Qt::MouseButton) { ChartVAHMouseDown(pos); });
-    connect(mChart, &VahChart::chartMouseMoved, this, &TFrmVAH::ChartVAHMouseMove);
-    connect(mChart, &VahChart::chartMouseReleased, this, &TFrmVAH::ChartVAHMouseUp);
-    connect(mChart, &VahChart::chartMouseLeft, this, &TFrmVAH::ChartVAHMouseLeave);
-    connect(mChart, &VahChart::legendCheckToggled, this, &TFrmVAH::ChartVAHLegendCheck);
+    connect(mChart, &VahChart::chartMousePressed, this, [this](QPoint pos, Qt::MouseButton) {
+        mCommands.guard([&] { ChartVAHMouseDown(pos); });
+    });
+    connect(mChart, &VahChart::chartMouseMoved, this,
+            [this](QPoint pos) { mCommands.guard([&] { ChartVAHMouseMove(pos); }); });
+    connect(mChart, &VahChart::chartMouseReleased, this,
+            [this] { mCommands.guard([&] { ChartVAHMouseUp(); }); });
+    connect(mChart, &VahChart::chartMouseLeft, this,
+            [this] { mCommands.guard([&] { ChartVAHMouseLeave(); }); });
+    connect(mChart, &VahChart::legendCheckToggled, this, [this](int position, bool shown) {
+        mCommands.guard([&] { ChartVAHLegendCheck(position, shown); });
+    });
     FormCreate();
+    RestoreWindowGeometry(*this);
 }
 
 TFrmVAH::~TFrmVAH() = default;
 
 void TFrmVAH::buildMenu() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MenuVAH"));
-    for (const MenuSpec& menuDef : VahMenus()) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(menuDef.Caption));
-        menu->setObjectName(QString::fromLatin1(menuDef.Name));
-        for (const MenuItemSpec& item : VahMenuItems()) {
-            if (qstrcmp(item.Menu, menuDef.Name) != 0) {
-                continue;
-            }
-            auto* action = new QAction(this);
-            action->setObjectName(QString::fromLatin1(item.Name));
-            if (qstrcmp(item.Caption, "-") == 0) {
-                action->setSeparator(true);
-            } else {
-                action->setText(QString::fromUtf8(item.Caption));
-            }
-            if (*item.Icon != '\0') {
-                action->setIcon(ThemedIcon(item.Icon));
-            }
-            menu->addAction(action);
-            mActions.insert(action->objectName(), action);
-        }
-    }
-    const std::pair<const char*, void (TFrmVAH::*)()> table[] = {
-        {"N4", &TFrmVAH::N4Click},   {"N7", &TFrmVAH::N7Click},   {"N9", &TFrmVAH::N9Click},
-        {"N10", &TFrmVAH::N10Click}, {"N13", &TFrmVAH::N13Click}, {"N16", &TFrmVAH::N16Click},
-        {"N2", &TFrmVAH::N2Click},   {"N19", &TFrmVAH::N19Click}, {"N12", &TFrmVAH::N12Click},
-        {"N17", &TFrmVAH::N17Click}, {"N6", &TFrmVAH::N6Click},   {"N14", &TFrmVAH::N14Click},
-        {"N21", &TFrmVAH::N21Click}, {"N8", &TFrmVAH::N8Click},   {"N18", &TFrmVAH::N18Click},
-        {"N20", &TFrmVAH::N20Click}, {"N15", &TFrmVAH::N15Click},
-    };
-    for (const auto& [name, handler] : table) {
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
-    }
+    mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems());
+    ConnectHandlers<TFrmVAH>(mCommands, mActions, this,
+                             {
+                                 {"N4", &TFrmVAH::N4Click},
+                                 {"N7", &TFrmVAH::N7Click},
+                                 {"N9", &TFrmVAH::N9Click},
+                                 {"N10", &TFrmVAH::N10Click},
+                                 {"N13", &TFrmVAH::N13Click},
+                                 {"N16", &TFrmVAH::N16Click},
+                                 {"N2", &TFrmVAH::N2Click},
+                                 {"N19", &TFrmVAH::N19Click},
+                                 {"N12", &TFrmVAH::N12Click},
+                                 {"N17", &TFrmVAH::N17Click},
+                                 {"N6", &TFrmVAH::N6Click},
+                                 {"N14", &TFrmVAH::N14Click},
+                                 {"N21", &TFrmVAH::N21Click},
+                                 {"N8", &TFrmVAH::N8Click},
+                                 {"N18", &TFrmVAH::N18Click},
+                                 {"N20", &TFrmVAH::N20Click},
+                                 {"N15", &TFrmVAH::N15Click},
+                             });
     action(QStringLiteral("N19"))->setCheckable(true);
     action(QStringLiteral("N18"))->setCheckable(true);
+}
+
+void TFrmVAH::hideEvent(QHideEvent* event) {
+    SaveWindowGeometry(*this);
+    QMainWindow::hideEvent(event);
 }
 
 void TFrmVAH::FormCreate() {
@@ -147,48 +138,6 @@ void TFrmVAH::setFlat(bool flat) {
     mChart->replot();
 }
 
-void TFrmVAH::runCommand(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        refresh();
-        mPrompts->Information(e.what());
-        return;
-    }
-    refresh();
-}
-
-void TFrmVAH::runLong(const std::function<void(const std::function<void(double)>&)>& work) {
-    QProgressDialog progress(QStringLiteral("Обработка файла…"), QString(), 0, 100, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    std::atomic<int> percent{-1};
-    std::exception_ptr error;
-    QEventLoop loop;
-    const auto report = [&](double fraction) {
-        const int p = static_cast<int>(fraction * 100);
-        if (percent.exchange(p) != p) {
-            QMetaObject::invokeMethod(
-                &progress, [&progress, p] { progress.setValue(p); }, Qt::QueuedConnection);
-        }
-    };
-    std::thread worker([&] {
-        try {
-            work(report);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    // Progress steps still queued must not reach the dialog once it is gone.
-    QCoreApplication::removePostedEvents(&progress);
-    if (error) {
-        std::rethrow_exception(error);
-    }
-}
-
 void TFrmVAH::N4Click() {
     mCurves.Clear();
     refresh();
@@ -205,9 +154,11 @@ void TFrmVAH::N7Click() {
     }
     runCommand([&] {
         const char sep = separator();
-        runLong([&](const std::function<void(double)>& report) {
-            kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
-        });
+        mCommands.runLong(
+            [&](const WindowCommands::Progress& report) {
+                kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
+            },
+            QStringLiteral("Обработка файла…"));
         mState.ProcessingStage = kestrane::iv::kStageNone;
     });
 }

@@ -4,6 +4,7 @@
 
 #include "fit/series_model.h"
 #include "iv/iv_processing.h"
+#include "window_commands.h"
 #include "workspace/prompts.h"
 
 #include <QHash>
@@ -64,18 +65,18 @@ public slots:
     void ChartVAHMouseLeave();
     void ChartVAHLegendCheck(int position, bool shown);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void buildMenu();
     void FormCreate();
-    // Runs a command; an error it throws is shown and the chart shows the state it left.
-    void runCommand(const std::function<void()>& command);
-    // Runs file reading off the GUI thread with a progress dialog; rethrows its error.
-    void runLong(const std::function<void(const std::function<void(double)>&)>& work);
+    void runCommand(const std::function<void()>& command) { mCommands.run(command); }
     char separator() const { return mSeparator ? mSeparator() : '.'; }
     void saveCurves(const std::string& suffix);
     void setFlat(bool flat);
 
-    std::unique_ptr<kestrane::Prompts> mOwnPrompts;
+    WindowCommands mCommands;
     kestrane::Prompts* mPrompts;
     kestrane::FileDialogSpec* mSaveChartDialog;
     std::function<char()> mSeparator;

@@ -38,6 +38,30 @@ private slots:
         dialog = nullptr;
     }
 
+    void theCoefficientTakesACommaOrAPoint_data() {
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("value");
+        for (char separator : {'.', ','}) {
+            const QByteArray tag(1, separator);
+            QTest::newRow(tag + " comma") << separator << QStringLiteral("2,5") << 2.5;
+            QTest::newRow(tag + " point") << separator << QStringLiteral("2.5") << 2.5;
+            QTest::newRow(tag + " letters") << separator << QStringLiteral("ab") << 1.0;
+        }
+    }
+    void theCoefficientTakesACommaOrAPoint() {
+        QFETCH(char, separator);
+        QFETCH(QString, typed);
+        QFETCH(double, value);
+        open(separator, 2);
+        auto* box = child<QDoubleSpinBox>("fseCoeff");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, typed);
+        box->interpretText();
+        QCOMPARE(box->value(), value);
+    }
+
     void controlsAndLists() {
         open('.', 3);
         QCOMPARE(dialog->objectName(), QStringLiteral("FrmChooser"));

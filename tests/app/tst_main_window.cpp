@@ -1,5 +1,6 @@
 // The main window: its controls, menu tree, view options and simple commands.
 #include "chart/spectra_chart.h"
+#include "desktop_tools.h"
 #include "main_menu.h"
 #include "main_window.h"
 #include "stats_panel.h"
@@ -179,8 +180,13 @@ private slots:
 
     void calculatorStartsOnlyAKnownProgram() {
         QCOMPARE(CalculatorCandidatesForTest().front(), QStringLiteral("gnome-calculator"));
-        window->action(QStringLiteral("N8"))->trigger(); // none installed here: nothing happens
-        QVERIFY(prompts->Messages.empty());
+        if (FindCalculator().isEmpty()) {
+            // None installed: the user hears which programs were looked for.
+            window->action(QStringLiteral("N8"))->trigger();
+            QCOMPARE(prompts->Messages.size(), size_t(1));
+            QVERIFY(QString::fromStdString(prompts->Messages[0])
+                        .contains(QStringLiteral("gnome-calculator")));
+        }
     }
 
 private:

@@ -68,7 +68,7 @@ private slots:
         }
         kestrane::Workspace ws;
         ws.WorkspaceDecimalSeparator = separator;
-        TFrmSettings settings(ws, *prompts, "Coeffs.txt");
+        TFrmSettings settings(ws, prompts.get(), "Coeffs.txt");
         QTableWidget* grid = settings.grid();
         QCOMPARE(settings.windowTitle(), QStringLiteral("Настройки и коэффициенты"));
         QCOMPARE(grid->objectName(), QStringLiteral("SGSettings"));
@@ -102,7 +102,7 @@ private slots:
     void closeConvertsTheGridOrStaysOpen() {
         folder->write("Coeffs.txt", LinearCoefficients(2));
         kestrane::Workspace ws;
-        TFrmSettings settings(ws, *prompts, "Coeffs.txt");
+        TFrmSettings settings(ws, prompts.get(), "Coeffs.txt");
         settings.show();
         settings.grid()->item(1, 2)->setText(QStringLiteral("2,5"));
         QVERIFY(!settings.close());
@@ -123,7 +123,7 @@ private slots:
         const std::string original = "3\r\n1 2 3\r\n4,5 6 7\r\n8 9 10\r\n";
         folder->write("Coeffs.txt", original);
         kestrane::Workspace ws;
-        TFrmSettings settings(ws, *prompts, "Coeffs.txt");
+        TFrmSettings settings(ws, prompts.get(), "Coeffs.txt");
         QCOMPARE(prompts->Messages.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(prompts->Messages[0])
                     .contains(QStringLiteral("Invalid numeric input")));

@@ -4,6 +4,7 @@
 #include "chart/depth_graph.h"
 #include "chart/spectra_chart.h"
 #include "main_window.h"
+#include "peaks/peak_commands.h"
 #include "support/scripted_prompts.h"
 #include "support/window_fixture.h"
 #include "support/work_folder.h"
@@ -178,6 +179,35 @@ private slots:
         QApplication::sendEvent(chart(), &leave);
         QVERIFY(!window->markDrag().Active);
         QCOMPARE(window->statusText(2), QString());
+    }
+
+    void crossingTheChartKeepsThePeakTableAfterClearOrAdd() {
+        LoadThree(true);
+        kestrane::RebuildPeakTable(window->workspace());
+        QCOMPARE(window->workspace().PeakTable.size(), size_t(3));
+        window->action(QStringLiteral("N12"))->trigger();
+        QVERIFY(window->workspace().PeakMarks.empty());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(chart(), &leave);
+        Press(chart(), window->chart()->plotRect().center());
+        Release(chart(), window->chart()->plotRect().center());
+        QCOMPARE(window->workspace().PeakTable.size(), size_t(3));
+        QCOMPARE(window->workspace().PeakTable[0].Points.size(), size_t(1));
+    }
+
+    void anUnroundableTracedValueIsToldAndTheProgramGoesOn() {
+        auto& ws = window->workspace();
+        ws.Spectra.clear();
+        ws.Spectra.push_back(
+            MakeSpectrum(0, "big", 0x0000FF, 11, 400, 1, [](int) { return 1e19; }));
+        window->refresh();
+        window->action(QStringLiteral("N21"))->trigger();
+        Move(chart(), window->chart()->pixelOf(0, 403.0, 1e19), Qt::NoButton);
+        // Told as an error, or shown in general form; never the end of the program.
+        for (kestrane::MessageKind kind : prompts->Kinds) {
+            QCOMPARE(kind, kestrane::MessageKind::Error);
+        }
+        QVERIFY(window->isVisible());
     }
 
     void tracingWritesOneValueLinePerSpectrumUnderTheMouse() {

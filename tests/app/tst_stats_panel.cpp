@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -106,6 +107,68 @@ private slots:
         }
         QCOMPARE(offered, QStringList({QStringLiteral("1"), QStringLiteral("2"),
                                        QStringLiteral("3"), QStringLiteral("4")}));
+    }
+
+    void leavingThePickerWithoutAPickAddsNothing() {
+        loadSpectraAndSearch();
+        grid()->setCurrentCell(grid()->rowCount() - 1, 0);
+        QComboBox* box = panel()->combo();
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->currentIndex(), -1);
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(box, &out);
+        QVERIFY(!box->isVisible());
+        QCOMPARE(grid()->rowCount(), 2);
+        QCOMPARE(cell(0, 1), QString());
+    }
+
+    void aClickOnTheCurrentInputCellOpensThePicker() {
+        loadSpectraAndSearch();
+        const int input = grid()->rowCount() - 1;
+        grid()->setCurrentCell(input, 0);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(panel()->combo(), &escape);
+        QVERIFY(!panel()->combo()->isVisible());
+        QCOMPARE(grid()->currentRow(), input);
+        Press(grid()->viewport(), grid()->visualItemRect(grid()->item(input, 0)).center());
+        QVERIFY(panel()->combo()->isVisible());
+    }
+
+    void typedLinesAreTakenOnlyFromTheActiveRange_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("in range") << QStringLiteral("3") << int(Qt::Key_Return)
+                                  << QStringLiteral("3") << false;
+        QTest::newRow("outside") << QStringLiteral("9") << int(Qt::Key_Return) << QString() << true;
+        QTest::newRow("no number")
+            << QStringLiteral("x") << int(Qt::Key_Enter) << QString() << true;
+        QTest::newRow("escape") << QStringLiteral("3") << int(Qt::Key_Escape) << QString() << false;
+    }
+    void typedLinesAreTakenOnlyFromTheActiveRange() {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, added);
+        QFETCH(bool, told);
+        loadSpectraAndSearch();
+        prompts->Messages.clear();
+        grid()->setCurrentCell(grid()->rowCount() - 1, 0);
+        QComboBox* box = panel()->combo();
+        box->setEditText(typed);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+        if (box->isVisible()) {
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(box, &out);
+        }
+        QVERIFY(!box->isVisible());
+        QCOMPARE(cell(0, 1), added);
+        QCOMPARE(grid()->rowCount(), added.isEmpty() ? 2 : 3);
+        QCOMPARE(prompts->Messages.size(), told ? size_t(1) : size_t(0));
+        if (told) {
+            QVERIFY(QString::fromStdString(prompts->Messages[0]).contains(typed));
+        }
     }
 
     void derivedColumnsThroughTheChooser() {

@@ -16,7 +16,7 @@ public:
     std::vector<std::string> FolderCaptions;
     std::vector<std::string> Informations;
 
-    void Information(const std::string& text) override { Informations.push_back(text); }
+    void Message(MessageKind, const std::string& text) override { Informations.push_back(text); }
     std::optional<std::string> InputQuery(const std::string&, const std::string&,
                                           const std::string&) override {
         return std::nullopt;

@@ -27,4 +27,15 @@ double ParseNumberOr(std::string_view text, char separator, double fallback) {
     return TryParseNumber(text, separator).value_or(fallback);
 }
 
+std::optional<double> TryParseTypedNumber(std::string_view text) {
+    std::string point(text);
+    for (char& c : point) {
+        if (c == ',') {
+            c = '.';
+        }
+    }
+    // With both marks in one text ("1,000.5") the reader refuses the second one.
+    return TryParseNumber(point, '.');
+}
+
 } // namespace kestrane::text

@@ -18,4 +18,8 @@ std::optional<double> TryParseNumber(std::string_view text, char separator);
 // Like ParseNumber but yields `fallback` for text that is not a number.
 double ParseNumberOr(std::string_view text, char separator, double fallback);
 
+// A number the user typed into a dialog: "," and "." both serve as the decimal separator, since
+// Russian users type a comma; otherwise as TryParseNumber. nullopt for text that is no number.
+std::optional<double> TryParseTypedNumber(std::string_view text);
+
 } // namespace kestrane::text

@@ -28,7 +28,7 @@ public:
     // The information boxes shown since the last call.
     std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
 
-    void Information(const std::string& text) override { messages_.push_back(text); }
+    void Message(MessageKind, const std::string& text) override { messages_.push_back(text); }
     std::optional<std::string> InputQuery(const std::string&, const std::string&,
                                           const std::string&) override {
         return std::exchange(input_, std::nullopt);

@@ -78,15 +78,28 @@ void ResetAll(Workspace& ws) {
 
 void ChangeTolerance(Workspace& ws, Prompts& prompts) {
     const char sep = ws.WorkspaceDecimalSeparator;
-    std::string s = text::FormatShortest(ws.PeakTolerance, sep);
-    if (auto answer = prompts.InputQuery("Погрешность определения пика",
-                                         "Введите используемую погрешность", s)) {
-        prompts.Information("Успешно изменено");
-        s = std::move(*answer);
-    } else {
+    const std::string s = text::FormatShortest(ws.PeakTolerance, sep);
+    const auto answer =
+        prompts.InputQuery("Погрешность определения пика", "Введите используемую погрешность", s);
+    if (!answer) {
         prompts.Information("Ввод отменен");
+        return;
     }
-    ws.PeakTolerance = text::ParseNumberOr(s, sep, ws.PeakTolerance);
+    // A value the search cannot use is refused, never reported as a change.
+    const std::optional<double> value = text::TryParseTypedNumber(*answer);
+    if (!value) {
+        constexpr std::size_t kShown = 40;
+        const std::string shown =
+            answer->size() > kShown ? answer->substr(0, kShown) + "…" : *answer;
+        prompts.Error("Погрешность не изменена: \"" + shown + "\" не является числом");
+        return;
+    }
+    if (!(*value > 0)) {
+        prompts.Error("Погрешность не изменена: она должна быть больше нуля");
+        return;
+    }
+    ws.PeakTolerance = *value;
+    prompts.Information("Успешно изменено");
 }
 
 } // namespace kestrane

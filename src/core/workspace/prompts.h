@@ -20,11 +20,17 @@ struct FileChoice {
     int FilterIndex = 1; // 1-based index of the type the user picked
 };
 
+// The icon of a message box: what the message is to the user.
+enum class MessageKind { Information, Warning, Error };
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
-    // An information box with the single button OK.
-    virtual void Information(const std::string& text) = 0;
+    // A message box of the given kind with the single button OK.
+    virtual void Message(MessageKind kind, const std::string& text) = 0;
+    void Information(const std::string& text) { Message(MessageKind::Information, text); }
+    void Warning(const std::string& text) { Message(MessageKind::Warning, text); }
+    void Error(const std::string& text) { Message(MessageKind::Error, text); }
     // The input query; nullopt when cancelled.
     virtual std::optional<std::string> InputQuery(const std::string& caption,
                                                   const std::string& prompt,

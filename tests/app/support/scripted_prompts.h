@@ -17,10 +17,14 @@ public:
     std::deque<std::optional<std::string>> FolderAnswers;
     // record:
     std::vector<std::string> Messages;
+    std::vector<kestrane::MessageKind> Kinds;
     std::vector<kestrane::FileDialogSpec> OpenDialogs;
     std::vector<kestrane::FileDialogSpec> SaveDialogs;
 
-    void Information(const std::string& text) override { Messages.push_back(text); }
+    void Message(kestrane::MessageKind kind, const std::string& text) override {
+        Messages.push_back(text);
+        Kinds.push_back(kind);
+    }
     std::optional<std::string> InputQuery(const std::string&, const std::string&,
                                           const std::string&) override {
         return Take(InputAnswers);

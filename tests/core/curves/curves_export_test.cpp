@@ -94,7 +94,7 @@ public:
     std::vector<FileDialogSpec> dialogs;
     std::vector<std::string> informations;
 
-    void Information(const std::string& text) override { informations.push_back(text); }
+    void Message(MessageKind, const std::string& text) override { informations.push_back(text); }
     std::optional<std::string> InputQuery(const std::string&, const std::string&,
                                           const std::string&) override {
         return std::nullopt;

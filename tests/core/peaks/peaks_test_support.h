@@ -14,12 +14,16 @@ namespace kestrane::testing {
 class PeaksPrompts : public Prompts {
 public:
     std::vector<std::string> Messages;
+    std::vector<MessageKind> Kinds;
     std::vector<FileDialogSpec> SaveDialogs;
     std::optional<std::string> InputAnswer;
     std::optional<std::string> SavePath;
     std::string LastInputCaption, LastInputPrompt, LastInputInitial;
 
-    void Information(const std::string& text) override { Messages.push_back(text); }
+    void Message(MessageKind kind, const std::string& text) override {
+        Messages.push_back(text);
+        Kinds.push_back(kind);
+    }
     std::optional<std::string> InputQuery(const std::string& caption, const std::string& prompt,
                                           const std::string& initial) override {
         LastInputCaption = caption;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -64,5 +65,29 @@ INSTANTIATE_TEST_SUITE_P(Forms, RefusesText,
                                          ParseCase{"1e400", '.', 0}, ParseCase{"--1", '.', 0},
                                          ParseCase{"+", '.', 0}, ParseCase{",", ',', 0},
                                          ParseCase{"1 000", '.', 0}, ParseCase{"0x1A", '.', 0}));
+
+struct TypedCase {
+    std::string text;
+    std::optional<double> value;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
+class ParsesTypedNumber : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(ParsesTypedNumber, EitherMarkIsTheSeparator) {
+    EXPECT_EQ(TryParseTypedNumber(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, ParsesTypedNumber,
+    testing::Values(TypedCase{"0,02", 0.02}, TypedCase{"0.02", 0.02}, TypedCase{" -1,5 ", -1.5},
+                    TypedCase{"3", 3.0}, TypedCase{"2,5e-3", 2.5e-3},
+                    TypedCase{"abc", std::nullopt}, TypedCase{"", std::nullopt},
+                    TypedCase{"1,000.5", std::nullopt}, TypedCase{"1.5,5", std::nullopt},
+                    TypedCase{"1,5,5", std::nullopt}, TypedCase{"inf", std::nullopt},
+                    TypedCase{"1e400", std::nullopt}));
 
 } // namespace

@@ -190,6 +190,7 @@ struct ToleranceCase {
     char Separator;
     std::optional<std::string> Answer;
     const char* Message;
+    MessageKind Kind;
     double After;
 };
 
@@ -205,19 +206,33 @@ TEST_P(ChangeToleranceTest, AsksAndReports) {
     EXPECT_EQ(prompts.LastInputCaption, "Погрешность определения пика");
     EXPECT_EQ(prompts.LastInputPrompt, "Введите используемую погрешность");
     EXPECT_EQ(prompts.LastInputInitial, c.Separator == ',' ? "0,075" : "0.075");
-    EXPECT_EQ(prompts.Messages, std::vector<std::string>{c.Message});
+    ASSERT_EQ(prompts.Messages.size(), 1U);
+    EXPECT_EQ(prompts.Messages[0].rfind(c.Message, 0), 0U) << prompts.Messages[0];
+    EXPECT_EQ(prompts.Kinds, std::vector<MessageKind>{c.Kind});
     EXPECT_DOUBLE_EQ(ws.PeakTolerance, c.After);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ChangeToleranceTest,
-    ::testing::Values(ToleranceCase{"Number", '.', "0.1", "Успешно изменено", 0.1},
-                      ToleranceCase{"CommaNumber", ',', "0,2", "Успешно изменено", 0.2},
-                      ToleranceCase{"PointWithCommaSeparator", ',', "0.2", "Успешно изменено",
-                                    0.075},
-                      ToleranceCase{"NotANumber", '.', "abc", "Успешно изменено", 0.075},
-                      ToleranceCase{"NegativeTaken", '.', "-1", "Успешно изменено", -1.0},
-                      ToleranceCase{"Cancelled", '.', std::nullopt, "Ввод отменен", 0.075}),
+    ::testing::Values(
+        ToleranceCase{"Number", '.', "0.1", "Успешно изменено", MessageKind::Information, 0.1},
+        ToleranceCase{"CommaNumber", ',', "0,2", "Успешно изменено", MessageKind::Information, 0.2},
+        // Either mark reads as the decimal separator, whatever the workspace's.
+        ToleranceCase{"PointWithCommaSeparator", ',', "0.2", "Успешно изменено",
+                      MessageKind::Information, 0.2},
+        ToleranceCase{"CommaWithPointSeparator", '.', "0,02", "Успешно изменено",
+                      MessageKind::Information, 0.02},
+        ToleranceCase{"NotANumber", '.', "abc", "Погрешность не изменена: \"abc\"",
+                      MessageKind::Error, 0.075},
+        ToleranceCase{"BothMarks", '.', "1,000.5", "Погрешность не изменена", MessageKind::Error,
+                      0.075},
+        ToleranceCase{"Empty", '.', "", "Погрешность не изменена", MessageKind::Error, 0.075},
+        ToleranceCase{"Negative", '.', "-1", "Погрешность не изменена: она должна быть больше",
+                      MessageKind::Error, 0.075},
+        ToleranceCase{"Zero", ',', "0", "Погрешность не изменена: она должна быть больше",
+                      MessageKind::Error, 0.075},
+        ToleranceCase{"Cancelled", '.', std::nullopt, "Ввод отменен", MessageKind::Information,
+                      0.075}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -1,0 +1,107 @@
+// The shared plumbing of the windows' commands.
+#include "window_commands.h"
+
+#include "qt_prompts.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProgressDialog>
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+void Guard(kestrane::Prompts& prompts, const std::function<void()>& handler) noexcept {
+    // Showing the box is itself guarded: a failing dialog must not end the program either.
+    try {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            prompts.Error(e.what());
+        } catch (...) {
+            prompts.Error("Неизвестная ошибка");
+        }
+    } catch (...) {
+    }
+}
+
+WindowCommands::WindowCommands(QWidget& window, kestrane::Prompts* prompts)
+    : mWindow(window), mPrompts(prompts) {
+    if (mPrompts == nullptr) {
+        mOwnPrompts = std::make_unique<QtPrompts>(&window);
+        mPrompts = mOwnPrompts.get();
+    }
+}
+
+WindowCommands::~WindowCommands() = default;
+
+void WindowCommands::run(const std::function<void()>& command) const noexcept {
+    guard(command);
+    if (mRefresh) {
+        guard(mRefresh);
+    }
+}
+
+void WindowCommands::runLong(const std::function<void(const Progress&)>& work,
+                             const QString& label) {
+    QWidget* input = &mWindow;
+    QWidget* menu = nullptr;
+    if (auto* main = qobject_cast<QMainWindow*>(&mWindow)) {
+        input = main->centralWidget();
+        menu = main->menuBar();
+    }
+    QProgressDialog progress(label, QString(), 0, 0, &mWindow);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    mBusy = true;
+    // Clicks held back during the work reach disabled controls and so run no command.
+    if (input != nullptr) {
+        input->setEnabled(false);
+    }
+    if (menu != nullptr) {
+        menu->setEnabled(false);
+    }
+    std::atomic<int> percent{-1};
+    std::exception_ptr error;
+    QEventLoop loop;
+    const Progress report = [&](double fraction) {
+        const int p = static_cast<int>(fraction * 100);
+        if (percent.exchange(p) != p) {
+            QMetaObject::invokeMethod(
+                &progress,
+                [&progress, p] {
+                    progress.setMaximum(100);
+                    progress.setValue(p);
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    std::thread worker([&] {
+        try {
+            work(report);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    // Progress steps still queued must not reach the box once it is gone.
+    QCoreApplication::removePostedEvents(&progress);
+    if (menu != nullptr) {
+        menu->setEnabled(true);
+    }
+    if (input != nullptr) {
+        input->setEnabled(true);
+    }
+    mBusy = false;
+    if (mCloseWhenIdle) {
+        mCloseWhenIdle = false;
+        QMetaObject::invokeMethod(&mWindow, &QWidget::close, Qt::QueuedConnection);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
