@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <type_traits>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -305,6 +306,21 @@ TEST_F(CommandTable, WorkingFilesAreWrittenAsAtExit) {
     reread.Coefficients.Create(dir / "Coeffs.txt", reread.Main.FirstK, '.');
     EXPECT_EQ(FormatCoefficients(reread.Coefficients.Table()),
               FormatCoefficients(session.Coefficients.Table()));
+}
+
+// Undo keeps sessions by value: a copy must not share what a command changes.
+TEST_F(CommandTable, SessionCopiesAreIndependent) {
+    static_assert(std::is_copy_constructible_v<Session> && std::is_copy_assignable_v<Session>);
+    LoadBand();
+    Run("curves");
+    const Session kept = session;
+    Run("reset");
+    Run("fit-visible");
+    EXPECT_TRUE(session.Main.Spectra.empty());
+    EXPECT_EQ(kept.Main.Spectra.size(), 2U);
+    EXPECT_EQ(kept.Main.PeakTable.size(), 2U);
+    EXPECT_EQ(kept.Curves.Items.size(), 2U);
+    EXPECT_GT(session.Curves.Items.size(), kept.Curves.Items.size());
 }
 
 TEST_F(CommandTable, InformationBoxesBecomeNotes) {
