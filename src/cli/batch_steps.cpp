@@ -20,7 +20,8 @@ const std::vector<CommandDef>& ToolCommands() {
          "Write the synthetic example data set (band spectra, working files, probe sweeps) "
          "into DIR.",
          "make-examples examples",
-         &RunMakeExamples},
+         &RunMakeExamples,
+         kKeepsSession},
     };
     return commands;
 }

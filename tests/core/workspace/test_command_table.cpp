@@ -7,6 +7,7 @@
 #include "peaks/line_table.h"
 #include "workspace/command_table.h"
 #include "workspace/session.h"
+#include "workspace/session_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // Through the runner, as the windows and the batch tool run them.
     void Run(std::string_view id, const std::vector<std::string>& args = {}) {
-        RunCommand(session, MakeCall(id, args), out);
+        runner.Run(MakeCall(id, args), out);
     }
     // Lines, coefficients, three text spectra and the container, peaks searched.
     void LoadBand() {
@@ -70,7 +72,8 @@ protected:
     }
 
     fs::path dir;
-    Session session;
+    SessionRunner runner;
+    Session& session = runner.State();
     RecordingOutput out;
 };
 
@@ -125,6 +128,8 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"add", fixed({Path("band_3.txt")})},
         {"tolerance", fixed({"0.075"})},
         {"search", fixed({})},
+        {"undo", fixed({})},
+        {"redo", fixed({})},
         {"range", fixed({"24", "1"})},
         {"move-mark",
          [this] {
