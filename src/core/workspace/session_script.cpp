@@ -222,6 +222,20 @@ CommandCall RelativeToFolder(const CommandCall& call, const fs::path& folder) {
     return relative;
 }
 
+CommandCall ResolvedInFolder(const CommandCall& call, const fs::path& folder) {
+    CommandCall resolved = call;
+    if (call.Def == nullptr) {
+        return resolved;
+    }
+    for (std::size_t i = 0; i < call.Words.size() && i < call.Def->Args.size(); ++i) {
+        const fs::path file(call.Words[i]);
+        if (call.Def->Args[i].Kind == ArgKind::Path && file.is_relative()) {
+            resolved.Words[i] = (folder / file).lexically_normal().string();
+        }
+    }
+    return resolved;
+}
+
 void ScriptRecorder::Add(const CommandCall& call, const fs::path& folder) {
     lines_.push_back(ScriptLineText(RelativeToFolder(call, folder)));
 }

@@ -70,6 +70,10 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The call with its relative file arguments taken from `folder`: how a window replays a
+// script against its working folder (the batch tool takes them from the current folder).
+CommandCall ResolvedInFolder(const CommandCall& call, const std::filesystem::path& folder);
+
 // Now, as the header writes it: "2026-05-04 13:07 UTC".
 std::string ScriptDateNow();
 

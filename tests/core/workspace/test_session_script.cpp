@@ -89,6 +89,14 @@ TEST(SessionScript, FilesUnderTheWorkingFolderBecomeRelative) {
     EXPECT_EQ(relative("/data/run13/band_1.txt"), "/data/run13/band_1.txt");
     EXPECT_EQ(relative("/data/run12"), "/data/run12");
     EXPECT_EQ(relative("already/relative.txt"), "already/relative.txt");
+    const auto resolved = [&](const std::string& file) {
+        return ResolvedInFolder(MakeCall("open", {file}), folder).Words.at(0);
+    };
+    EXPECT_EQ(resolved("in/b.txt"), "/data/run12/in/b.txt");
+    EXPECT_EQ(resolved("/elsewhere/b.txt"), "/elsewhere/b.txt");
+    EXPECT_EQ(resolved(relative("/data/run12/band_1.txt")), "/data/run12/band_1.txt");
+    EXPECT_EQ(ResolvedInFolder(MakeCall("range", {"1", "2"}), folder).Words,
+              (std::vector<std::string>{"1", "2"}));
     // Numbers and typed texts are never taken for files.
     EXPECT_EQ(
         RelativeToFolder(MakeCall("coeff-set", {"1", "1", "/data/run12/x"}), folder).Words.at(2),
