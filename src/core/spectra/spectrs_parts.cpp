@@ -6,7 +6,9 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace kestrane {
 
@@ -88,6 +90,60 @@ std::uint32_t ReadUint32(std::string_view data) {
     };
     return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
+
+// Little-endian float32 samples in place, read one by one without alignment or aliasing
+// assumptions; random access so that a vector built from them allocates once.
+struct LittleFloats {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = float;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const float*;
+    using reference = float;
+
+    const char* At = nullptr;
+
+    float operator*() const {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, At, sizeof bits);
+        if constexpr (std::endian::native != std::endian::little) {
+            bits =
+                (bits >> 24) | ((bits >> 8) & 0xFF00U) | ((bits << 8) & 0xFF0000U) | (bits << 24);
+        }
+        return std::bit_cast<float>(bits);
+    }
+    float operator[](difference_type n) const { return *(*this + n); }
+    LittleFloats& operator++() {
+        At += 4;
+        return *this;
+    }
+    LittleFloats operator++(int) {
+        LittleFloats old = *this;
+        At += 4;
+        return old;
+    }
+    LittleFloats& operator--() {
+        At -= 4;
+        return *this;
+    }
+    LittleFloats operator--(int) {
+        LittleFloats old = *this;
+        At -= 4;
+        return old;
+    }
+    LittleFloats& operator+=(difference_type n) {
+        At += 4 * n;
+        return *this;
+    }
+    LittleFloats& operator-=(difference_type n) {
+        At -= 4 * n;
+        return *this;
+    }
+    friend LittleFloats operator+(LittleFloats a, difference_type n) { return a += n; }
+    friend LittleFloats operator+(difference_type n, LittleFloats a) { return a += n; }
+    friend LittleFloats operator-(LittleFloats a, difference_type n) { return a -= n; }
+    friend difference_type operator-(LittleFloats a, LittleFloats b) { return (a.At - b.At) / 4; }
+    friend auto operator<=>(LittleFloats a, LittleFloats b) = default;
+};
 
 } // namespace
 
@@ -207,18 +263,8 @@ void TCurveData::ReadFrom(ByteCursor& cursor) {
     }
     auto readArray = [&](TSingleArray& out) {
         const std::string_view bytes = cursor.Take(points * 4, "the sample block");
-        out.resize(points);
-        if (points == 0) {
-            return; // an empty array has no storage to copy into
-        }
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out.data(), bytes.data(), bytes.size());
-        } else {
-            for (std::size_t i = 0; i < points; ++i) {
-                const std::uint32_t bits = ReadUint32(bytes.substr(i * 4, 4));
-                std::memcpy(&out[i], &bits, sizeof(float));
-            }
-        }
+        // Decoded straight into the array: no zero fill first, no second copy.
+        out.assign(LittleFloats{bytes.data()}, LittleFloats{bytes.data() + bytes.size()});
     };
     auto x = std::make_shared<TSingleArray>();
     readArray(*x);
