@@ -4,11 +4,14 @@
 #include "text/cp1251.h"
 #include "text/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace kestrane {
 
@@ -145,6 +148,31 @@ struct LittleFloats {
     friend auto operator<=>(LittleFloats a, LittleFloats b) = default;
 };
 
+// Fresh heap pages arrive one fault per 4 KiB as they are first written, and a fault costs
+// more than filling the page. The columns' storage, reserved but not yet written, is made
+// present in one call instead; best effort (a gap in the span just stops it early).
+void PopulateStorage(const TNx2SingleArray& columns) {
+#ifdef MADV_POPULATE_WRITE
+    std::uintptr_t low = UINTPTR_MAX, high = 0;
+    for (const TSingleArray& column : columns) {
+        if (column.capacity() == 0) {
+            continue;
+        }
+        const auto begin = reinterpret_cast<std::uintptr_t>(column.data());
+        low = std::min(low, begin);
+        high = std::max(high, begin + column.capacity() * sizeof(float));
+    }
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    low = low / page * page;
+    if (high <= low || high - low < (std::uintptr_t{1} << 20)) {
+        return;
+    }
+    ::madvise(reinterpret_cast<void*>(low), high - low, MADV_POPULATE_WRITE);
+#else
+    (void)columns;
+#endif
+}
+
 } // namespace
 
 void TStringAttribute::ReadFrom(ByteCursor& cursor) {
@@ -269,6 +297,10 @@ void TCurveData::ReadFrom(ByteCursor& cursor) {
     auto x = std::make_shared<TSingleArray>();
     readArray(*x);
     auto columns = std::make_shared<TNx2SingleArray>(static_cast<std::size_t>(ColumnCount));
+    for (TSingleArray& column : *columns) {
+        column.reserve(points);
+    }
+    PopulateStorage(*columns);
     for (TSingleArray& column : *columns) {
         readArray(column);
     }
