@@ -153,18 +153,20 @@ struct LittleFloats {
 // present in one call instead; best effort (a gap in the span just stops it early).
 void PopulateStorage(const TNx2SingleArray& columns) {
 #ifdef MADV_POPULATE_WRITE
-    std::uintptr_t low = UINTPTR_MAX, high = 0;
+    std::uintptr_t low = UINTPTR_MAX, high = 0, total = 0;
     for (const TSingleArray& column : columns) {
         if (column.capacity() == 0) {
             continue;
         }
+        total += column.capacity() * sizeof(float);
         const auto begin = reinterpret_cast<std::uintptr_t>(column.data());
         low = std::min(low, begin);
         high = std::max(high, begin + column.capacity() * sizeof(float));
     }
     const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     low = low / page * page;
-    if (high <= low || high - low < (std::uintptr_t{1} << 20)) {
+    // Only a span the columns nearly fill: scattered storage would take in other mappings.
+    if (high <= low || high - low < (std::uintptr_t{1} << 20) || high - low > 2 * total) {
         return;
     }
     ::madvise(reinterpret_cast<void*>(low), high - low, MADV_POPULATE_WRITE);
