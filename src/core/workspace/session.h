@@ -5,6 +5,7 @@
 
 #include "curves/coefficient_settings.h"
 #include "curves/curves_commands.h"
+#include "curves/point_selection.h"
 #include "fit/series_model.h"
 #include "iv/iv_processing.h"
 #include "workspace/open_commands.h"
@@ -20,6 +21,7 @@ struct Session {
     CoefficientSettings Coefficients;
     fit::SeriesModel Curves;
     CurvesWindowState CurvesState;
+    PointSelection CurvesSelection; // the lines of the curves' points and those left out
     fit::SeriesModel IV;
     iv::ProcessingState IVState;
     // Where the working files (TableValues.txt, Coeffs.txt) are read at start and written at
