@@ -4,10 +4,10 @@
 #include "chart/depth_graph.h"
 #include "chart/spectra_chart.h"
 #include "main_window.h"
-#include "peaks/peak_commands.h"
 #include "support/scripted_prompts.h"
 #include "support/window_fixture.h"
 #include "support/work_folder.h"
+#include "workspace/peak_commands.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -242,7 +242,12 @@ TEST_F(TextSpectrumFiles, FailuresAttachNothingAndKeepEarlierSpectra) {
 
 } // namespace
 TEST_F(TextSpectrumFiles, NulBytesAreNoTextSpectrum) {
-    const std::string utf16("5\x000\x000\x00 \x001\x000\x00\r\x00\n\x00", 18);
+    // "500 10" and CR LF in UTF-16LE: every character followed by a NUL.
+    std::string utf16;
+    for (const char c : std::string("500 10\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
     const std::string binary = std::string("SPCS\x01\x00\x00\x00", 8) + "500 10\n";
     for (const auto& [name, bytes] :
          {std::pair{"utf16.txt", utf16}, std::pair{"bin.txt", binary}}) {
