@@ -5,7 +5,12 @@
 #include "text/atomic_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kestrane::iv {
 
@@ -29,6 +34,41 @@ std::string FileFault(const fs::path& fileName, const std::string& cause) {
     return "Файл \"" + fileName.filename().string() + "\", " + cause;
 }
 
+constexpr std::size_t kKeptBuffer = std::size_t{16} << 20;
+
+// The whole file into `buffer` (grown, never shrunk), its length in `size`. False on any
+// failure or a file that changes size meanwhile; the caller then reads it the plain way.
+bool ReadInto(const fs::path& path, std::vector<char>& buffer, std::size_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        const auto expected = static_cast<std::size_t>(info.st_size);
+        // One spare byte tells a file that grew from one that did not.
+        if (buffer.size() < expected + 1) {
+            buffer.resize(expected + 1);
+        }
+        size = 0;
+        while (size <= expected) {
+            const ssize_t n = ::read(fd, buffer.data() + size, expected + 1 - size);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            size += static_cast<std::size_t>(n);
+        }
+        ok = ok && size == expected;
+    }
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 RawSampleList ReadRawFile(const fs::path& fileName, char separator,
@@ -37,8 +77,23 @@ RawSampleList ReadRawFile(const fs::path& fileName, char separator,
     if (!fs::is_regular_file(fileName, ec)) {
         throw Error("File not found");
     }
-    const std::string text = text::ReadWholeFile(fileName);
-    return ExtractSweep(text, separator, progress);
+    // Many sweeps are read one after another: one buffer kept per thread spares the heap a
+    // grow and trim (and the fresh pages) per file. A huge record does not keep its memory.
+    thread_local std::vector<char> buffer;
+    std::size_t size = 0;
+    if (!ReadInto(fileName, buffer, size)) {
+        const std::string text = text::ReadWholeFile(fileName); // throws the reason
+        return ExtractSweep(text, separator, progress);
+    }
+    struct Release {
+        std::vector<char>& Buffer;
+        ~Release() {
+            if (Buffer.size() > kKeptBuffer) {
+                std::vector<char>().swap(Buffer);
+            }
+        }
+    } release{buffer};
+    return ExtractSweep(std::string_view(buffer.data(), size), separator, progress);
 }
 
 void AddSeriesFromList(fit::SeriesModel& chart, const RawSampleList& samples,

@@ -5,6 +5,9 @@
 #include "text/number_format.h"
 #include "text/number_parse.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace kestrane::iv {
 
 std::string_view LineReader::ReadLine() {
@@ -143,67 +146,126 @@ private:
 
 } // namespace
 
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The plain form the oscilloscopes write, "-1.234e-05": digits, at most one ".", an exponent.
+// Such a field converts with from_chars alone, to the value ParseNumber gives; anything else
+// (blanks, "+", a comma separator, a fault) takes ParseField's way and its message.
+bool FastField(std::string_view field, double& value) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    const char* q = p;
+    if (q != end && *q == '-') {
+        ++q;
+    }
+    const char* digits = q;
+    while (q != end && IsDigit(*q)) {
+        ++q;
+    }
+    if (q == digits) {
+        return false;
+    }
+    if (q != end && *q == '.') {
+        ++q;
+        while (q != end && IsDigit(*q)) {
+            ++q;
+        }
+    }
+    if (q != end && (*q == 'e' || *q == 'E')) {
+        ++q;
+        if (q != end && (*q == '+' || *q == '-')) {
+            ++q;
+        }
+        const char* exponent = q;
+        while (q != end && IsDigit(*q)) {
+            ++q;
+        }
+        if (q == exponent) {
+            return false;
+        }
+    }
+    if (q != end) {
+        return false;
+    }
+    const auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
+    return ec == std::errc() && ptr == end;
+}
+
+double ReadField(std::string_view field, char separator, std::size_t line) {
+    double value = 0;
+    if (separator == '.' && FastField(field, value)) {
+        return value;
+    }
+    return ParseField(field, separator, line);
+}
+
+} // namespace
+
 RawSampleList ExtractSweep(std::string_view text, char separator,
                            const ProgressCallback& progress) {
     ProgressReporter report(progress, text.size());
     text = WithoutTrailingBreaks(text);
-    // First pass: the times of the first CH1 minimum and maximum.
-    LineReader first(text);
-    first.ReadLine();
-    if (first.AtEnd()) {
+    // One pass over the lines: time and CH1 of every line, where CH2 starts. The faults come
+    // in the order two passes would meet them: time and CH1 of any line first, then CH2 of a
+    // line of the sweep.
+    LineReader reader(text);
+    reader.ReadLine();
+    if (reader.AtEnd()) {
         throw Error("нет строк данных");
     }
-    std::size_t line = 2;
-    TParam3 f = SplitParam3(first.ReadLine());
-    double t = ParseField(f.Field1, separator, line);
-    double v = ParseField(f.Field2, separator, line);
-    double tMin = t, tMax = t, vMin = v, vMax = v;
-    while (!first.AtEnd()) {
-        f = SplitParam3(first.ReadLine());
+    std::vector<double> times;
+    std::vector<double> ch1;
+    std::vector<std::string_view> ch2;
+    const std::size_t expected = text.size() / 32 + 1;
+    times.reserve(expected);
+    ch1.reserve(expected);
+    ch2.reserve(expected);
+    std::size_t line = 1;
+    double tMin = 0, tMax = 0, vMin = 0, vMax = 0;
+    do {
+        const TParam3 f = SplitParam3(reader.ReadLine());
         ++line;
-        t = ParseField(f.Field1, separator, line);
-        v = ParseField(f.Field2, separator, line);
-        if (v > vMax) {
+        const double t = ReadField(f.Field1, separator, line);
+        const double v = ReadField(f.Field2, separator, line);
+        if (times.empty() || v > vMax) {
             vMax = v;
             tMax = t;
         }
-        if (v < vMin) {
+        if (times.empty() || v < vMin) {
             vMin = v;
             tMin = t;
         }
-        report.Line(first, 0.0);
-    }
+        times.push_back(t);
+        ch1.push_back(v);
+        ch2.push_back(f.Field3);
+        report.Line(reader, 0.0);
+    } while (!reader.AtEnd());
 
-    // Second pass over the same text: the sweep from the minimum to before the maximum.
-    RawSampleList samples;
-    LineReader second(text);
-    second.ReadLine();
-    line = 1;
-    TPointFloat_cl held;
-    for (;;) {
-        f = SplitParam3(second.ReadLine());
-        ++line;
-        if (ParseField(f.Field1, separator, line) >= tMin) {
-            held = {ParseField(f.Field2, separator, line), ParseField(f.Field3, separator, line)};
-            break;
-        }
-        // Only a reader past the end can come here without finding tMin's own line.
-        if (second.AtEnd()) {
-            throw Error("нет строк данных");
-        }
+    // The sweep from the minimum to two places before the maximum.
+    const std::size_t count = times.size();
+    std::size_t at = 0;
+    while (at < count && !(times[at] >= tMin)) {
+        ++at;
     }
-    while (!second.AtEnd()) {
-        f = SplitParam3(second.ReadLine());
-        ++line;
-        t = ParseField(f.Field1, separator, line);
-        const TPointFloat_cl current{ParseField(f.Field2, separator, line),
-                                     ParseField(f.Field3, separator, line)};
-        if (t >= tMax) {
+    if (at == count) {
+        throw Error("нет строк данных");
+    }
+    RawSampleList samples;
+    TPointFloat_cl held{ch1[at], ReadField(ch2[at], separator, at + 2)};
+    for (++at; at < count; ++at) {
+        const TPointFloat_cl current{ch1[at], ReadField(ch2[at], separator, at + 2)};
+        if (times[at] >= tMax) {
             break;
+        }
+        if (samples.empty()) {
+            samples.reserve(count - at);
         }
         samples.push_back(held);
         held = current;
-        report.Line(second, 0.5);
     }
     report.Done();
     return samples;

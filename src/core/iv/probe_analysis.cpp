@@ -129,6 +129,38 @@ bool SolveSmall(std::array<std::array<double, N>, N> a, std::array<double, N>& b
     return true;
 }
 
+// sum_k c[k] * y[first + j + k] for j = 0 .. count - 1, each sum in k order as a plain loop
+// adds it (so to the same bits); four windows at once keep four additions in flight.
+std::vector<double> WindowSums(const std::vector<double>& y, const std::vector<double>& c,
+                               std::size_t first, std::size_t count) {
+    std::vector<double> sums(count);
+    const std::size_t m = c.size();
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const double* a = y.data() + first + j;
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            const double ck = c[k];
+            s0 += ck * a[k];
+            s1 += ck * a[k + 1];
+            s2 += ck * a[k + 2];
+            s3 += ck * a[k + 3];
+        }
+        sums[j] = s0;
+        sums[j + 1] = s1;
+        sums[j + 2] = s2;
+        sums[j + 3] = s3;
+    }
+    for (; j < count; ++j) {
+        double sum = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            sum += c[k] * y[first + j + k];
+        }
+        sums[j] = sum;
+    }
+    return sums;
+}
+
 // The crossing of d2 found with the full window lies off Vp where the current has a knee: the
 // smoothing spreads the knee's negative spike over the window. The crossing is followed to
 // windows half as wide, each searched only within the previous one's reach, for as long as
@@ -153,13 +185,11 @@ Quantity RefinePlasmaPotential(const std::vector<double>& v, const std::vector<d
         if (to <= from + 2) {
             break;
         }
+        const std::vector<double> sums = WindowSums(current, c, from - h, to - from + 1);
         std::vector<double> lv, d1, d2;
         double peak = 0, step = 0;
         for (std::size_t j = from; j <= to; ++j) {
-            double sum = 0;
-            for (std::size_t k = 0; k < c.size(); ++k) {
-                sum += c[k] * current[j - h + k];
-            }
+            const double sum = sums[j - from];
             const double span = (v[j + h] - v[j - h]) / (2.0 * next);
             lv.push_back(v[j]);
             d2.push_back(2 * sum / (span * span));

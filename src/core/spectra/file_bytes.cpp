@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,49 @@ private:
     int fd_;
 };
 
+// Files from this size on get a mapping of their own: page by page, a fault per 4 KiB costs
+// more than the copy itself, so the pages are made in one call (huge ones where allowed).
+constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
+
+char* PopulatedPages(std::size_t length) {
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        return nullptr;
+    }
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, length, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(p, length, MADV_POPULATE_WRITE); // best effort: read() faults in what is left
+#endif
+    return static_cast<char*>(p);
+}
+
 } // namespace
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        Release();
+        data_ = std::move(other.data_);
+        mapped_ = other.mapped_;
+        mappedLength_ = other.mappedLength_;
+        size_ = other.size_;
+        other.mapped_ = nullptr;
+        other.mappedLength_ = 0;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+void FileBytes::Release() {
+    if (mapped_ != nullptr) {
+        ::munmap(mapped_, mappedLength_);
+        mapped_ = nullptr;
+        mappedLength_ = 0;
+    }
+    data_.reset();
+    size_ = 0;
+}
 
 bool ReadFileBytes(const std::filesystem::path& path, FileBytes& out, std::string& reason) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -46,10 +89,22 @@ bool ReadFileBytes(const std::filesystem::path& path, FileBytes& out, std::strin
     }
     const auto expected = static_cast<std::size_t>(info.st_size);
     // One spare byte tells a file that grew since fstat from one that did not.
-    auto data = std::make_unique_for_overwrite<char[]>(expected + 1);
+    FileBytes result;
+    char* target = nullptr;
+    if (expected + 1 >= kMappedFrom) {
+        target = PopulatedPages(expected + 1);
+        if (target != nullptr) {
+            result.mapped_ = target;
+            result.mappedLength_ = expected + 1;
+        }
+    }
+    if (target == nullptr) {
+        result.data_ = std::make_unique_for_overwrite<char[]>(expected + 1);
+        target = result.data_.get();
+    }
     std::size_t got = 0;
     while (got <= expected) {
-        const ssize_t n = ::read(fd.Get(), data.get() + got, expected + 1 - got);
+        const ssize_t n = ::read(fd.Get(), target + got, expected + 1 - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -66,7 +121,8 @@ bool ReadFileBytes(const std::filesystem::path& path, FileBytes& out, std::strin
         reason = "it changed while it was read";
         return false;
     }
-    out = FileBytes(std::move(data), got);
+    result.size_ = got;
+    out = std::move(result);
     return true;
 }
 

@@ -14,12 +14,23 @@ public:
     FileBytes() = default;
     FileBytes(std::unique_ptr<char[]> data, std::size_t size)
         : data_(std::move(data)), size_(size) {}
+    FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() { Release(); }
 
-    std::string_view View() const { return {data_.get(), size_}; }
+    std::string_view View() const { return {mapped_ != nullptr ? mapped_ : data_.get(), size_}; }
     std::size_t Size() const { return size_; }
 
 private:
+    friend bool ReadFileBytes(const std::filesystem::path&, FileBytes&, std::string&);
+    void Release();
+
     std::unique_ptr<char[]> data_;
+    // A large file goes into pages of its own, faulted in at once (see ReadFileBytes).
+    char* mapped_ = nullptr;
+    std::size_t mappedLength_ = 0;
     std::size_t size_ = 0;
 };
 

@@ -4,9 +4,14 @@
 #include "text/cp1251.h"
 #include "text/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <ctime>
+#include <iterator>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace kestrane {
 
@@ -87,6 +92,87 @@ std::uint32_t ReadUint32(std::string_view data) {
         return std::uint32_t{static_cast<unsigned char>(data[i])};
     };
     return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+
+// Little-endian float32 samples in place, read one by one without alignment or aliasing
+// assumptions; random access so that a vector built from them allocates once.
+struct LittleFloats {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = float;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const float*;
+    using reference = float;
+
+    const char* At = nullptr;
+
+    float operator*() const {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, At, sizeof bits);
+        if constexpr (std::endian::native != std::endian::little) {
+            bits =
+                (bits >> 24) | ((bits >> 8) & 0xFF00U) | ((bits << 8) & 0xFF0000U) | (bits << 24);
+        }
+        return std::bit_cast<float>(bits);
+    }
+    float operator[](difference_type n) const { return *(*this + n); }
+    LittleFloats& operator++() {
+        At += 4;
+        return *this;
+    }
+    LittleFloats operator++(int) {
+        LittleFloats old = *this;
+        At += 4;
+        return old;
+    }
+    LittleFloats& operator--() {
+        At -= 4;
+        return *this;
+    }
+    LittleFloats operator--(int) {
+        LittleFloats old = *this;
+        At -= 4;
+        return old;
+    }
+    LittleFloats& operator+=(difference_type n) {
+        At += 4 * n;
+        return *this;
+    }
+    LittleFloats& operator-=(difference_type n) {
+        At -= 4 * n;
+        return *this;
+    }
+    friend LittleFloats operator+(LittleFloats a, difference_type n) { return a += n; }
+    friend LittleFloats operator+(difference_type n, LittleFloats a) { return a += n; }
+    friend LittleFloats operator-(LittleFloats a, difference_type n) { return a -= n; }
+    friend difference_type operator-(LittleFloats a, LittleFloats b) { return (a.At - b.At) / 4; }
+    friend auto operator<=>(LittleFloats a, LittleFloats b) = default;
+};
+
+// Fresh heap pages arrive one fault per 4 KiB as they are first written, and a fault costs
+// more than filling the page. The columns' storage, reserved but not yet written, is made
+// present in one call instead; best effort (a gap in the span just stops it early).
+void PopulateStorage(const TNx2SingleArray& columns) {
+#ifdef MADV_POPULATE_WRITE
+    std::uintptr_t low = UINTPTR_MAX, high = 0, total = 0;
+    for (const TSingleArray& column : columns) {
+        if (column.capacity() == 0) {
+            continue;
+        }
+        total += column.capacity() * sizeof(float);
+        const auto begin = reinterpret_cast<std::uintptr_t>(column.data());
+        low = std::min(low, begin);
+        high = std::max(high, begin + column.capacity() * sizeof(float));
+    }
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    low = low / page * page;
+    // Only a span the columns nearly fill: scattered storage would take in other mappings.
+    if (high <= low || high - low < (std::uintptr_t{1} << 20) || high - low > 2 * total) {
+        return;
+    }
+    ::madvise(reinterpret_cast<void*>(low), high - low, MADV_POPULATE_WRITE);
+#else
+    (void)columns;
+#endif
 }
 
 } // namespace
@@ -207,22 +293,16 @@ void TCurveData::ReadFrom(ByteCursor& cursor) {
     }
     auto readArray = [&](TSingleArray& out) {
         const std::string_view bytes = cursor.Take(points * 4, "the sample block");
-        out.resize(points);
-        if (points == 0) {
-            return; // an empty array has no storage to copy into
-        }
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out.data(), bytes.data(), bytes.size());
-        } else {
-            for (std::size_t i = 0; i < points; ++i) {
-                const std::uint32_t bits = ReadUint32(bytes.substr(i * 4, 4));
-                std::memcpy(&out[i], &bits, sizeof(float));
-            }
-        }
+        // Decoded straight into the array: no zero fill first, no second copy.
+        out.assign(LittleFloats{bytes.data()}, LittleFloats{bytes.data() + bytes.size()});
     };
     auto x = std::make_shared<TSingleArray>();
     readArray(*x);
     auto columns = std::make_shared<TNx2SingleArray>(static_cast<std::size_t>(ColumnCount));
+    for (TSingleArray& column : *columns) {
+        column.reserve(points);
+    }
+    PopulateStorage(*columns);
     for (TSingleArray& column : *columns) {
         readArray(column);
     }

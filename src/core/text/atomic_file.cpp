@@ -417,7 +417,9 @@ std::string ReadWholeFile(const fs::path& path) {
         throw fail(error);
     }
     // Read straight into the result; a file that grows meanwhile is still read to its end.
-    std::string bytes(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0, '\0');
+    // One spare byte lets the read that finds the end come without growing (and copying) the
+    // whole text first.
+    std::string bytes(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 0, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

@@ -2,9 +2,11 @@
 // bytes of the filtered and export files.
 #include "error.h"
 #include "iv/iv_text.h"
+#include "text/number_parse.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace kestrane::iv;
@@ -102,6 +104,57 @@ TEST(ExtractSweep, RefusesMalformedRecords) {
     EXPECT_NO_THROW(ExtractSweep("h\r\n0,1,2\r\n1,2,3\r\n\r\n", '.'));
     EXPECT_NO_THROW(ExtractSweep("h\n0,1,2\n1,2,3", '.'));
     EXPECT_NO_THROW(ExtractSweep("h\r0,1,2\r1,2,3\r", '.'));
+}
+
+TEST(ExtractSweep, NamesTheFaultyLineAndReadsCh2OnlyOnTheSweep) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message; // empty: no fault
+    };
+    const Case cases[] = {
+        // CH2 before the minimum and after the maximum's line is never read.
+        {"ch2_outside", "h\n0,3,x\n1,1,1\n2,2,2\n3,5,3\n4,0.5e1,y\n5,2,z\n", ""},
+        // CH2 of the maximum's own line is read although the sample is dropped.
+        {"ch2_at_maximum", "h\n0,3,0\n1,1,1\n2,2,2\n3,5,bad\n4,2,4\n",
+         "строка 5: 'bad' is not a valid floating point value"},
+        // Time and CH1 of any line fail before CH2 of an earlier line of the sweep.
+        {"ch1_after_sweep", "h\n0,3,0\n1,1,oops\n2,5,2\n3,2,3\n4,?,4\n",
+         "строка 6: '?' is not a valid floating point value"},
+        {"time", "h\n0,3,0\n1e999,1,1\n", "строка 3: '1e999' is not a valid floating point value"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ExtractSweep(c.text, '.');
+            EXPECT_EQ(c.message, "") << c.name;
+        } catch (const kestrane::Error& e) {
+            EXPECT_EQ(e.what(), c.message) << c.name;
+        }
+    }
+}
+
+TEST(ExtractSweep, ReadsEveryNumberFormAsParseNumberDoes) {
+    // Plain, signed, blank-padded, exponent and tiny or huge forms: the sweep holds exactly
+    // the values of the general conversion.
+    const char* forms[] = {"-1.25e-05",
+                           "+3.5",
+                           " 7 ",
+                           "4.",
+                           ".5",
+                           "-0",
+                           "2.5E+003",
+                           "1e-320",
+                           "1e-400",
+                           "9007199254740993",
+                           "1.7976931348623157e308",
+                           "0.1000000000000000055511151231257827"};
+    for (const char* form : forms) {
+        const std::string text = std::string("h\n0,-1,0\n1,0,") + form + "\n2,1,0\n3,2,0\n";
+        const RawSampleList sweep = ExtractSweep(text, '.');
+        ASSERT_EQ(sweep.size(), 2U) << form;
+        const double expected = kestrane::text::ParseNumber(form, '.');
+        EXPECT_EQ(std::memcmp(&sweep[1].Y, &expected, sizeof expected), 0) << form;
+    }
 }
 
 TEST(ExtractSweep, ReportsProgressUpToTheEnd) {

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <unistd.h>
 
 namespace kestrane {
@@ -314,6 +317,53 @@ TEST(SpectrsReader, EveryTruncationOfAValidFileIsRefusedCleanly) {
                     message.find("file ends inside") != std::string::npos)
             << message;
     }
+}
+
+// A file of several megabytes takes the reader's large-file way (pages mapped for it, the
+// columns' storage made present at once): every sample comes back bit for bit, NaN and
+// negative zero included, and the same file cut short is still refused.
+TEST(SpectrsReader, LargeFileReadsEverySampleExactly) {
+    ContainerCurve curve = CurveWith({});
+    constexpr std::size_t kPoints = 3000;
+    curve.X.resize(kPoints);
+    curve.Columns.assign(400, std::vector<float>(kPoints));
+    std::uint32_t random = 7;
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        curve.X[i] = 200.F + 0.01F * static_cast<float>(i);
+    }
+    for (auto& column : curve.Columns) {
+        for (float& y : column) {
+            random = random * 1664525U + 1013904223U;
+            y = std::bit_cast<float>(random);
+        }
+    }
+    curve.Columns[3][5] = -0.0F;
+    curve.Columns[4][6] = std::numeric_limits<float>::quiet_NaN();
+    const std::string bytes = WriteSpectrsContainer({curve, curve});
+    ASSERT_GT(bytes.size(), std::size_t{8} << 20);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kestrane-large-" + std::to_string(::getpid()) + ".spectrs");
+    std::ofstream(path, std::ios::binary) << bytes;
+    TSpectrsReader reader(kForms);
+    reader.LoadFromFile(path);
+    ASSERT_EQ(reader.CurveCount(), 2);
+    for (int c = 0; c < 2; ++c) {
+        const TCurveData& data = reader.Curve(c).Data;
+        EXPECT_EQ(std::memcmp(data.XValues->data(), curve.X.data(), kPoints * sizeof(float)), 0);
+        ASSERT_EQ(data.Columns->size(), curve.Columns.size());
+        for (std::size_t k = 0; k < curve.Columns.size(); ++k) {
+            ASSERT_EQ((*data.Columns)[k].size(), kPoints);
+            ASSERT_EQ(std::memcmp((*data.Columns)[k].data(), curve.Columns[k].data(),
+                                  kPoints * sizeof(float)),
+                      0)
+                << c << " " << k;
+        }
+    }
+    std::filesystem::resize_file(path, bytes.size() - 1);
+    EXPECT_NE(ErrorOf([&] { reader.LoadFromFile(path); }).find("file ends inside"),
+              std::string::npos);
+    EXPECT_EQ(reader.CurveCount(), 0);
+    std::filesystem::remove(path);
 }
 
 } // namespace
