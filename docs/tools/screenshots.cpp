@@ -255,6 +255,21 @@ void VahSession(MainWindow& main, SessionPrompts& prompts, const QDir& work) {
     Shoot(vah, QStringLiteral("vah_mirror"));
     Trigger(vah, "N21");
     Shoot(vah, QStringLiteral("vah_compare"));
+
+    // The probe analysis: the results table of both example sweeps, then one sweep on the
+    // logarithmic axis with Vf, Vp and the fitted Te range marked.
+    Trigger(vah, "N19");
+    prompts.Files.push_back({work.filePath(QStringLiteral("probe_1.csv")).toStdString(), 1});
+    Trigger(vah, "N4");
+    prompts.Files.push_back({work.filePath(QStringLiteral("probe_2.csv")).toStdString(), 1});
+    Trigger(vah, "N7");
+    Trigger(vah, "PlasmaParametersAction");
+    Shoot(vah, QStringLiteral("vah_parameters"));
+    prompts.Files.push_back({work.filePath(QStringLiteral("probe_1.csv")).toStdString(), 1});
+    Trigger(vah, "N4");
+    Trigger(vah, "LogScaleYAction");
+    Trigger(vah, "PlasmaParametersAction");
+    Shoot(vah, QStringLiteral("vah_parameter_marks"));
 }
 
 bool CopyFolder(const QDir& from, const QDir& to) {

@@ -1,6 +1,7 @@
 // The temperature-curves window.
 #include "curves_window.h"
 
+#include "chart/log_axis.h"
 #include "chart/picture_export.h"
 #include "chart/series_chart.h"
 #include "curves/curves_export.h"
@@ -70,6 +71,7 @@ void TFrmCurves::buildMenu() {
         {"Опции", "N9", "Обработать горячую группу", ""},
         {"Опции", "N10", "Очистить все МНК", ""},
         {"Опции", "N8", "Настройки диапазонов", ""},
+        {"Опции", "LogScaleYAction", "Логарифмическая шкала Y", ""},
     };
     mActions = BuildMenuBar(*this, "MenuCurves", menus, items);
     ConnectHandlers<TFrmCurves>(mCommands, mActions, this,
@@ -86,6 +88,9 @@ void TFrmCurves::buildMenu() {
                                     {"N8", &TFrmCurves::N8Click},
                                 });
     mActions.value(QStringLiteral("N2"))->setCheckable(true);
+    QAction* logY = mActions.value(QStringLiteral("LogScaleYAction"));
+    logY->setCheckable(true);
+    connect(logY, &QAction::toggled, this, [this](bool log) { SetLogScaleY(*mChart, log); });
 }
 
 void TFrmCurves::hideEvent(QHideEvent* event) {

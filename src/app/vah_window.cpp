@@ -2,22 +2,38 @@
 #include "vah_window.h"
 
 #include "chart/cutoff_markers.h"
+#include "chart/log_axis.h"
 #include "chart/picture_export.h"
 #include "chart/series_chart.h"
 #include "iv/iv_files.h"
 #include "main_menu.h"
+#include "probe_dialogs.h"
 #include "qt_prompts.h"
 #include "window_geometry.h"
 #include "workspace/iv_commands.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
+#include <QTableWidget>
+
+#include <cmath>
 
 namespace {
 
 constexpr const char* kNoFile = "Файл не выбран!";
 constexpr const char* kSaved = "Данные успешно сохранены!";
+constexpr const char* kWindowKey = "FrmVAH/SmoothingWindow";
+constexpr const char* kOrderKey = "FrmVAH/SmoothingOrder";
+
+QString Number(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
 const std::vector<MenuSpec>& VahMenus() {
     static const std::vector<MenuSpec> menus = {
@@ -42,6 +58,14 @@ const std::vector<MenuItemSpec>& VahMenuItems() {
         {"N5", "N14", "Развернуть", ""},
         {"N5", "N21", "Сравнить с эталоном", ""},
         {"N5", "N8", "Очистить", "edit-clear"},
+        {"N5", "", "-", ""},
+        {"N5", "SmoothingSettingsAction", "Параметры сглаживания…", ""},
+        {"N5", "EnergyZeroAtPlasmaPotentialAction",
+         "Ноль энергии при развороте в потенциале плазмы", ""},
+        {"N5", "ProbeSettingsAction", "Параметры зонда…", ""},
+        {"N5", "PlasmaParametersAction", "Параметры плазмы", ""},
+        {"N5", "ExportPlasmaParametersAction", "Экспорт параметров плазмы в CSV…", ""},
+        {"N5", "LogScaleYAction", "Логарифмическая шкала Y", ""},
         {"N11", "N18", "Показать отсечки", ""},
         {"N11", "N20", "Обрезать", ""},
         {"N11", "N15", "Сохранить изменения", ""},
@@ -82,6 +106,17 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
     connect(mChart, &VahChart::legendCheckToggled, this, [this](int position, bool shown) {
         mCommands.guard([&] { ChartVAHLegendCheck(position, shown); });
     });
+    buildParametersDock();
+    // The smoothing chosen last time; values that no longer make sense give the start values.
+    const QSettings settings;
+    const kestrane::iv::SmoothingSettings kept{
+        settings.value(QString::fromLatin1(kWindowKey), mProbe.Smoothing.Window).toInt(),
+        settings.value(QString::fromLatin1(kOrderKey), mProbe.Smoothing.PolynomialOrder).toInt()};
+    try {
+        kestrane::iv::CheckSmoothingSettings(kept);
+        mProbe.Smoothing = kept;
+    } catch (const std::exception&) {
+    }
     FormCreate();
     RestoreWindowGeometry(*this);
 }
@@ -90,28 +125,37 @@ TFrmVAH::~TFrmVAH() = default;
 
 void TFrmVAH::buildMenu() {
     mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems());
-    ConnectHandlers<TFrmVAH>(mCommands, mActions, this,
-                             {
-                                 {"N4", &TFrmVAH::N4Click},
-                                 {"N7", &TFrmVAH::N7Click},
-                                 {"N9", &TFrmVAH::N9Click},
-                                 {"N10", &TFrmVAH::N10Click},
-                                 {"N13", &TFrmVAH::N13Click},
-                                 {"N16", &TFrmVAH::N16Click},
-                                 {"N2", &TFrmVAH::N2Click},
-                                 {"N19", &TFrmVAH::N19Click},
-                                 {"N12", &TFrmVAH::N12Click},
-                                 {"N17", &TFrmVAH::N17Click},
-                                 {"N6", &TFrmVAH::N6Click},
-                                 {"N14", &TFrmVAH::N14Click},
-                                 {"N21", &TFrmVAH::N21Click},
-                                 {"N8", &TFrmVAH::N8Click},
-                                 {"N18", &TFrmVAH::N18Click},
-                                 {"N20", &TFrmVAH::N20Click},
-                                 {"N15", &TFrmVAH::N15Click},
-                             });
-    action(QStringLiteral("N19"))->setCheckable(true);
-    action(QStringLiteral("N18"))->setCheckable(true);
+    ConnectHandlers<TFrmVAH>(
+        mCommands, mActions, this,
+        {
+            {"N4", &TFrmVAH::N4Click},
+            {"N7", &TFrmVAH::N7Click},
+            {"N9", &TFrmVAH::N9Click},
+            {"N10", &TFrmVAH::N10Click},
+            {"N13", &TFrmVAH::N13Click},
+            {"N16", &TFrmVAH::N16Click},
+            {"N2", &TFrmVAH::N2Click},
+            {"N19", &TFrmVAH::N19Click},
+            {"N12", &TFrmVAH::N12Click},
+            {"N17", &TFrmVAH::N17Click},
+            {"N6", &TFrmVAH::N6Click},
+            {"N14", &TFrmVAH::N14Click},
+            {"N21", &TFrmVAH::N21Click},
+            {"N8", &TFrmVAH::N8Click},
+            {"N18", &TFrmVAH::N18Click},
+            {"N20", &TFrmVAH::N20Click},
+            {"N15", &TFrmVAH::N15Click},
+            {"SmoothingSettingsAction", &TFrmVAH::SmoothingSettingsClick},
+            {"EnergyZeroAtPlasmaPotentialAction", &TFrmVAH::EnergyZeroClick},
+            {"ProbeSettingsAction", &TFrmVAH::ProbeSettingsClick},
+            {"PlasmaParametersAction", &TFrmVAH::PlasmaParametersClick},
+            {"ExportPlasmaParametersAction", &TFrmVAH::ExportPlasmaParametersClick},
+            {"LogScaleYAction", &TFrmVAH::LogScaleYClick},
+        });
+    for (const char* name :
+         {"N19", "N18", "EnergyZeroAtPlasmaPotentialAction", "LogScaleYAction"}) {
+        action(QString::fromLatin1(name))->setCheckable(true);
+    }
 }
 
 void TFrmVAH::hideEvent(QHideEvent* event) {
@@ -128,6 +172,11 @@ void TFrmVAH::FormCreate() {
 }
 
 void TFrmVAH::refresh() {
+    if (!mProbeRows.empty() && curvesFingerprint() != mProbeRowsOf) {
+        mProbeRows.clear();
+        clearProbeMarks();
+        showParameters();
+    }
     mChart->showSeries(mCurves);
     mChart->replot();
 }
@@ -220,15 +269,15 @@ void TFrmVAH::N12Click() {
 }
 
 void TFrmVAH::N17Click() {
-    runCommand([this] { kestrane::iv::DifferentiateAll(mCurves, mState, 1); });
+    runCommand([this] { kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing); });
 }
 
 void TFrmVAH::N6Click() {
-    runCommand([this] { kestrane::iv::DifferentiateAll(mCurves, mState, 2); });
+    runCommand([this] { kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing); });
 }
 
 void TFrmVAH::N14Click() {
-    runCommand([this] { kestrane::iv::MirrorAll(mCurves, mState); });
+    runCommand([this] { kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero); });
 }
 
 void TFrmVAH::N21Click() {
@@ -296,4 +345,195 @@ void TFrmVAH::ChartVAHLegendCheck(int position, bool shown) {
         mCurves.Items[static_cast<std::size_t>(position)].Visible = shown;
     }
     refresh();
+}
+
+// ---- probe analysis ----
+
+void TFrmVAH::buildParametersDock() {
+    mParametersDock = new QDockWidget(QStringLiteral("Параметры плазмы"), this);
+    mParametersDock->setObjectName(QStringLiteral("PlasmaParametersDock"));
+    mParametersTable = new QTableWidget(mParametersDock);
+    mParametersTable->setObjectName(QStringLiteral("PlasmaParametersTable"));
+    mParametersTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mParametersTable->verticalHeader()->hide();
+    auto* copy = new QAction(QStringLiteral("Копировать"), mParametersTable);
+    copy->setObjectName(QStringLiteral("CopyPlasmaParametersAction"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    mParametersTable->addAction(copy);
+    mParametersTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(copy, &QAction::triggered, this,
+            [this] { mCommands.guard([&] { CopyPlasmaParametersClick(); }); });
+    mParametersDock->setWidget(mParametersTable);
+    addDockWidget(Qt::BottomDockWidgetArea, mParametersDock);
+    // The window opens as it always did; the table shows with the first results.
+    mParametersDock->hide();
+}
+
+std::uint64_t TFrmVAH::curvesFingerprint() const {
+    std::uint64_t h = mCurves.Count();
+    for (const kestrane::fit::Series& s : mCurves.Items) {
+        h = h * 0x100000001B3ULL ^ PointsFingerprint(s.Points);
+    }
+    return h;
+}
+
+QString TFrmVAH::parametersText() const {
+    return QString::fromStdString(
+        kestrane::iv::ProbeTableText(mProbeRows, kestrane::iv::TableFormat::Tabs));
+}
+
+void TFrmVAH::showParameters() {
+    mParametersTable->clear();
+    mParametersTable->setRowCount(0);
+    mParametersTable->setColumnCount(0);
+    if (mProbeRows.empty()) {
+        return;
+    }
+    const QStringList lines = parametersText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList header = lines.front().split(QLatin1Char('\t'));
+    mParametersTable->setColumnCount(static_cast<int>(header.size()));
+    mParametersTable->setHorizontalHeaderLabels(header);
+    mParametersTable->setRowCount(static_cast<int>(lines.size() - 1));
+    for (int r = 1; r < lines.size(); ++r) {
+        const QStringList fields = lines[r].split(QLatin1Char('\t'));
+        for (int c = 0; c < fields.size() && c < header.size(); ++c) {
+            mParametersTable->setItem(r - 1, c, new QTableWidgetItem(fields[c]));
+        }
+    }
+    mParametersTable->resizeColumnsToContents();
+}
+
+void TFrmVAH::clearProbeMarks() {
+    for (QCPAbstractItem* item : mProbeMarks) {
+        mChart->removeItem(item);
+    }
+    mProbeMarks.clear();
+}
+
+void TFrmVAH::drawProbeMarks() {
+    clearProbeMarks();
+    const auto vertical = [this](double x, const QColor& color, const char* name) {
+        auto* line = new QCPItemStraightLine(mChart);
+        line->setObjectName(QString::fromLatin1(name));
+        line->point1->setCoords(x, 0);
+        line->point2->setCoords(x, 1);
+        line->setPen(QPen(color, 1, Qt::DashLine));
+        line->setClipToAxisRect(true);
+        mProbeMarks.push_back(line);
+    };
+    for (const kestrane::iv::ProbeRow& row : mProbeRows) {
+        if (!row.Parameters) {
+            continue;
+        }
+        const kestrane::iv::ProbeParameters& p = *row.Parameters;
+        const kestrane::iv::VoltageRange range = p.Temperature.Range;
+        if (std::isfinite(p.Temperature.Te.Value) && range.High > range.Low) {
+            // The fitted Te range: a band over the whole height of the plot.
+            auto* band = new QCPItemRect(mChart);
+            band->setObjectName(QStringLiteral("TeFitRangeMark"));
+            band->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            band->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            band->topLeft->setCoords(range.Low, 0);
+            band->bottomRight->setCoords(range.High, 1);
+            band->setPen(Qt::NoPen);
+            band->setBrush(QColor(255, 160, 0, 60));
+            band->setClipToAxisRect(true);
+            mProbeMarks.push_back(band);
+        }
+        if (std::isfinite(p.FloatingPotential.Value)) {
+            vertical(p.FloatingPotential.Value, QColor(0, 120, 0), "FloatingPotentialMark");
+        }
+        if (std::isfinite(p.PlasmaPotential.Value)) {
+            vertical(p.PlasmaPotential.Value, QColor(200, 0, 0), "PlasmaPotentialMark");
+        }
+    }
+    mChart->replot();
+}
+
+void TFrmVAH::setSmoothing(const kestrane::iv::SmoothingSettings& smoothing) {
+    kestrane::iv::CheckSmoothingSettings(smoothing);
+    mProbe.Smoothing = smoothing;
+    QSettings settings;
+    settings.setValue(QString::fromLatin1(kWindowKey), smoothing.Window);
+    settings.setValue(QString::fromLatin1(kOrderKey), smoothing.PolynomialOrder);
+    emit stepRecorded(
+        QStringLiteral("iv-window %1 %2").arg(smoothing.Window).arg(smoothing.PolynomialOrder));
+}
+
+void TFrmVAH::SmoothingSettingsClick() {
+    SmoothingDialog dialog(mProbe.Smoothing, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        setSmoothing(dialog.settings());
+    }
+}
+
+void TFrmVAH::EnergyZeroClick() {
+    const bool atVp = action(QStringLiteral("EnergyZeroAtPlasmaPotentialAction"))->isChecked();
+    mEnergyZero = atVp ? kestrane::iv::EnergyZero::PlasmaPotential
+                       : kestrane::iv::EnergyZero::LastNonNegative;
+    emit stepRecorded(atVp ? QStringLiteral("iv-energy-zero vp")
+                           : QStringLiteral("iv-energy-zero default"));
+}
+
+void TFrmVAH::ProbeSettingsClick() {
+    ProbeDialog dialog(mProbe, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const kestrane::iv::ProbeSettings chosen = dialog.settings();
+    if (chosen.Gas.empty()) {
+        mPrompts->Warning("Укажите газ.");
+        return;
+    }
+    mProbe = chosen;
+    emit stepRecorded(QStringLiteral("probe-area ") + Number(mProbe.ProbeArea));
+    emit stepRecorded(QStringLiteral("gas %1 %2")
+                          .arg(QString::fromStdString(mProbe.Gas), Number(mProbe.IonMass)));
+    emit stepRecorded(mProbe.TeFitRange ? QStringLiteral("iv-te-range %1 %2")
+                                              .arg(Number(mProbe.TeFitRange->Low),
+                                                   Number(mProbe.TeFitRange->High))
+                                        : QStringLiteral("iv-te-range-auto"));
+}
+
+void TFrmVAH::PlasmaParametersClick() {
+    if (mCurves.Empty()) {
+        return;
+    }
+    runCommand([this] {
+        mProbeRows = kestrane::iv::AnalyseCurves(mCurves, mProbe);
+        mProbeRowsOf = curvesFingerprint();
+        showParameters();
+        drawProbeMarks();
+        mParametersDock->show();
+    });
+}
+
+void TFrmVAH::ExportPlasmaParametersClick() {
+    if (mProbeRows.empty() || mProbeRowsOf != curvesFingerprint()) {
+        PlasmaParametersClick();
+    }
+    if (mProbeRows.empty()) {
+        return;
+    }
+    const auto choice = mPrompts->SaveFile(
+        {"Сохранить параметры плазмы как", "CSV files|*.csv", "*.csv", "plasma_parameters", 1});
+    if (!choice) {
+        mPrompts->Information(kNoFile);
+        return;
+    }
+    runCommand([&] {
+        kestrane::iv::WriteProbeTableCsv(choice->Path, mProbeRows);
+        mPrompts->Information(kSaved);
+    });
+}
+
+void TFrmVAH::CopyPlasmaParametersClick() {
+    if (!mProbeRows.empty()) {
+        QGuiApplication::clipboard()->setText(parametersText());
+    }
+}
+
+void TFrmVAH::LogScaleYClick() {
+    SetLogScaleY(*mChart, action(QStringLiteral("LogScaleYAction"))->isChecked());
 }

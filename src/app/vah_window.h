@@ -3,18 +3,25 @@
 #pragma once
 
 #include "fit/series_model.h"
+#include "iv/energy_zero.h"
 #include "iv/iv_processing.h"
+#include "iv/probe_table.h"
 #include "window_commands.h"
 #include "workspace/prompts.h"
 
 #include <QHash>
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CutoffMarkers;
 class QAction;
+class QCPAbstractItem;
+class QDockWidget;
+class QTableWidget;
 class SeriesChart;
 using VahChart = SeriesChart;
 
@@ -39,6 +46,22 @@ public:
     // Shows the curves of the model again.
     void refresh();
 
+    // The probe analysis: its settings, where "Развернуть" puts zero energy, the rows of the
+    // results table (empty until "Параметры плазмы" ran on the curves shown).
+    const kestrane::iv::ProbeSettings& probeSettings() const { return mProbe; }
+    void setSmoothing(const kestrane::iv::SmoothingSettings& smoothing);
+    kestrane::iv::EnergyZero energyZero() const { return mEnergyZero; }
+    const std::vector<kestrane::iv::ProbeRow>& probeRows() const { return mProbeRows; }
+    QTableWidget* parametersTable() const { return mParametersTable; }
+    QDockWidget* parametersDock() const { return mParametersDock; }
+    // The results table as the clipboard gets it: a header with units, TAB between fields.
+    QString parametersText() const;
+
+signals:
+    // A setting changed here, in the batch tool's words ("iv-window 301 3"), for the session's
+    // record of steps.
+    void stepRecorded(const QString& step);
+
 public slots:
     // menu commands:
     void N4Click();
@@ -58,6 +81,13 @@ public slots:
     void N18Click();
     void N20Click();
     void N15Click();
+    void SmoothingSettingsClick();
+    void EnergyZeroClick();
+    void ProbeSettingsClick();
+    void PlasmaParametersClick();
+    void ExportPlasmaParametersClick();
+    void LogScaleYClick();
+    void CopyPlasmaParametersClick();
     // chart events:
     void ChartVAHMouseDown(QPoint pos);
     void ChartVAHMouseMove(QPoint pos);
@@ -75,6 +105,12 @@ private:
     char separator() const { return mSeparator ? mSeparator() : '.'; }
     void saveCurves(const std::string& suffix);
     void setFlat(bool flat);
+    void buildParametersDock();
+    void showParameters();
+    void clearProbeMarks();
+    void drawProbeMarks();
+    // Identifies the curves shown, so the marks and rows go when the curves change.
+    std::uint64_t curvesFingerprint() const;
 
     WindowCommands mCommands;
     kestrane::Prompts* mPrompts;
@@ -86,4 +122,11 @@ private:
     QHash<QString, QAction*> mActions;
     VahChart* mChart = nullptr;
     CutoffMarkers* mMarkers = nullptr;
+    kestrane::iv::ProbeSettings mProbe;
+    kestrane::iv::EnergyZero mEnergyZero = kestrane::iv::EnergyZero::LastNonNegative;
+    std::vector<kestrane::iv::ProbeRow> mProbeRows;
+    std::uint64_t mProbeRowsOf = 0;
+    std::vector<QCPAbstractItem*> mProbeMarks;
+    QDockWidget* mParametersDock = nullptr;
+    QTableWidget* mParametersTable = nullptr;
 };

@@ -96,13 +96,23 @@ private slots:
              {"N21", "Сравнить с эталоном"},
              {"N8", "Очистить"}},
             {{"N18", "Показать отсечки"}, {"N20", "Обрезать"}, {"N15", "Сохранить изменения"}}};
+        const std::vector<std::pair<const char*, const char*>> probeItems = {
+            {nullptr, "-"},
+            {"SmoothingSettingsAction", "Параметры сглаживания…"},
+            {"EnergyZeroAtPlasmaPotentialAction", "Ноль энергии при развороте в потенциале плазмы"},
+            {"ProbeSettingsAction", "Параметры зонда…"},
+            {"PlasmaParametersAction", "Параметры плазмы"},
+            {"ExportPlasmaParametersAction", "Экспорт параметров плазмы в CSV…"},
+            {"LogScaleYAction", "Логарифмическая шкала Y"}};
         const QList<QAction*> top = window->menuBar()->actions();
         QCOMPARE(top.size(), menus.size());
         for (int m = 0; m < menus.size(); ++m) {
             QCOMPARE(top[m]->text(), menus[m]);
             const QList<QAction*> actions = top[m]->menu()->actions();
-            QCOMPARE(actions.size(), qsizetype(items[std::size_t(m)].size()));
-            for (int i = 0; i < actions.size(); ++i) {
+            const qsizetype own = qsizetype(items[std::size_t(m)].size());
+            // The probe analysis adds its items to "Опции" after the window's own.
+            QCOMPARE(actions.size(), m == 1 ? own + qsizetype(probeItems.size()) : own);
+            for (int i = 0; i < own; ++i) {
                 const auto& [name, caption] = items[std::size_t(m)][std::size_t(i)];
                 if (name == nullptr) {
                     QVERIFY(actions[i]->isSeparator());
@@ -114,6 +124,17 @@ private slots:
                 QCOMPARE(actions[i]->isCheckable(), checkable);
                 QVERIFY(!actions[i]->isChecked());
             }
+        }
+        const QList<QAction*> options = top[1]->menu()->actions();
+        for (std::size_t i = 0; i < probeItems.size(); ++i) {
+            const QAction* a = options[qsizetype(items[1].size() + i)];
+            const auto& [name, caption] = probeItems[i];
+            if (name == nullptr) {
+                QVERIFY(a->isSeparator());
+                continue;
+            }
+            QCOMPARE(a->objectName(), QString::fromLatin1(name));
+            QCOMPARE(a->text(), QString::fromUtf8(caption));
         }
         for (const char* pictured : {"N13", "N16", "N2", "N12", "N17", "N6", "N8"}) {
             QVERIFY2(!window->action(QString::fromLatin1(pictured))->icon().isNull(), pictured);

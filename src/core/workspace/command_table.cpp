@@ -4,6 +4,7 @@
 #include "error.h"
 #include "text/number_parse.h"
 #include "version.h"
+#include "workspace/probe_commands.h"
 #include "workspace/session_commands.h"
 
 #include <algorithm>
@@ -228,6 +229,47 @@ const std::vector<CommandDef>& Commands() {
         {"iv-save-ch", "vah", "N15", "Корректировка данных", "Сохранить изменения", "", "",
          {kSaveFolder}, "\"Сохранить изменения\": write every curve to DIR/<title>_CH.csv.",
          "iv-save-ch out", &c::IvSaveChanges},
+        // I-V window: probe analysis
+        {"iv-window", "vah", "SmoothingSettingsAction", "Опции", "Параметры сглаживания…", "",
+         "", {{K::Whole, "N", "Длина окна"}, {K::Whole, "M", "Порядок полинома"}},
+         "Smoothing of the derivatives (iv-diff1, iv-diff2) and of the plasma parameters: a "
+         "window of N samples and a polynomial of order M (start 500 and 3).",
+         "iv-window 151 3", &c::IvWindow},
+        {"iv-energy-zero", "vah", "EnergyZeroAtPlasmaPotentialAction", "Опции",
+         "Ноль энергии при развороте в потенциале плазмы", "", "",
+         {{K::Text, "ZERO", "whether the item is checked: vp or default"}},
+         "Where iv-mirror puts zero energy: 'vp' at the plasma potential (the maximum of dI/dV), "
+         "'default' at the last non-negative second derivative from the end of the sweep.",
+         "iv-energy-zero vp", &c::IvEnergyZero},
+        {"probe-area", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+         {{K::Real, "M2", "Площадь зонда, м²"}},
+         "The probe's collecting area in m^2 (start 1e-6), for ne and the Bohm ion density.",
+         "probe-area 2.5e-6", &c::ProbeArea},
+        {"gas", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+         {{K::Text, "NAME", "Газ"}, {K::Real, "AMU", "Масса иона, а. е. м."}},
+         "The gas's name and ion mass in u (start Ar 39.948), for the Bohm ion density.",
+         "gas He 4.0026", &c::Gas},
+        {"iv-te-range", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+         {{K::Real, "V1", "Диапазон Te от, В"}, {K::Real, "V2", "Диапазон Te до, В"}},
+         "Fit Te over the probe voltages V1..V2 (either order) instead of the straightest part "
+         "between Vf and Vp.",
+         "iv-te-range 0 4", &c::IvTeRange},
+        {"iv-te-range-auto", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+         {}, "Fit Te over the straightest part between Vf and Vp again (the start).",
+         "iv-te-range-auto", &c::IvTeRangeAuto},
+        {"iv-params", "vah", "ExportPlasmaParametersAction", "Опции",
+         "Экспорт параметров плазмы в CSV…", "", "",
+         {{K::Path, "FILE", "Сохранить параметры плазмы как"}},
+         "Plasma parameters of every curve of the I-V chart (Vf, Vp, Te, Iis, ne, Teff, ni with "
+         "their sigmas): written to FILE as CSV and printed as tab-separated rows.",
+         "iv-params out/params.csv", &c::IvParams},
+        {"iv-params-files", "vah", "", "", "", "", "",
+         {{K::Path, "OUT", "the CSV file written"},
+          {K::Path, "SOURCE", "a raw oscilloscope CSV or a folder of them"}},
+         "Plasma parameters of raw sweeps: SOURCE is one raw oscilloscope CSV or a folder whose "
+         "*.csv files are read (not the \" - filtered.csv\" ones); one CSV row per sweep in OUT, "
+         "sweeps that fail get their reason in the last column.",
+         "iv-params-files out/sweeps.csv sweeps", &c::IvParamsFiles},
     };
     // clang-format on
     return commands;
@@ -251,10 +293,13 @@ const std::vector<ViewItemDef>& ViewItems() {
         {"curves", "N4", "Файл", "Закрыть", "", ""},
         {"curves", "N2", "Опции", "Трассировка значений", "", ""},
         {"curves", "N8", "Опции", "Настройки диапазонов", "", ""},
+        {"curves", "LogScaleYAction", "Опции", "Логарифмическая шкала Y", "", ""},
         {"vah", "N13", "Файл", "Сохранить как картинку", "", "image-x-generic"},
         {"vah", "N2", "Файл", "Выход", "", "application-exit"},
         {"vah", "N19", "Опции", "Плоский вид", "", ""},
         {"vah", "N18", "Корректировка данных", "Показать отсечки", "", ""},
+        {"vah", "PlasmaParametersAction", "Опции", "Параметры плазмы", "", ""},
+        {"vah", "LogScaleYAction", "Опции", "Логарифмическая шкала Y", "", ""},
     };
     return items;
 }

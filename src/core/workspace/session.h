@@ -6,7 +6,9 @@
 #include "curves/coefficient_settings.h"
 #include "curves/curves_commands.h"
 #include "fit/series_model.h"
+#include "iv/energy_zero.h"
 #include "iv/iv_processing.h"
+#include "iv/probe_analysis.h"
 #include "workspace/open_commands.h"
 #include "workspace/workspace.h"
 
@@ -22,6 +24,10 @@ struct Session {
     CurvesWindowState CurvesState;
     fit::SeriesModel IV;
     iv::ProcessingState IVState;
+    // The I-V window's options: the derivatives' smoothing, the probe and gas, the Te range,
+    // and where "Развернуть" puts zero energy.
+    iv::ProbeSettings Probe;
+    iv::EnergyZero IVEnergyZero = iv::EnergyZero::LastNonNegative;
     // Where the working files (TableValues.txt, Coeffs.txt) are read at start and written at
     // exit.
     std::filesystem::path Folder = ".";

@@ -389,17 +389,17 @@ void IvFit(CommandContext& c) {
 
 void IvDiff1(CommandContext& c) {
     RequireIVCurve(c);
-    iv::DifferentiateAll(c.S.IV, c.S.IVState, 1);
+    iv::DifferentiateAll(c.S.IV, c.S.IVState, 1, c.S.Probe.Smoothing);
 }
 
 void IvDiff2(CommandContext& c) {
     RequireIVCurve(c);
-    iv::DifferentiateAll(c.S.IV, c.S.IVState, 2);
+    iv::DifferentiateAll(c.S.IV, c.S.IVState, 2, c.S.Probe.Smoothing);
 }
 
 void IvMirror(CommandContext& c) {
     RequireIVCurve(c);
-    if (!iv::MirrorAll(c.S.IV, c.S.IVState)) {
+    if (!iv::MirrorAll(c.S.IV, c.S.IVState, c.S.IVEnergyZero)) {
         throw Error("only the second derivative can be mirrored (iv-diff2 first)");
     }
 }

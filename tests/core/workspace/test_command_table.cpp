@@ -153,9 +153,17 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"iv-process-open", fixed({Path("probe_2.csv")})},
         {"iv-add", fixed({Path("probe_1 - filtered.csv")})},
         {"iv-open", fixed({Path("probe_2 - filtered.csv")})},
+        {"probe-area", fixed({"2e-6"})},
+        {"gas", fixed({"He", "4.0026"})},
+        {"iv-te-range", fixed({"4", "0"})},
+        {"iv-te-range-auto", fixed({})},
+        {"iv-params", fixed({Path("out/params.csv")})},
+        {"iv-params-files", fixed({Path("out/sweeps.csv"), Path("")})},
         {"iv-fit", fixed({})},
+        {"iv-window", fixed({"500", "3"})},
         {"iv-diff1", fixed({})},
         {"iv-diff2", fixed({})},
+        {"iv-energy-zero", fixed({"vp"})},
         {"iv-mirror", fixed({})},
         {"iv-compare", fixed({})},
         {"iv-trim", fixed({"1", "12"})},
@@ -174,8 +182,9 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
     for (const CommandDef& c : Commands()) {
         EXPECT_EQ(ran.count(std::string(c.Id)), 1U) << c.Id << " has no headless step";
     }
-    for (const char* file : {"out/Peaks.txt", "out/PeaksForOrigin.txt", "out/Stats.txt",
-                             "out/Curves.txt", "probe_1 - filtered.csv"}) {
+    for (const char* file :
+         {"out/Peaks.txt", "out/PeaksForOrigin.txt", "out/Stats.txt", "out/Curves.txt",
+          "probe_1 - filtered.csv", "out/params.csv", "out/sweeps.csv"}) {
         EXPECT_TRUE(fs::exists(dir / file)) << file;
     }
 }

@@ -1,0 +1,102 @@
+// The smoothing and probe option dialogs.
+#include "probe_dialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace {
+
+QDialogButtonBox* Buttons(QDialog& dialog) {
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    box->setObjectName(QStringLiteral("ButtonBox"));
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return box;
+}
+
+QDoubleSpinBox* VoltageBox(QWidget* parent, const char* name, double value) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(-1000, 1000);
+    box->setDecimals(3);
+    box->setSuffix(QStringLiteral(" В"));
+    box->setValue(value);
+    return box;
+}
+
+} // namespace
+
+SmoothingDialog::SmoothingDialog(const kestrane::iv::SmoothingSettings& settings, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("SmoothingDialog"));
+    setWindowTitle(QStringLiteral("Параметры сглаживания"));
+    auto* form = new QFormLayout(this);
+    mWindow = new QSpinBox(this);
+    mWindow->setObjectName(QStringLiteral("SmoothingWindowSpin"));
+    mWindow->setRange(2, 1000000);
+    mWindow->setValue(settings.Window);
+    mOrder = new QSpinBox(this);
+    mOrder->setObjectName(QStringLiteral("SmoothingOrderSpin"));
+    mOrder->setRange(1, 5);
+    mOrder->setValue(settings.PolynomialOrder);
+    form->addRow(QStringLiteral("Длина окна, точек:"), mWindow);
+    form->addRow(QStringLiteral("Порядок полинома:"), mOrder);
+    form->addRow(Buttons(*this));
+}
+
+kestrane::iv::SmoothingSettings SmoothingDialog::settings() const {
+    return {mWindow->value(), mOrder->value()};
+}
+
+ProbeDialog::ProbeDialog(const kestrane::iv::ProbeSettings& settings, QWidget* parent)
+    : QDialog(parent), mSettings(settings) {
+    setObjectName(QStringLiteral("ProbeDialog"));
+    setWindowTitle(QStringLiteral("Параметры зонда"));
+    auto* form = new QFormLayout(this);
+    mArea = new QDoubleSpinBox(this);
+    mArea->setObjectName(QStringLiteral("ProbeAreaSpin"));
+    // In mm², the size a probe tip is spoken of in.
+    mArea->setRange(1e-4, 1e6);
+    mArea->setDecimals(4);
+    mArea->setValue(settings.ProbeArea * 1e6);
+    mGas = new QLineEdit(QString::fromStdString(settings.Gas), this);
+    mGas->setObjectName(QStringLiteral("GasEdit"));
+    mMass = new QDoubleSpinBox(this);
+    mMass->setObjectName(QStringLiteral("IonMassSpin"));
+    mMass->setRange(1e-3, 1000);
+    mMass->setDecimals(4);
+    mMass->setValue(settings.IonMass);
+    mFixedRange = new QCheckBox(QStringLiteral("Задать диапазон подгонки Te"), this);
+    mFixedRange->setObjectName(QStringLiteral("FixedTeRangeCheck"));
+    mFixedRange->setChecked(settings.TeFitRange.has_value());
+    const kestrane::iv::VoltageRange range =
+        settings.TeFitRange.value_or(kestrane::iv::VoltageRange{0, 1});
+    mFrom = VoltageBox(this, "TeRangeFromSpin", range.Low);
+    mTo = VoltageBox(this, "TeRangeToSpin", range.High);
+    form->addRow(QStringLiteral("Площадь зонда, мм²:"), mArea);
+    form->addRow(QStringLiteral("Газ:"), mGas);
+    form->addRow(QStringLiteral("Масса иона, а. е. м.:"), mMass);
+    form->addRow(mFixedRange);
+    form->addRow(QStringLiteral("Te от:"), mFrom);
+    form->addRow(QStringLiteral("Te до:"), mTo);
+    form->addRow(Buttons(*this));
+}
+
+kestrane::iv::ProbeSettings ProbeDialog::settings() const {
+    kestrane::iv::ProbeSettings s = mSettings;
+    s.ProbeArea = mArea->value() * 1e-6;
+    s.Gas = mGas->text().trimmed().toStdString();
+    s.IonMass = mMass->value();
+    s.TeFitRange.reset();
+    if (mFixedRange->isChecked() && mFrom->value() != mTo->value()) {
+        s.TeFitRange = kestrane::iv::VoltageRange{std::min(mFrom->value(), mTo->value()),
+                                                  std::max(mFrom->value(), mTo->value())};
+    }
+    return s;
+}

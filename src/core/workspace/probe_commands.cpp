@@ -1,0 +1,110 @@
+// The probe-analysis commands over a session.
+#include "workspace/probe_commands.h"
+
+#include "error.h"
+#include "iv/probe_table.h"
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace kestrane::commands {
+
+namespace {
+
+double Positive(const CommandContext& c, std::size_t i, const char* what) {
+    const double v = c.Call.Numbers.at(i);
+    if (!(v > 0) || !std::isfinite(v)) {
+        throw Error(std::string(what) + " must be a positive number, not " + c.Word(i));
+    }
+    return v;
+}
+
+// The rows as tab-separated lines, header first, one result each.
+void PrintRows(CommandContext& c, const std::vector<iv::ProbeRow>& rows) {
+    std::istringstream lines(iv::ProbeTableText(rows, iv::TableFormat::Tabs));
+    for (std::string line; std::getline(lines, line);) {
+        c.Out.Result(line);
+    }
+}
+
+void NoteFailures(CommandContext& c, const std::vector<iv::ProbeRow>& rows) {
+    for (const iv::ProbeRow& row : rows) {
+        if (!row.Parameters) {
+            c.Out.Note(row.Curve + ": " + row.Error);
+        }
+    }
+}
+
+} // namespace
+
+void IvWindow(CommandContext& c) {
+    const iv::SmoothingSettings smoothing{c.Call.Whole(0), c.Call.Whole(1)};
+    iv::CheckSmoothingSettings(smoothing);
+    c.S.Probe.Smoothing = smoothing;
+}
+
+void IvEnergyZero(CommandContext& c) {
+    const std::string& word = c.Word(0);
+    if (word == kEnergyZeroDefault) {
+        c.S.IVEnergyZero = iv::EnergyZero::LastNonNegative;
+    } else if (word == kEnergyZeroPlasmaPotential) {
+        c.S.IVEnergyZero = iv::EnergyZero::PlasmaPotential;
+    } else {
+        throw Error("energy zero must be 'vp' or 'default', not '" + word + "'");
+    }
+}
+
+void ProbeArea(CommandContext& c) {
+    c.S.Probe.ProbeArea = Positive(c, 0, "the probe area");
+}
+
+void Gas(CommandContext& c) {
+    const double mass = Positive(c, 1, "the ion mass");
+    if (c.Word(0).empty()) {
+        throw Error("the gas needs a name");
+    }
+    c.S.Probe.Gas = c.Word(0);
+    c.S.Probe.IonMass = mass;
+}
+
+void IvTeRange(CommandContext& c) {
+    const double a = c.Call.Numbers.at(0);
+    const double b = c.Call.Numbers.at(1);
+    if (a == b) {
+        throw Error("the Te range needs two different voltages");
+    }
+    c.S.Probe.TeFitRange = iv::VoltageRange{std::min(a, b), std::max(a, b)};
+}
+
+void IvTeRangeAuto(CommandContext& c) {
+    c.S.Probe.TeFitRange.reset();
+}
+
+void IvParams(CommandContext& c) {
+    if (c.S.IV.Empty()) {
+        throw Error("the I-V chart has no curve");
+    }
+    const std::vector<iv::ProbeRow> rows = iv::AnalyseCurves(c.S.IV, c.S.Probe);
+    iv::WriteProbeTableCsv(c.Word(0), rows);
+    PrintRows(c, rows);
+    NoteFailures(c, rows);
+    c.Out.Note("written " + c.Word(0));
+}
+
+void IvParamsFiles(CommandContext& c) {
+    const fs::path source = c.Word(1);
+    std::error_code ec;
+    if (!fs::exists(source, ec)) {
+        throw Error(source.string() + ": no such file or folder");
+    }
+    const std::vector<iv::ProbeRow> rows =
+        iv::AnalyseSweepFiles({source}, c.S.Probe, c.S.Main.WorkspaceDecimalSeparator);
+    iv::WriteProbeTableCsv(c.Word(0), rows);
+    NoteFailures(c, rows);
+    c.Out.Note("written " + std::to_string(rows.size()) + " rows to " + c.Word(0));
+}
+
+} // namespace kestrane::commands

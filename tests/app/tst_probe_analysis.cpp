@@ -1,0 +1,233 @@
+// The I-V window's probe analysis: the smoothing dialog sets the window the derivatives use
+// and keeps it, the results table of an example sweep gives the temperature it was made with
+// (2 eV) and marks Vf, Vp and the fitted range, Ctrl+C copies the table, CSV export, the
+// energy-zero option of "Развернуть" and the logarithmic Y axis of both chart windows.
+#include "chart/series_chart.h"
+#include "curves_window.h"
+#include "iv/iv_files.h"
+#include "main_window.h"
+#include "probe_dialogs.h"
+#include "support/curves_fixture.h"
+#include "support/scripted_prompts.h"
+#include "vah_window.h"
+
+#include <QClipboard>
+#include <QDockWidget>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace {
+
+// Answers the next modal dialog of type D: `edit` fills it, then it is accepted.
+template <typename D> void AnswerDialog(const std::function<void(D&)>& edit) {
+    QTimer::singleShot(0, [edit] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<D*>(w); dialog != nullptr && dialog->isVisible()) {
+                edit(*dialog);
+                dialog->accept();
+                return;
+            }
+        }
+        QFAIL("no dialog was open");
+    });
+}
+
+int Column(const QTableWidget& table, const QString& name) {
+    for (int c = 0; c < table.columnCount(); ++c) {
+        if (table.horizontalHeaderItem(c)->text() == name) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+double MarkX(const QCustomPlot& chart, const char* name) {
+    const auto* line = chart.findChild<QCPItemStraightLine*>(QString::fromLatin1(name));
+    return line != nullptr ? line->point1->coords().x() : std::nan("");
+}
+
+} // namespace
+
+class TestProbeAnalysis : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QSettings().clear();
+        prompts = new ScriptedPrompts;
+        window = new TFrmVAH(prompts, nullptr, [] { return '.'; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/probe_1.csv"),
+                            dir.filePath(QStringLiteral("probe_1.csv"))));
+        kestrane::iv::ProcessRawFile(
+            window->curves(), dir.filePath(QStringLiteral("probe_1.csv")).toStdString(), '.');
+        window->refresh();
+    }
+    void cleanup() {
+        delete window;
+        delete prompts;
+        QFile::remove(dir.filePath(QStringLiteral("probe_1.csv")));
+    }
+
+    void smoothingDialogSetsTheWindowTheDerivativesUseAndKeepsIt() {
+        QCOMPARE(window->probeSettings().Smoothing.Window, 500);
+        QCOMPARE(window->probeSettings().Smoothing.PolynomialOrder, 3);
+        const kestrane::fit::Series raw = window->curves().Items.at(0);
+        QSignalSpy steps(window, &TFrmVAH::stepRecorded);
+        AnswerDialog<SmoothingDialog>([](SmoothingDialog& d) {
+            d.findChild<QSpinBox*>(QStringLiteral("SmoothingWindowSpin"))->setValue(101);
+            d.findChild<QSpinBox*>(QStringLiteral("SmoothingOrderSpin"))->setValue(2);
+        });
+        window->action(QStringLiteral("SmoothingSettingsAction"))->trigger();
+        QCOMPARE(window->probeSettings().Smoothing.Window, 101);
+        QCOMPARE(window->probeSettings().Smoothing.PolynomialOrder, 2);
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(steps[0][0].toString(), QStringLiteral("iv-window 101 2"));
+
+        window->action(QStringLiteral("N6"))->trigger();
+        const kestrane::fit::Series expected = kestrane::iv::DerivativeSeries(raw, 101, 2, 2);
+        const kestrane::fit::Series& shown = window->curves().Items.at(0);
+        QCOMPARE(shown.Points.size(), expected.Points.size());
+        for (std::size_t i = 0; i < shown.Points.size(); i += 97) {
+            QCOMPARE(shown.Points[i].Y, expected.Points[i].Y);
+        }
+
+        // The next window starts with the kept values.
+        TFrmVAH next(prompts, nullptr, [] { return '.'; });
+        QCOMPARE(next.probeSettings().Smoothing.Window, 101);
+        QCOMPARE(next.probeSettings().Smoothing.PolynomialOrder, 2);
+    }
+
+    void smoothingThatCannotWorkIsRefused() {
+        AnswerDialog<SmoothingDialog>([](SmoothingDialog& d) {
+            d.findChild<QSpinBox*>(QStringLiteral("SmoothingWindowSpin"))->setValue(3);
+            d.findChild<QSpinBox*>(QStringLiteral("SmoothingOrderSpin"))->setValue(4);
+        });
+        window->action(QStringLiteral("SmoothingSettingsAction"))->trigger();
+        QCOMPARE(window->probeSettings().Smoothing.Window, 500);
+        QCOMPARE(prompts->Messages.size(), std::size_t(1));
+    }
+
+    void resultsTableGivesTheSweepsTemperatureAndMarksTheChart() {
+        QVERIFY(window->parametersDock()->isHidden());
+        window->action(QStringLiteral("PlasmaParametersAction"))->trigger();
+        QVERIFY(prompts->Messages.empty());
+        QVERIFY(window->parametersDock()->isVisible());
+        const QTableWidget& table = *window->parametersTable();
+        QCOMPARE(table.rowCount(), 1);
+        for (const char* name : {"Vf (V)", "Iis (A)", "Vp (V)", "Te (eV)", "σ Te (eV)", "ne (m^-3)",
+                                 "Teff (eV)", "ni Bohm (m^-3)"}) {
+            QVERIFY2(Column(table, QString::fromUtf8(name)) >= 0, name);
+        }
+        const double te =
+            table.item(0, Column(table, QStringLiteral("Te (eV)")))->text().toDouble();
+        QVERIFY2(std::abs(te - 2.0) < 0.06, qPrintable(QString::number(te)));
+        const kestrane::iv::ProbeParameters& p = *window->probeRows().at(0).Parameters;
+        const double vp = p.PlasmaPotential.Value;
+        const double vf = p.FloatingPotential.Value;
+        QCOMPARE(table.item(0, Column(table, QStringLiteral("Vp (V)")))->text(),
+                 QString::number(vp, 'g', 6));
+        QVERIFY(std::abs(vp - 5.0) < 0.05);
+
+        QCOMPARE(MarkX(*window->chart(), "PlasmaPotentialMark"), vp);
+        QCOMPARE(MarkX(*window->chart(), "FloatingPotentialMark"), vf);
+        const auto* band =
+            window->chart()->findChild<QCPItemRect*>(QStringLiteral("TeFitRangeMark"));
+        QVERIFY(band != nullptr);
+        const kestrane::iv::VoltageRange fitted = p.Temperature.Range;
+        QCOMPARE(band->topLeft->coords().x(), fitted.Low);
+        QCOMPARE(band->bottomRight->coords().x(), fitted.High);
+        QVERIFY(fitted.Low >= vf - 1e-9 && fitted.High <= vp + 1e-9);
+
+        // Differentiating changes the curves: the rows and marks go.
+        window->action(QStringLiteral("N17"))->trigger();
+        QVERIFY(window->probeRows().empty());
+        QCOMPARE(table.rowCount(), 0);
+        QVERIFY(window->chart()->findChild<QCPItemStraightLine*>(
+                    QStringLiteral("PlasmaPotentialMark")) == nullptr);
+    }
+
+    void ctrlCCopiesTheTableAndExportWritesIt() {
+        window->action(QStringLiteral("PlasmaParametersAction"))->trigger();
+        QTableWidget* table = window->parametersTable();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        table->setFocus();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, window->parametersText());
+        const QStringList lines = copied.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QStringLiteral("Кривая\tVf (V)\tσ Vf (V)\tVp (V)")));
+        QCOMPARE(lines[1].split(QLatin1Char('\t')).size(),
+                 lines[0].split(QLatin1Char('\t')).size());
+
+        const QString csv = dir.filePath(QStringLiteral("params.csv"));
+        prompts->SaveAnswers.push_back(kestrane::FileChoice{csv.toStdString(), 1});
+        window->action(QStringLiteral("ExportPlasmaParametersAction"))->trigger();
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("\xD0\x9A\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB0\xD1\x8F,Vf (V),"));
+        QCOMPARE(bytes.count("\r\n"), 2);
+    }
+
+    void energyZeroOptionMirrorsAtThePlasmaPotential() {
+        QAction* option = window->action(QStringLiteral("EnergyZeroAtPlasmaPotentialAction"));
+        QVERIFY(option->isCheckable());
+        QVERIFY(!option->isChecked());
+        QCOMPARE(window->energyZero(), kestrane::iv::EnergyZero::LastNonNegative);
+        window->action(QStringLiteral("PlasmaParametersAction"))->trigger();
+        const double vp = window->probeRows().at(0).Parameters->PlasmaPotential.Value;
+        const double firstX = window->curves().Items.at(0).Points.front().X;
+        QSignalSpy steps(window, &TFrmVAH::stepRecorded);
+        option->trigger();
+        QCOMPARE(window->energyZero(), kestrane::iv::EnergyZero::PlasmaPotential);
+        QCOMPARE(steps.at(0).at(0).toString(), QStringLiteral("iv-energy-zero vp"));
+        window->action(QStringLiteral("N6"))->trigger();
+        window->action(QStringLiteral("N14"))->trigger();
+        QVERIFY(std::abs(window->curves().Items.at(0).Points.back().X + firstX - vp) < 0.05);
+    }
+
+    void logScaleToggleInBothWindows() {
+        QAction* log = window->action(QStringLiteral("LogScaleYAction"));
+        QVERIFY(log->isCheckable());
+        log->trigger();
+        QCOMPARE(window->chart()->yAxis->scaleType(), QCPAxis::stLogarithmic);
+        // The sweep runs through zero current: the axis shows a positive range all the same.
+        QVERIFY(window->chart()->yAxis->range().lower > 0);
+        log->trigger();
+        QCOMPARE(window->chart()->yAxis->scaleType(), QCPAxis::stLinear);
+        QVERIFY(window->chart()->yAxis->range().lower < 0);
+
+        WorkingFolder folder;
+        ScriptedPrompts mainPrompts;
+        MainWindow main(&mainPrompts);
+        TFrmCurves* curves = main.curvesWindow();
+        QAction* curvesLog = curves->action(QStringLiteral("LogScaleYAction"));
+        QVERIFY(curvesLog != nullptr && curvesLog->isCheckable());
+        curvesLog->trigger();
+        QCOMPARE(curves->chart()->yAxis->scaleType(), QCPAxis::stLogarithmic);
+        curvesLog->trigger();
+        QCOMPARE(curves->chart()->yAxis->scaleType(), QCPAxis::stLinear);
+    }
+
+private:
+    QTemporaryDir dir;
+    ScriptedPrompts* prompts = nullptr;
+    TFrmVAH* window = nullptr;
+};
+
+QTEST_MAIN(TestProbeAnalysis)
+#include "tst_probe_analysis.moc"
