@@ -225,6 +225,17 @@ void CurvesSession(MainWindow& main) {
     ShowAt(curves, 1100, 720);
     Trigger(curves, "N1910231");
     Shoot(curves, QStringLiteral("curves"));
+    Shoot(curves->findChild<QWidget*>(QStringLiteral("TemperatureResultsTable")),
+          QStringLiteral("temperature_results"));
+    Trigger(curves, "ShowResidualsMenuItem");
+    Shoot(curves, QStringLiteral("curves_residuals"));
+    Trigger(curves, "ShowResidualsMenuItem");
+    Trigger(curves, "TemperatureSeriesShow");
+    if (QWidget* series = FindWindow(main, QStringLiteral("FrmTemperatureSeries"))) {
+        ShowAt(series, 800, 480);
+        Shoot(series, QStringLiteral("temperature_series"));
+        series->hide();
+    }
     WhenModalShows(QStringLiteral("FrmIntervals"), [](QWidget* dialog) {
         Shoot(dialog, QStringLiteral("ranges"));
         ClickButton(dialog, "bbOK");

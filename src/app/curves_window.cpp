@@ -5,11 +5,14 @@
 #include "chart/picture_export.h"
 #include "chart/series_chart.h"
 #include "curves/curves_export.h"
+#include "curves/group_break.h"
 #include "curves/temperature_curves.h"
 #include "intervals_dialog.h"
 #include "main_menu.h"
+#include "temperature_views.h"
 #include "window_geometry.h"
 #include "workspace/curves_window_commands.h"
+#include "workspace/peak_commands.h"
 #include "workspace/prompts.h"
 #include "workspace/workspace.h"
 
@@ -17,6 +20,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSplitter>
 
 #include <exception>
 
@@ -32,9 +36,27 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts
     mChart->setTitles(QStringLiteral("Температурные кривые"), QStringLiteral("F(K)"),
                       QStringLiteral("Ln Z"));
     mChart->setFlat(true);
-    setCentralWidget(mChart);
+    mChart->setFitLinesOnTop(true);
+    // The Boltzmann plot, the residual plot (shown on demand) and the results table.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("CurvesSplitter"));
+    split->addWidget(mChart);
+    mResiduals = new QCustomPlot(split);
+    mResiduals->setObjectName(QStringLiteral("ResidualsChart"));
+    mResiduals->xAxis->setLabel(QStringLiteral("F(K)"));
+    mResiduals->yAxis->setLabel(QStringLiteral("Остаток Ln Z"));
+    mResiduals->hide();
+    split->addWidget(mResiduals);
+    mResults = new TemperatureTable(split);
+    split->addWidget(mResults);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 1);
+    split->setCollapsible(0, false);
+    setCentralWidget(split);
     buildMenu();
-    resize(477, 375 + menuBar()->sizeHint().height());
+    mSeriesWindow = new TFrmTemperatureSeries(mPrompts, mSaveChartDialog, this);
+    resize(477, 375 + 160 + menuBar()->sizeHint().height());
     mIntervals = new TFrmIntervals(this);
     connect(mChart, &SeriesChart::seriesClicked, this, [this](int i, Qt::MouseButton b) {
         mCommands.guard([&] { ChartCurvesClickSeries(i, b); });
@@ -44,6 +66,8 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts
     connect(mChart, &SeriesChart::legendCheckToggled, this, [this](int i, bool shown) {
         mCommands.guard([&] { ChartCurvesLegendCheck(i, shown); });
     });
+    connect(mChart, &SeriesChart::chartMousePressed, this,
+            [this](QPoint pos, Qt::MouseButton) { mPressPos = pos; });
     connect(mChart, &SeriesChart::chartMouseLeft, this,
             [this] { mChart->setTrace(std::nullopt, {}); });
     FormCreate();
@@ -71,23 +95,35 @@ void TFrmCurves::buildMenu() {
         {"Опции", "N9", "Обработать горячую группу", ""},
         {"Опции", "N10", "Очистить все МНК", ""},
         {"Опции", "N8", "Настройки диапазонов", ""},
+        {"Файл", "", "-", ""},
+        {"Файл", "TemperatureResultsExportCsv", "Экспорт таблицы температур (CSV)", ""},
+        {"Файл", "TemperatureSeriesExportCsv", "Экспорт временного ряда температур (CSV)", ""},
+        {"Опции", "", "-", ""},
+        {"Опции", "ShowResidualsMenuItem", "Показать остатки", ""},
+        {"Опции", "TemperatureSeriesShow", "Временной ряд температур", ""},
         {"Опции", "LogScaleYAction", "Логарифмическая шкала Y", ""},
     };
     mActions = BuildMenuBar(*this, "MenuCurves", menus, items);
-    ConnectHandlers<TFrmCurves>(mCommands, mActions, this,
-                                {
-                                    {"Origin1", &TFrmCurves::Origin1Click},
-                                    {"N6", &TFrmCurves::N6Click},
-                                    {"N11", &TFrmCurves::N11Click},
-                                    {"N4", &TFrmCurves::N4Click},
-                                    {"N2", &TFrmCurves::N2Click},
-                                    {"N7", &TFrmCurves::N7Click},
-                                    {"N1910231", &TFrmCurves::N1910231Click},
-                                    {"N9", &TFrmCurves::N9Click},
-                                    {"N10", &TFrmCurves::N10Click},
-                                    {"N8", &TFrmCurves::N8Click},
-                                });
+    ConnectHandlers<TFrmCurves>(
+        mCommands, mActions, this,
+        {
+            {"Origin1", &TFrmCurves::Origin1Click},
+            {"N6", &TFrmCurves::N6Click},
+            {"N11", &TFrmCurves::N11Click},
+            {"N4", &TFrmCurves::N4Click},
+            {"N2", &TFrmCurves::N2Click},
+            {"N7", &TFrmCurves::N7Click},
+            {"N1910231", &TFrmCurves::N1910231Click},
+            {"N9", &TFrmCurves::N9Click},
+            {"N10", &TFrmCurves::N10Click},
+            {"N8", &TFrmCurves::N8Click},
+            {"TemperatureResultsExportCsv", &TFrmCurves::ExportTemperatureTable},
+            {"TemperatureSeriesExportCsv", &TFrmCurves::ExportTemperatureSeries},
+            {"ShowResidualsMenuItem", &TFrmCurves::ToggleResiduals},
+            {"TemperatureSeriesShow", &TFrmCurves::ShowTemperatureSeries},
+        });
     mActions.value(QStringLiteral("N2"))->setCheckable(true);
+    mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setCheckable(true);
     QAction* logY = mActions.value(QStringLiteral("LogScaleYAction"));
     logY->setCheckable(true);
     connect(logY, &QAction::toggled, this, [this](bool log) { SetLogScaleY(*mChart, log); });
@@ -101,6 +137,152 @@ void TFrmCurves::hideEvent(QHideEvent* event) {
 void TFrmCurves::refresh() {
     mChart->setTrace(std::nullopt, {});
     mChart->showSeries(mModel);
+    showSelection();
+}
+
+kestrane::PointsLeftOut TFrmCurves::leftOut() const {
+    return kestrane::SelectionLeftOut(mModel, mSelection);
+}
+
+std::vector<kestrane::SpectrumTemperatures> TFrmCurves::temperatures() const {
+    return kestrane::ChartTemperatures(mModel, mSelection, mState);
+}
+
+void TFrmCurves::showSelection() {
+    for (QCPAbstractPlottable* p : mHollow) {
+        mChart->removePlottable(p);
+    }
+    mHollow.clear();
+    const kestrane::PointsLeftOut out = leftOut();
+    std::vector<QColor> colors;
+    for (std::size_t i = 0; i < mModel.Items.size(); ++i) {
+        const kestrane::fit::Series& s = mModel.Items[i];
+        if (s.Kind == kestrane::fit::SeriesKind::FastLine) {
+            continue;
+        }
+        colors.push_back(ToQColor(s.Color));
+        if (i >= out.size() || !s.Visible) {
+            continue;
+        }
+        QCPGraph* hollow = nullptr;
+        for (std::size_t j = 0; j < out[i].size() && j < s.Points.size(); ++j) {
+            if (!out[i][j]) {
+                continue;
+            }
+            if (hollow == nullptr) {
+                hollow = mChart->addGraph();
+                hollow->setLineStyle(QCPGraph::lsNone);
+                hollow->setScatterStyle(QCPScatterStyle(
+                    QCPScatterStyle::ssCircle, QPen(ToQColor(s.Color), 1.5), QBrush(Qt::white), 8));
+                hollow->removeFromLegend();
+                mHollow.push_back(hollow);
+            }
+            hollow->addData(s.Points[j].X, s.Points[j].Y);
+        }
+    }
+    mChart->replot();
+    const std::vector<kestrane::SpectrumTemperatures> rows = temperatures();
+    mResults->showRows(rows);
+    if (mResiduals->isVisible()) {
+        kestrane::TemperatureSettings settings;
+        settings.ColdGroup = mState.ColdGroup;
+        settings.HotGroup = mState.HotGroup;
+        settings.Excluded = mSelection.Excluded;
+        ShowResiduals(*mResiduals, kestrane::SelectionCurves(mModel, mSelection), rows, colors,
+                      settings);
+    }
+    if (mSeriesWindow->isVisible()) {
+        mSeriesWindow->setSeries(
+            kestrane::MakeTemperatureSeries(rows, kestrane::PeakTableStamps(mWs)));
+    }
+}
+
+bool TFrmCurves::togglePoint(int position, int point) {
+    if (position < 0 || static_cast<std::size_t>(position) >= mModel.Count() ||
+        mModel.Items[static_cast<std::size_t>(position)].Kind ==
+            kestrane::fit::SeriesKind::FastLine) {
+        return false;
+    }
+    const int line =
+        mSelection.LineOf(static_cast<std::size_t>(position), static_cast<std::size_t>(point));
+    if (line == 0) {
+        return false;
+    }
+    mSelection.Excluded.Toggle(line);
+    runCommand([this] {
+        kestrane::RefitChart(mModel, mState, mSelection, mWs.WorkspaceDecimalSeparator);
+    });
+    return true;
+}
+
+bool TFrmCurves::togglePointAt(QPoint pos) {
+    constexpr int kReach = 8; // pixels: about a marker's size
+    int bestSeries = -1;
+    int bestPoint = -1;
+    int bestDistance = kReach * kReach + 1;
+    for (std::size_t i = 0; i < mModel.Items.size(); ++i) {
+        const kestrane::fit::Series& s = mModel.Items[i];
+        if (s.Kind == kestrane::fit::SeriesKind::FastLine || !s.Visible) {
+            continue;
+        }
+        for (std::size_t j = 0; j < s.Points.size(); ++j) {
+            const QPoint d =
+                mChart->pixelOf(static_cast<int>(i), s.Points[j].X, s.Points[j].Y) - pos;
+            const int distance = d.x() * d.x() + d.y() * d.y();
+            if (distance < bestDistance) {
+                bestSeries = static_cast<int>(i);
+                bestPoint = static_cast<int>(j);
+                bestDistance = distance;
+            }
+        }
+    }
+    return bestSeries >= 0 && togglePoint(bestSeries, bestPoint);
+}
+
+void TFrmCurves::ExportTemperatureTable() {
+    runCommand([this] {
+        if (mModel.Empty()) {
+            return;
+        }
+        const std::optional<kestrane::FileChoice> choice =
+            mPrompts.SaveFile(TemperatureTableDialog());
+        if (!choice) {
+            mPrompts.Information("Сохранение не произведено!");
+            return;
+        }
+        kestrane::SaveTemperatureCsv(choice->Path, temperatures());
+    });
+}
+
+void TFrmCurves::ExportTemperatureSeries() {
+    runCommand([this] {
+        if (mModel.Empty()) {
+            return;
+        }
+        const std::optional<kestrane::FileChoice> choice =
+            mPrompts.SaveFile(TemperatureSeriesDialog());
+        if (!choice) {
+            mPrompts.Information("Сохранение не произведено!");
+            return;
+        }
+        kestrane::SaveTemperatureSeriesCsv(
+            choice->Path,
+            kestrane::MakeTemperatureSeries(temperatures(), kestrane::PeakTableStamps(mWs)));
+    });
+}
+
+void TFrmCurves::ShowTemperatureSeries() {
+    mSeriesWindow->setSeries(
+        kestrane::MakeTemperatureSeries(temperatures(), kestrane::PeakTableStamps(mWs)));
+    mSeriesWindow->show();
+    mSeriesWindow->raise();
+}
+
+void TFrmCurves::ToggleResiduals() {
+    const bool shown = !mResiduals->isVisible();
+    mResiduals->setVisible(shown);
+    mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setChecked(shown);
+    showSelection();
 }
 
 void TFrmCurves::showFitResult(const kestrane::FitCommandResult& result) {
@@ -112,9 +294,11 @@ void TFrmCurves::showFitResult(const kestrane::FitCommandResult& result) {
 bool TFrmCurves::BuildCurves(const kestrane::CoefficientTable& table) {
     try {
         const bool built = kestrane::BuildCurves(mModel, mWs.PeakTable, table, mWs.FirstK);
+        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK);
         refresh();
         return built;
     } catch (...) {
+        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK);
         refresh();
         throw;
     }
@@ -163,19 +347,22 @@ void TFrmCurves::N2Click() {
 
 void TFrmCurves::N7Click() {
     runCommand([this] {
-        showFitResult(kestrane::ProcessWholeCurves(mModel, mWs.WorkspaceDecimalSeparator));
+        showFitResult(
+            kestrane::ProcessWholeCurves(mModel, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
 void TFrmCurves::N1910231Click() {
     runCommand([this] {
-        showFitResult(kestrane::StandardProcessing(mModel, mState, mWs.WorkspaceDecimalSeparator));
+        showFitResult(
+            kestrane::StandardProcessing(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
 void TFrmCurves::N9Click() {
     runCommand([this] {
-        showFitResult(kestrane::ProcessHotGroup(mModel, mState, mWs.WorkspaceDecimalSeparator));
+        showFitResult(
+            kestrane::ProcessHotGroup(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
@@ -185,11 +372,19 @@ void TFrmCurves::N10Click() {
 
 void TFrmCurves::N8Click() {
     mIntervals->FormShow(mState.ColdGroup, mState.HotGroup);
+    const kestrane::GroupBreak split = kestrane::SuggestGroupBreak(
+        kestrane::SelectionCurves(mModel, mSelection), mSelection.Excluded);
+    mIntervals->setHint(split.Found ? QStringLiteral("Предлагаемое разбиение: I %1–%2, II %3–%4")
+                                          .arg(split.Cold.From)
+                                          .arg(split.Cold.To)
+                                          .arg(split.Hot.From)
+                                          .arg(split.Hot.To)
+                                    : QString());
     mIntervals->setAcceptor([this](kestrane::GroupRange cold, kestrane::GroupRange hot) {
         bool accepted = false;
         mCommands.guard([&] {
             const kestrane::RangesDialogResult result = kestrane::ApplyGroupRanges(
-                mState, mModel, cold, hot, mWs.WorkspaceDecimalSeparator);
+                mState, mModel, cold, hot, mWs.WorkspaceDecimalSeparator, leftOut());
             accepted = result.Accepted;
             if (result.Accepted) {
                 // The processing runs while the dialog is still open.
@@ -211,6 +406,10 @@ void TFrmCurves::N8Click() {
 }
 
 void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {
+    if (button == Qt::LeftButton) {
+        togglePointAt(mPressPos);
+        return;
+    }
     if (button != Qt::RightButton) {
         return;
     }

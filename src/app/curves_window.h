@@ -4,6 +4,7 @@
 
 #include "curves/coefficient_table.h"
 #include "curves/curves_commands.h"
+#include "curves/point_selection.h"
 #include "fit/series_model.h"
 #include "window_commands.h"
 
@@ -14,9 +15,13 @@
 #include <memory>
 
 class QAction;
+class QCustomPlot;
+class QCPAbstractPlottable;
 class QPrinter;
 class SeriesChart;
 class TFrmIntervals;
+class TFrmTemperatureSeries;
+class TemperatureTable;
 
 namespace kestrane {
 class Prompts;
@@ -38,6 +43,17 @@ public:
     kestrane::CurvesWindowState& state() { return mState; }
     QAction* action(const QString& name) const { return mActions.value(name); }
     TFrmIntervals* intervalsDialog() const { return mIntervals; }
+    TemperatureTable* resultsTable() const { return mResults; }
+    QCustomPlot* residualsChart() const { return mResiduals; }
+    TFrmTemperatureSeries* seriesWindow() const { return mSeriesWindow; }
+    const kestrane::PointSelection& selection() const { return mSelection; }
+    // The temperatures of the curves on the chart, with the groups and left-out lines.
+    std::vector<kestrane::SpectrumTemperatures> temperatures() const;
+    // A click at `pos`: the nearest curve point within a few pixels has its line left out of
+    // the fits, or taken back. False when no point is that near.
+    bool togglePointAt(QPoint pos);
+    // The same for point `point` (from 0) of series `position`.
+    bool togglePoint(int position, int point);
 
     // The curves of the workspace's peak table; false without peak data. A failing point is
     // thrown after the chart shows the curves built before it.
@@ -61,6 +77,10 @@ public slots:
     void ChartCurvesClickSeries(int position, Qt::MouseButton button);
     void ChartCurvesMouseMove(QPoint pos);
     void ChartCurvesLegendCheck(int position, bool shown);
+    void ExportTemperatureTable();
+    void ExportTemperatureSeries();
+    void ShowTemperatureSeries();
+    void ToggleResiduals();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -71,6 +91,8 @@ private:
     void runCommand(const std::function<void()>& command) { mCommands.run(command); }
     void showFitResult(const kestrane::FitCommandResult& result);
     void refresh();
+    void showSelection();
+    kestrane::PointsLeftOut leftOut() const;
 
     const kestrane::Workspace& mWs;
     WindowCommands mCommands;
@@ -80,6 +102,12 @@ private:
     kestrane::CurvesWindowState mState;
     SeriesChart* mChart = nullptr;
     TFrmIntervals* mIntervals = nullptr;
+    kestrane::PointSelection mSelection;
+    TemperatureTable* mResults = nullptr;
+    QCustomPlot* mResiduals = nullptr;
+    TFrmTemperatureSeries* mSeriesWindow = nullptr;
+    std::vector<QCPAbstractPlottable*> mHollow; // the left-out points drawn over the curves
+    QPoint mPressPos;
     std::unique_ptr<QPrinter> mPrinter;
     QHash<QString, QAction*> mActions;
 };

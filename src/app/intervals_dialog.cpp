@@ -34,6 +34,12 @@ TFrmIntervals::TFrmIntervals(QWidget* parent)
     makeGroup(QStringLiteral("Холодная группа"), "se1From", "se1To", mSe1From, mSe1To);
     makeGroup(QStringLiteral("Горячая группа"), "se2From", "se2To", mSe2From, mSe2To);
     outer->addLayout(groups);
+    mHint = new QLabel(this);
+    mHint->setObjectName(QStringLiteral("IntervalsBreakHint"));
+    mHint->setToolTip(QStringLiteral(
+        "Разбиение с наименьшей суммой квадратов остатков двух прямых по всем кривым"));
+    mHint->hide();
+    outer->addWidget(mHint);
 
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -47,6 +53,12 @@ TFrmIntervals::TFrmIntervals(QWidget* parent)
     outer->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TFrmIntervals::bbOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint().expandedTo(QSize(248, 144)));
+}
+
+void TFrmIntervals::setHint(const QString& text) {
+    mHint->setText(text);
+    mHint->setVisible(!text.isEmpty());
     setFixedSize(sizeHint().expandedTo(QSize(248, 144)));
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLabel;
 class QSpinBox;
 class QPushButton;
 
@@ -23,6 +24,9 @@ public:
     // FormShow: the spin edits take the groups in force.
     void FormShow(kestrane::GroupRange cold, kestrane::GroupRange hot);
     void setAcceptor(Acceptor acceptor) { mAcceptor = std::move(acceptor); }
+    // The suggested split beside the user's values; empty hides it.
+    void setHint(const QString& text);
+    QLabel* hint() const { return mHint; }
 
 public slots:
     void bbOKClick();
@@ -34,5 +38,6 @@ private:
     QSpinBox* mSe1To = nullptr;
     QSpinBox* mSe2From = nullptr;
     QSpinBox* mSe2To = nullptr;
+    QLabel* mHint = nullptr;
     Acceptor mAcceptor;
 };

@@ -9,7 +9,12 @@
 
 const std::vector<MenuSpec>& MainMenus() {
     static const std::vector<MenuSpec> menus = {
-        {"Af1", "Файл"}, {"N5", "Опции"}, {"N25", "Модули"}, {"N6", "О программе"}};
+        {"Af1", "Файл"},
+        {"N5", "Опции"},
+        {"N25", "Модули"},
+        {"N6", "О программе"},
+        {"PeakIntensityMenu", "Интенсивность пика", "N5"},
+    };
     return menus;
 }
 
@@ -32,6 +37,10 @@ const std::vector<MenuItemSpec>& MainMenuItems() {
         {"N5", "N24", "Сбросить всё", "edit-delete"},
         {"N5", "N14", "Выделить максимумы", "edit-find"},
         {"N5", "N15", "Изменить погрешность пиков", "document-properties"},
+        {"N5", "PeakIntensityMenu", "Интенсивность пика", ""},
+        {"PeakIntensityMenu", "PeakIntensityHighest", "Наибольший отсчёт", ""},
+        {"PeakIntensityMenu", "PeakIntensityBaseline", "Над базовой линией", ""},
+        {"PeakIntensityMenu", "PeakIntensityArea", "Площадь над базовой линией", ""},
         {"N5", "N16", "Рассчитать температурные кривые", "x-office-spreadsheet"},
         {"N5", "N17", "Настройки", "preferences-system"},
         {"N25", "N26", "Обработка ВАХ", "utilities-system-monitor"},
@@ -73,6 +82,41 @@ QAction* MakeAction(QWidget& owner, const MenuItemSpec& item) {
 
 } // namespace
 
+namespace {
+
+const MenuSpec* FindSubmenu(const std::vector<MenuSpec>& menus, const char* parent,
+                            const char* name) {
+    for (const MenuSpec& m : menus) {
+        if (m.Parent != nullptr && qstrcmp(m.Parent, parent) == 0 && qstrcmp(m.Name, name) == 0) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+void FillMenu(QMainWindow& window, QMenu& menu, const char* key, const std::vector<MenuSpec>& menus,
+              const std::vector<MenuItemSpec>& items, QHash<QString, QAction*>& actions) {
+    for (const MenuItemSpec& item : items) {
+        if (qstrcmp(item.Menu, key) != 0) {
+            continue;
+        }
+        if (const MenuSpec* sub = FindSubmenu(menus, key, item.Name)) {
+            QMenu* submenu = menu.addMenu(QString::fromUtf8(sub->Caption));
+            submenu->setObjectName(QString::fromLatin1(sub->Name));
+            submenu->menuAction()->setObjectName(QString::fromLatin1(sub->Name));
+            FillMenu(window, *submenu, sub->Name, menus, items, actions);
+            continue;
+        }
+        QAction* action = MakeAction(window, item);
+        menu.addAction(action);
+        if (*item.Name != '\0') {
+            actions.insert(action->objectName(), action);
+        }
+    }
+}
+
+} // namespace
+
 QHash<QString, QAction*> BuildMenuBar(QMainWindow& window, const char* barName,
                                       const std::vector<MenuSpec>& menus,
                                       const std::vector<MenuItemSpec>& items) {
@@ -80,21 +124,16 @@ QHash<QString, QAction*> BuildMenuBar(QMainWindow& window, const char* barName,
     QMenuBar* bar = window.menuBar();
     bar->setObjectName(QString::fromLatin1(barName));
     for (const MenuSpec& menuDef : menus) {
+        if (menuDef.Parent != nullptr) {
+            continue;
+        }
         QMenu* menu = bar->addMenu(QString::fromUtf8(menuDef.Caption));
         const char* key = *menuDef.Name != '\0' ? menuDef.Name : menuDef.Caption;
         if (*menuDef.Name != '\0') {
             menu->setObjectName(QString::fromLatin1(menuDef.Name));
             menu->menuAction()->setObjectName(QString::fromLatin1(menuDef.Name));
         }
-        for (const MenuItemSpec& item : items) {
-            if (qstrcmp(item.Menu, key) == 0) {
-                QAction* action = MakeAction(window, item);
-                menu->addAction(action);
-                if (*item.Name != '\0') {
-                    actions.insert(action->objectName(), action);
-                }
-            }
-        }
+        FillMenu(window, *menu, key, menus, items, actions);
     }
     return actions;
 }

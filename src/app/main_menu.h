@@ -26,6 +26,8 @@ struct MenuItemSpec {
 struct MenuSpec {
     const char* Name; // empty when the menu has no object name
     const char* Caption;
+    // A submenu: the menu it opens from, where an item of the same name places it.
+    const char* Parent = nullptr;
 };
 
 const std::vector<MenuSpec>& MainMenus();

@@ -10,6 +10,7 @@
 #include "line_table_view.h"
 #include "main_menu.h"
 #include "peaks/exports.h"
+#include "peaks/stats_compute.h"
 #include "peaks/stats_table.h"
 #include "settings_window.h"
 #include "stats_panel.h"
@@ -24,6 +25,7 @@
 #include "workspace/spectrum_loading.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -34,6 +36,7 @@
 
 #include <exception>
 #include <set>
+#include <utility>
 
 static void InitIconResources() {
     Q_INIT_RESOURCE(icons);
@@ -142,6 +145,18 @@ void MainWindow::connectCommands() {
         });
     action(QStringLiteral("N23"))->setCheckable(true);
     action(QStringLiteral("N21"))->setCheckable(true);
+    auto* intensity = new QActionGroup(this);
+    for (const auto& [name, rule] :
+         {std::pair{"PeakIntensityHighest", kestrane::PeakIntensityRule::HighestSample},
+          std::pair{"PeakIntensityBaseline", kestrane::PeakIntensityRule::AboveBaseline},
+          std::pair{"PeakIntensityArea", kestrane::PeakIntensityRule::AreaAboveBaseline}}) {
+        QAction* choice = action(QString::fromLatin1(name));
+        choice->setCheckable(true);
+        choice->setChecked(rule == mWs.PeakIntensity.Rule);
+        intensity->addAction(choice);
+        connect(choice, &QAction::triggered, this,
+                [this, r = rule] { mCommands.guard([&] { PeakIntensityChosen(r); }); });
+    }
 
     connect(mValueList, &LineTableView::rangeChosen, action(QStringLiteral("N14")),
             &QAction::trigger);
@@ -399,6 +414,17 @@ void MainWindow::N24Click() {
 
 void MainWindow::N14Click() {
     runCommand([this] { kestrane::SearchPeaks(mWs); });
+}
+
+void MainWindow::PeakIntensityChosen(kestrane::PeakIntensityRule rule) {
+    runCommand([this, rule] {
+        mWs.PeakIntensity.Rule = rule;
+        // The marks stay; only what a mark's intensity is changes.
+        if (!mWs.PeakMarks.empty()) {
+            kestrane::RebuildPeakTable(mWs);
+            kestrane::RecomputeStats(mWs.Stats, mWs.PeakTable, mWs.WorkspaceDecimalSeparator);
+        }
+    });
 }
 
 void MainWindow::N15Click() {

@@ -68,6 +68,8 @@ public slots:
     void N18Click();
     void N21Click();
     void N12Click();
+    // "Опции → Интенсивность пика": the three checkable choices.
+    void PeakIntensityChosen(kestrane::PeakIntensityRule rule);
     void N24Click();
     void N14Click();
     void N15Click();

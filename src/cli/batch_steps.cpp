@@ -69,6 +69,18 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
             }
             step.Words.push_back(word);
         }
+        // A repeated last argument takes every following word of its kind that names no
+        // command.
+        if (!command->Args.empty() && IsRepeated(command->Args.back())) {
+            while (i < words.size() && FindStepCommand(words[i]) == nullptr) {
+                try {
+                    step.Numbers.push_back(ParseArgument(command->Args.back().Kind, words[i]));
+                } catch (const UsageError&) {
+                    break;
+                }
+                step.Words.push_back(words[i++]);
+            }
+        }
         steps.push_back(std::move(step));
     }
     return steps;

@@ -34,7 +34,9 @@ void SeriesChart::showSeries(const kestrane::fit::SeriesModel& model) {
         auto* graph = new DepthGraph(xAxis, yAxis);
         graph->setPoints(AsLinePoints(s));
         const QColor color = ToQColor(s.Color);
-        graph->setPen(QPen(color, std::max(1, s.PenWidth)));
+        const bool fitLine = s.Kind == kestrane::fit::SeriesKind::FastLine;
+        graph->setPen(mFitLinesOnTop && fitLine ? QPen(color.darker(160), std::max(2, s.PenWidth))
+                                                : QPen(color, std::max(1, s.PenWidth)));
         graph->setName(QString::fromStdString(s.Title));
         graph->setVisible(s.Visible);
         graph->setLineStyle(s.Kind == kestrane::fit::SeriesKind::Points ? QCPGraph::lsNone

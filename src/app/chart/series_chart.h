@@ -16,6 +16,8 @@ public:
     // Replaces the drawn series by the model's; the axes fit the data whenever the points
     // changed.
     void showSeries(const kestrane::fit::SeriesModel& model);
+    // Fit lines drawn thicker and darker than their curve's points, so they show over them.
+    void setFitLinesOnTop(bool onTop) { mFitLinesOnTop = onTop; }
 
     // hits (pixels of the chart widget):
     int seriesCount() const { return lineCount(); }
@@ -23,4 +25,7 @@ public:
     // The topmost visible series under pos, -1 when none.
     int seriesAt(QPoint pos) const { return lineAt(pos); }
     bool isOverSeries(int position, QPoint pos) const { return isOverLine(position, pos); }
+
+private:
+    bool mFitLinesOnTop = false;
 };

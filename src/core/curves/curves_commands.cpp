@@ -38,6 +38,35 @@ fit::Series FitLineSeries(const fit::Series& curve, int first, int last,
     return line;
 }
 
+bool LeftOut(const PointsLeftOut& leftOut, std::size_t series, int point) {
+    return series < leftOut.size() && point >= 1 &&
+           static_cast<std::size_t>(point) <= leftOut[series].size() &&
+           leftOut[series][static_cast<std::size_t>(point - 1)];
+}
+
+// Points first … last of the curve less the left-out ones; the fit the commands make when
+// some point of the group is left out.
+bool FitKeptPoints(const fit::Series& curve, std::size_t series, int first, int last,
+                   const PointsLeftOut& leftOut, fit::TLineFit& lineFit) {
+    const fit::TPointArr all = fit::SeriesPointRange(curve, first, last);
+    fit::TPointArr kept;
+    for (int j = first; j <= last; ++j) {
+        if (!LeftOut(leftOut, series, j)) {
+            kept.push_back(all[static_cast<std::size_t>(j - first)]);
+        }
+    }
+    return fit::FitLine(kept, lineFit);
+}
+
+bool AnyLeftOut(const PointsLeftOut& leftOut, std::size_t series, int first, int last) {
+    for (int j = first; j <= last; ++j) {
+        if (LeftOut(leftOut, series, j)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsBadBorders(const Error& e) {
     return std::string_view(e.what()) == "bad borders";
 }
@@ -45,7 +74,7 @@ bool IsBadBorders(const Error& e) {
 // The shared body of the three commands: remove own lines, then fit every curve that stood
 // on the chart before, adding its lines only when all of its fits and titles succeeded.
 FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupFit>& groups,
-                               std::uint8_t tag, char separator) {
+                               std::uint8_t tag, char separator, const PointsLeftOut& leftOut) {
     FitCommandResult result;
     fit::RemoveFitSeries(chart, tag);
     const std::size_t n = chart.Count();
@@ -63,6 +92,12 @@ FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupF
                                                                groups[g].Range->From,
                                                                groups[g].Range->To, fits[g])
                                          : fit::FitSeries(chart, static_cast<int>(i), fits[g]);
+                const int first = groups[g].Range ? groups[g].Range->From : 1;
+                const int last = groups[g].Range ? groups[g].Range->To
+                                                 : static_cast<int>(chart.Items[i].Points.size());
+                if (fitted && AnyLeftOut(leftOut, i, first, last)) {
+                    fitted = FitKeptPoints(chart.Items[i], i, first, last, leftOut, fits[g]);
+                }
             } catch (const Error& e) {
                 if (!IsBadBorders(e)) {
                     throw;
@@ -108,18 +143,19 @@ std::string FitTitle(std::string_view prefix, const fit::TLineFit& fit, char sep
 }
 
 FitCommandResult StandardProcessing(fit::SeriesModel& chart, const CurvesWindowState& state,
-                                    char separator) {
+                                    char separator, const PointsLeftOut& leftOut) {
     return ProcessCurves(chart, {{&state.ColdGroup, kColdPrefix}, {&state.HotGroup, kHotPrefix}},
-                         kStandardFitTag, separator);
+                         kStandardFitTag, separator, leftOut);
 }
 
 FitCommandResult ProcessHotGroup(fit::SeriesModel& chart, const CurvesWindowState& state,
-                                 char separator) {
-    return ProcessCurves(chart, {{&state.HotGroup, kHotPrefix}}, kHotFitTag, separator);
+                                 char separator, const PointsLeftOut& leftOut) {
+    return ProcessCurves(chart, {{&state.HotGroup, kHotPrefix}}, kHotFitTag, separator, leftOut);
 }
 
-FitCommandResult ProcessWholeCurves(fit::SeriesModel& chart, char separator) {
-    return ProcessCurves(chart, {{nullptr, kWholePrefix}}, kVisibleFitTag, separator);
+FitCommandResult ProcessWholeCurves(fit::SeriesModel& chart, char separator,
+                                    const PointsLeftOut& leftOut) {
+    return ProcessCurves(chart, {{nullptr, kWholePrefix}}, kVisibleFitTag, separator, leftOut);
 }
 
 void ClearAllFits(fit::SeriesModel& chart) {
@@ -148,7 +184,8 @@ bool AcceptGroupRanges(GroupRange cold, GroupRange hot, const fit::SeriesModel& 
 }
 
 RangesDialogResult ApplyGroupRanges(CurvesWindowState& state, fit::SeriesModel& chart,
-                                    GroupRange cold, GroupRange hot, char separator) {
+                                    GroupRange cold, GroupRange hot, char separator,
+                                    const PointsLeftOut& leftOut) {
     RangesDialogResult result;
     if (!AcceptGroupRanges(cold, hot, chart)) {
         return result;
@@ -157,7 +194,7 @@ RangesDialogResult ApplyGroupRanges(CurvesWindowState& state, fit::SeriesModel& 
     state.ColdGroup = cold;
     state.HotGroup = hot;
     try {
-        result.Processing = StandardProcessing(chart, state, separator);
+        result.Processing = StandardProcessing(chart, state, separator, leftOut);
     } catch (const Error& e) {
         result.Error = e.what();
     }

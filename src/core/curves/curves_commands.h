@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrane {
 
@@ -44,6 +45,10 @@ struct FitCommandResult {
     std::string Problem;
 };
 
+// Per chart series, per point: whether the point is left out of the fits. Series or points
+// past its end are kept; empty leaves every point in.
+using PointsLeftOut = std::vector<std::vector<bool>>;
+
 // The legend title of a fit line: prefix, then 1/A = −1/Slope, B and the error in the general
 // form with 4 digits. Throws kestrane::Error "Floating point division by zero" for a zero
 // slope.
@@ -53,13 +58,14 @@ std::string FitTitle(std::string_view prefix, const fit::TLineFit& fit, char sep
 // line per curve. A group that does not fit a curve stops the command there with
 // kFixRangesText; a zero slope stops it by throwing. Lines added before a stop stay.
 FitCommandResult StandardProcessing(fit::SeriesModel& chart, const CurvesWindowState& state,
-                                    char separator);
+                                    char separator, const PointsLeftOut& leftOut = {});
 // "Обработать горячую группу": likewise, one hot-group line per curve, tag 3.
 FitCommandResult ProcessHotGroup(fit::SeriesModel& chart, const CurvesWindowState& state,
-                                 char separator);
+                                 char separator, const PointsLeftOut& leftOut = {});
 // "Обработать МНК видимое": one line over each whole curve, tag 9. A curve without points
 // gets no line.
-FitCommandResult ProcessWholeCurves(fit::SeriesModel& chart, char separator);
+FitCommandResult ProcessWholeCurves(fit::SeriesModel& chart, char separator,
+                                    const PointsLeftOut& leftOut = {});
 // "Очистить все МНК".
 void ClearAllFits(fit::SeriesModel& chart);
 // A right click on a series; false when there is no such series.
@@ -77,7 +83,8 @@ struct RangesDialogResult {
 // bbOKClick: on acceptance stores the groups and runs the standard processing at once; the
 // dialog closes with OK even when that processing stops. Not accepted: nothing changes.
 RangesDialogResult ApplyGroupRanges(CurvesWindowState& state, fit::SeriesModel& chart,
-                                    GroupRange cold, GroupRange hot, char separator);
+                                    GroupRange cold, GroupRange hot, char separator,
+                                    const PointsLeftOut& leftOut = {});
 // What N8Click shows after the dialog.
 std::string RangesDialogMessage(bool accepted);
 

@@ -6,6 +6,7 @@
 #include "version.h"
 #include "workspace/probe_commands.h"
 #include "workspace/session_commands.h"
+#include "workspace/temperature_commands.h"
 
 #include <algorithm>
 #include <charconv>
@@ -121,6 +122,13 @@ const std::vector<CommandDef>& Commands() {
          "x-office-spreadsheet", {},
          "\"Рассчитать температурные кривые\": one Boltzmann plot per spectrum of the peak table.",
          "curves", &c::Curves},
+        {"peak-intensity", "main", "PeakIntensityMenu", "Опции", "Интенсивность пика", "", "",
+         {{K::Text, "RULE", "the checked choice of the submenu"}},
+         "\"Интенсивность пика\": what a peak's intensity is for the peak table, statistics, "
+         "exports and curves: highest (the found sample, the default), baseline (that sample "
+         "less a straight baseline through the means of the window's first and last 3 samples) "
+         "or area (the area above that baseline over the window). The marks stay.",
+         "peak-intensity baseline", &c::PeakIntensity},
         {"save-working-files", "main", "FrmMAIN", "", "", "", "", {},
          "Closing the program: write the line table to TableValues.txt of the working folder "
          "and the coefficients to the Coeffs.txt they were read from.",
@@ -178,6 +186,29 @@ const std::vector<CommandDef>& Commands() {
         {"export-curves", "curves", "Origin1", "Файл", "Экспорт данных в Origin", "", "",
          {kSaveFile}, "\"Экспорт данных в Origin\": write Curves.txt to FILE.",
          "export-curves out/Curves.txt", &c::ExportCurvesFile},
+        {"results", "curves", "TemperatureResultsExportCsv", "Файл",
+         "Экспорт таблицы температур (CSV)", "", "", {{K::Path, "FILE", "Сохранить таблицу температур"}},
+         "\"Экспорт таблицы температур (CSV)\": T, its standard uncertainty, the 95 % interval, "
+         "R² and points of the cold and hot group of every curve, written to FILE as CSV (one "
+         "row per spectrum); the same table is printed as tab-separated rows.",
+         "results out/temperatures.csv", &c::Results},
+        {"temperature-series", "curves", "TemperatureSeriesExportCsv", "Файл",
+         "Экспорт временного ряда температур (CSV)", "", "",
+         {{K::Path, "FILE", "Сохранить временной ряд температур"}},
+         "\"Экспорт временного ряда температур (CSV)\": T_cold and T_hot with their "
+         "uncertainties against the spectrum number and the container's date and time, "
+         "written to FILE as CSV; the rows are printed too.",
+         "temperature-series out/series.csv", &c::Series},
+        {"exclude", "curves", "ChartCurves", "", "", "", "",
+         {{K::Whole, "LINE...", "the line of the point clicked on the Boltzmann plot"}},
+         "A click on a point of the Boltzmann plot: leave the lines LINE (line-table rows) out "
+         "of every fit, in every spectrum; it holds when the curves are built again. Fits on "
+         "the chart are made again at once.",
+         "exclude 4 12", &c::Exclude},
+        {"include", "curves", "ChartCurves", "", "", "", "",
+         {{K::Whole, "LINE...", "the line of the hollow point clicked on the Boltzmann plot"}},
+         "A second click on a left-out point: take the lines LINE back into the fits.",
+         "include 4", &c::Include},
         // group ranges dialog
         {"groups", "intervals", "bbOK", "", "OK", "", "",
          {{K::Whole, "COLD_FROM", "seCold1"}, {K::Whole, "COLD_TO", "seCold2"},
@@ -189,6 +220,11 @@ const std::vector<CommandDef>& Commands() {
          "Close the ranges dialog with \"Отмена\": the groups stay, the window says "
          "\"Ввод отменен или данные не годятся\".",
          "groups-cancel", &c::GroupsCancel},
+        {"suggest-groups", "intervals", "IntervalsBreakHint", "", "", "", "", {},
+         "The cold/hot split that gives the least total squared residual of two straight "
+         "segments over all curves (each group keeps at least 3 points), printed as the groups "
+         "step that sets it; the ranges dialog shows it as a hint.",
+         "suggest-groups", &c::SuggestGroups},
         // I-V window
         {"iv-process-open", "vah", "N4", "Файл", "Обработать и открыть", "", "", {kCsvFile},
          "\"Обработать и открыть\": clear the chart, then as iv-process.",
@@ -364,14 +400,16 @@ CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words)
     if (def == nullptr) {
         throw CommandUsageError("unknown command '" + std::string(id) + "'");
     }
-    if (words.size() != def->Args.size()) {
+    const bool repeats = !def->Args.empty() && IsRepeated(def->Args.back());
+    if (repeats ? words.size() < def->Args.size() : words.size() != def->Args.size()) {
         throw CommandUsageError(std::string(id) + ": " + std::to_string(def->Args.size()) +
                                 " arguments needed, " + std::to_string(words.size()) + " given");
     }
     CommandCall call{def, words, {}};
     for (std::size_t i = 0; i < words.size(); ++i) {
         try {
-            call.Numbers.push_back(ParseArgument(def->Args[i].Kind, words[i]));
+            const CommandArg& arg = def->Args[std::min(i, def->Args.size() - 1)];
+            call.Numbers.push_back(ParseArgument(arg.Kind, words[i]));
         } catch (const CommandUsageError& e) {
             throw CommandUsageError(std::string(id) + ": " + e.what());
         }

@@ -23,9 +23,14 @@ enum class ArgKind {
 
 struct CommandArg {
     ArgKind Kind;
-    std::string_view Name; // as help shows it: "FILE", "NM"
+    std::string_view Name; // as help shows it: "FILE", "NM"; "LINE..." repeats (last only)
     std::string_view Asks; // what the window asks the user for it
 };
+
+// The last argument of a command may be given once or more: "exclude 3 5 7".
+inline bool IsRepeated(const CommandArg& arg) {
+    return arg.Name.ends_with("...");
+}
 
 // The windows, in the order help lists them. Caption is the window's own title.
 struct WindowInfo {

@@ -8,6 +8,9 @@
 #include "workspace/prompts.h"
 #include "workspace/workspace.h"
 
+#include <limits>
+#include <optional>
+
 namespace kestrane {
 
 void SearchPeaks(Workspace& ws, SearchThreads threads) {
@@ -31,12 +34,35 @@ void SearchPeaks(Workspace& ws, SearchThreads threads) {
     RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
 }
 
+namespace {
+
+// The wavelength of every data row (row r at r − 1); NaN where the text is no number, so
+// only the marks of that row are left out.
+std::vector<double> LineWavelengths(const Workspace& ws) {
+    std::vector<double> lambdas;
+    for (int r = 1; r < ws.Lines.RowCount(); ++r) {
+        const std::optional<double> value =
+            text::TryParseNumber(ws.Lines.Value(r), ws.WorkspaceDecimalSeparator);
+        lambdas.push_back(value.value_or(std::numeric_limits<double>::quiet_NaN()));
+    }
+    return lambdas;
+}
+
+} // namespace
+
 void RebuildPeakTable(Workspace& ws) {
     ClearPeakTable(ws);
+    const bool measured = ws.PeakIntensity.Rule != PeakIntensityRule::HighestSample;
+    const std::vector<double> lambdas = measured ? LineWavelengths(ws) : std::vector<double>{};
     for (const SpectrumMarks& m : ws.PeakMarks) {
         for (const Spectrum& s : ws.Spectra) {
             if (s.Id != m.SpectrumId)
                 continue;
+            if (measured) {
+                ws.PeakTable.push_back(
+                    MeasureMarkedPeaks(s, m, lambdas, 1, ws.PeakTolerance, ws.PeakIntensity));
+                continue;
+            }
             CurvePeaks c;
             c.Title = s.Title;
             c.Color = s.Color;
@@ -54,6 +80,20 @@ void RebuildPeakTable(Workspace& ws) {
     }
 }
 
+std::vector<std::optional<RecordingStamp>> PeakTableStamps(const Workspace& ws) {
+    std::vector<std::optional<RecordingStamp>> stamps;
+    for (const SpectrumMarks& m : ws.PeakMarks) {
+        for (const Spectrum& s : ws.Spectra) {
+            if (s.Id != m.SpectrumId)
+                continue;
+            const auto found = ws.Stamps.find(s.Id);
+            stamps.push_back(found == ws.Stamps.end() ? std::nullopt
+                                                      : std::optional(found->second));
+        }
+    }
+    return stamps;
+}
+
 void ClearPeakMarks(Workspace& ws) {
     ws.PeakMarks.clear();
 }
@@ -66,6 +106,7 @@ void ClearSpectra(Workspace& ws) {
     ws.Spectra.clear();
     ws.NextSpectrumId = 0;
     ws.Stats.Derived.clear();
+    ws.Stamps.clear();
     ClearPeakMarks(ws);
 }
 

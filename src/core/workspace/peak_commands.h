@@ -2,6 +2,10 @@
 #pragma once
 
 #include "peaks/spectra_search.h"
+#include "spectra/container_stamp.h"
+
+#include <optional>
+#include <vector>
 
 namespace kestrane {
 
@@ -11,8 +15,10 @@ class Prompts;
 // "Выделить максимумы": every active line in every spectrum; rebuilds PeakMarks and PeakTable
 // and refreshes the statistics. `threads` only changes how long it takes.
 void SearchPeaks(Workspace& ws, SearchThreads threads = SearchThreads::Auto);
-// PeakTable from PeakMarks and the current spectra.
+// PeakTable from PeakMarks and the current spectra, each peak measured by ws.PeakIntensity.
 void RebuildPeakTable(Workspace& ws);
+// The recording time of each peak table entry's spectrum (nothing for text spectra).
+std::vector<std::optional<RecordingStamp>> PeakTableStamps(const Workspace& ws);
 void ClearPeakMarks(Workspace& ws);
 void ClearPeakTable(Workspace& ws);
 // "Очистить": spectra, ids, derived columns and marks.

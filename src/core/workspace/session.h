@@ -5,6 +5,7 @@
 
 #include "curves/coefficient_settings.h"
 #include "curves/curves_commands.h"
+#include "curves/point_selection.h"
 #include "fit/series_model.h"
 #include "iv/energy_zero.h"
 #include "iv/iv_processing.h"
@@ -22,6 +23,7 @@ struct Session {
     CoefficientSettings Coefficients;
     fit::SeriesModel Curves;
     CurvesWindowState CurvesState;
+    PointSelection CurvesSelection; // the lines of the curves' points and those left out
     fit::SeriesModel IV;
     iv::ProcessingState IVState;
     // The I-V window's options: the derivatives' smoothing, the probe and gas, the Te range,

@@ -315,13 +315,15 @@ void Curves(CommandContext& c) {
         c.Ask.TakeMessages();
         throw Error(kNoPeakDataText);
     }
+    c.S.CurvesSelection.RecordCurves(c.S.Main.PeakTable, c.S.Coefficients.Table(), c.S.Main.FirstK);
 }
 
 void Groups(CommandContext& c) {
     RequireCurves(c);
     const RangesDialogResult dialog =
         ApplyGroupRanges(c.S.CurvesState, c.S.Curves, {c.Call.Whole(0), c.Call.Whole(1)},
-                         {c.Call.Whole(2), c.Call.Whole(3)}, Separator(c));
+                         {c.Call.Whole(2), c.Call.Whole(3)}, Separator(c),
+                         SelectionLeftOut(c.S.Curves, c.S.CurvesSelection));
     if (!dialog.Accepted) {
         throw Error(kRangesRejectedText);
     }
@@ -338,17 +340,20 @@ void GroupsCancel(CommandContext& c) {
 
 void FitStandard(CommandContext& c) {
     RequireCurves(c);
-    ReportFits(c, StandardProcessing(c.S.Curves, c.S.CurvesState, Separator(c)));
+    ReportFits(c, StandardProcessing(c.S.Curves, c.S.CurvesState, Separator(c),
+                                     SelectionLeftOut(c.S.Curves, c.S.CurvesSelection)));
 }
 
 void FitHot(CommandContext& c) {
     RequireCurves(c);
-    ReportFits(c, ProcessHotGroup(c.S.Curves, c.S.CurvesState, Separator(c)));
+    ReportFits(c, ProcessHotGroup(c.S.Curves, c.S.CurvesState, Separator(c),
+                                  SelectionLeftOut(c.S.Curves, c.S.CurvesSelection)));
 }
 
 void FitVisible(CommandContext& c) {
     RequireCurves(c);
-    ReportFits(c, ProcessWholeCurves(c.S.Curves, Separator(c)));
+    ReportFits(c, ProcessWholeCurves(c.S.Curves, Separator(c),
+                                     SelectionLeftOut(c.S.Curves, c.S.CurvesSelection)));
 }
 
 void FitClear(CommandContext& c) {

@@ -1,6 +1,7 @@
 // Attaching what the readers return to the workspace.
 #include "workspace/spectrum_loading.h"
 
+#include "spectra/container_stamp.h"
 #include "spectra/text_spectrum.h"
 #include "workspace/workspace.h"
 
@@ -22,9 +23,15 @@ void LoadContainerSpectra(Workspace& workspace, const std::filesystem::path& fil
 }
 
 void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader) {
+    const std::vector<std::optional<RecordingStamp>> stamps = ContainerSpectrumStamps(reader);
+    std::size_t n = 0;
     for (int c = 0; c < reader.CurveCount(); ++c) {
         for (Spectrum& spectrum : CurveSpectra(reader, c)) {
-            workspace.AttachSpectrum(std::move(spectrum), kColorBlack);
+            const int id = workspace.AttachSpectrum(std::move(spectrum), kColorBlack).Id;
+            if (n < stamps.size() && stamps[n]) {
+                workspace.Stamps[id] = *stamps[n];
+            }
+            ++n;
         }
     }
 }

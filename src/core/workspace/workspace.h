@@ -3,12 +3,15 @@
 
 #include "peaks/chooser.h"
 #include "peaks/line_table.h"
+#include "peaks/peak_intensity.h"
 #include "peaks/peak_types.h"
 #include "peaks/range_drag.h"
 #include "peaks/stats_table.h"
+#include "spectra/container_stamp.h"
 #include "spectra/spectrum.h"
 #include "text/locale_forms.h"
 
+#include <map>
 #include <random>
 #include <string>
 
@@ -33,6 +36,10 @@ public:
     StatsTable Stats; // the statistics grid; its derived columns are Stats.Derived
     std::string ChooserResult;
     ChooserControls Chooser;
+    // How the peak table measures a found peak; the default is the search's own sample.
+    PeakIntensitySettings PeakIntensity;
+    // The recording time of container spectra, by spectrum id.
+    std::map<int, RecordingStamp> Stamps;
 
     // non-property methods:
     // Gives S its id and colour and appends it to the set. ColorTrigger is red for text

@@ -141,8 +141,15 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"export-peaks", fixed({Path("out/Peaks.txt")})},
         {"export-peaks-origin", fixed({Path("out/PeaksForOrigin.txt")})},
         {"export-stats", fixed({Path("out/Stats.txt")})},
+        {"peak-intensity", fixed({"baseline"})},
+        {"peak-intensity", fixed({"highest"})},
         {"curves", fixed({})},
         {"fit-standard", fixed({})},
+        {"exclude", fixed({"4", "12"})},
+        {"include", fixed({"4"})},
+        {"suggest-groups", fixed({})},
+        {"results", fixed({Path("out/temperatures.csv")})},
+        {"temperature-series", fixed({Path("out/series.csv")})},
         {"fit-hot", fixed({})},
         {"fit-visible", fixed({})},
         {"groups", fixed({"1", "9", "10", "23"})},
@@ -184,7 +191,8 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
     }
     for (const char* file :
          {"out/Peaks.txt", "out/PeaksForOrigin.txt", "out/Stats.txt", "out/Curves.txt",
-          "probe_1 - filtered.csv", "out/params.csv", "out/sweeps.csv"}) {
+          "out/temperatures.csv", "out/series.csv", "probe_1 - filtered.csv", "out/params.csv",
+          "out/sweeps.csv"}) {
         EXPECT_TRUE(fs::exists(dir / file)) << file;
     }
 }
