@@ -189,10 +189,9 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
     for (const CommandDef& c : Commands()) {
         EXPECT_EQ(ran.count(std::string(c.Id)), 1U) << c.Id << " has no headless step";
     }
-    for (const char* file :
-         {"out/Peaks.txt", "out/PeaksForOrigin.txt", "out/Stats.txt", "out/Curves.txt",
-          "out/temperatures.csv", "out/series.csv", "probe_1 - filtered.csv", "out/params.csv",
-          "out/sweeps.csv"}) {
+    for (const char* file : {"out/Peaks.txt", "out/PeaksForOrigin.txt", "out/Stats.txt",
+                             "out/Curves.txt", "out/temperatures.csv", "out/series.csv",
+                             "probe_1 - filtered.csv", "out/params.csv", "out/sweeps.csv"}) {
         EXPECT_TRUE(fs::exists(dir / file)) << file;
     }
 }
