@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that every relative link of the Markdown files below a folder leads to a file.
+"""Checks that every relative link of the Markdown and HTML pages below a folder leads to a file.
 
 Run over an installed tree (cmake --install ... --prefix P; then P/share/doc/kestrane) it
 finds links that hold only in the source tree."""
@@ -8,11 +8,14 @@ import re
 import sys
 
 LINK = re.compile(r"\]\(([^)\s]+)\)")
+HREF = re.compile(r'(?:href|src)="([^"]+)"')
 
 
 def broken_links(root):
-    for page in sorted(root.rglob("*.md")):
-        for target in LINK.findall(page.read_text(encoding="utf-8")):
+    pages = sorted(root.rglob("*.md")) + sorted(root.rglob("*.html"))
+    for page in pages:
+        links = LINK if page.suffix == ".md" else HREF
+        for target in links.findall(page.read_text(encoding="utf-8")):
             if re.match(r"^[a-z]+:", target) or target.startswith("#"):
                 continue
             path = target.split("#", 1)[0]

@@ -37,3 +37,9 @@ bool LoadQtTranslations(QApplication& app) {
     delete translator;
     return false;
 }
+
+void SetUpApplication(QApplication& app) {
+    QApplication::setOrganizationName(QStringLiteral("kestrane"));
+    QApplication::setApplicationName(QStringLiteral("kestrane"));
+    LoadQtTranslations(app);
+}

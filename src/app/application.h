@@ -18,3 +18,7 @@ public:
 // Qt's translations for the system's language, Russian when there are none for it; false
 // when neither could be loaded.
 bool LoadQtTranslations(QApplication& app);
+
+// What the program sets up before its first window: its names for QSettings (and no display
+// name, which X11 would append to every caption) and Qt's translations.
+void SetUpApplication(QApplication& app);

@@ -5,10 +5,7 @@
 
 int main(int argc, char** argv) {
     KestraneApplication app(argc, argv);
-    // No display name: window captions stay exactly the program's own texts.
-    QApplication::setOrganizationName(QStringLiteral("kestrane"));
-    QApplication::setApplicationName(QStringLiteral("kestrane"));
-    LoadQtTranslations(app);
+    SetUpApplication(app);
     MainWindow window;
     const SignalClose signalClose(window);
     window.show();

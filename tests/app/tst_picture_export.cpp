@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -176,6 +177,61 @@ private slots:
             }
         }
         QCOMPARE(blueOutside, 0);
+    }
+
+    // EMF and WMF carry no clip of the chart's own: labels of peaks outside the shown band
+    // are left out of the picture, as they are off the screen, and the pale fill of their
+    // boxes with them.
+    void labelsOffThePlotStayOutOfVectorPictures_data() {
+        QTest::addColumn<int>("index");
+        QTest::newRow("emf") << 2;
+        QTest::newRow("wmf") << 3;
+    }
+    void labelsOffThePlotStayOutOfVectorPictures() {
+        QFETCH(int, index);
+        SpectraChart* chart = window->chart();
+        QStringList labels;
+        for (const PeakLabel& l : chart->peakLabels()) {
+            labels.append(l.Text);
+        }
+        QCOMPARE(labels.size(), 2);
+        const auto picture = [&](const QString& name) {
+            const QString path =
+                dir.filePath(name + (index == 3 ? QStringLiteral(".wmf") : QStringLiteral(".emf")));
+            prompts->SaveAnswers = {kestrane::FileChoice{path.toStdString(), index}};
+            window->action(QStringLiteral("N13"))->trigger();
+            if (index == 3) {
+                return WmfToSvg(path);
+            }
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            return EmfToSvg(file.readAll());
+        };
+        const auto shown = [&](const QString& svg) {
+            QStringList found;
+            for (const QString& text : labels) {
+                const QRegularExpression element(
+                    QStringLiteral(">\\s*(<!\\[CDATA\\[)?%1(\\]\\]>)?\\s*<")
+                        .arg(QRegularExpression::escape(text)));
+                if (svg.contains(element)) {
+                    found.append(text);
+                }
+            }
+            return found;
+        };
+        // The readers name the box's colour: emf2svg in hex, wmf2svg by the nearest name.
+        const QRegularExpression labelFill(QStringLiteral("#ffffe1|lightyellow"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        const QString inView = picture(QStringLiteral("in_view"));
+        QVERIFY(!inView.isEmpty());
+        QCOMPARE(shown(inView), labels);
+        QVERIFY(inView.contains(labelFill));
+        chart->xAxis->setRange(500, 600); // the peaks sit near 410
+        chart->replot();
+        const QString offView = picture(QStringLiteral("off_view"));
+        QVERIFY(offView.contains(QStringLiteral("Spectrum1"))); // the legend is still there
+        QCOMPARE(shown(offView), QStringList());
+        QVERIFY(!offView.contains(labelFill));
     }
 
     // "Печать" lays the chart out at its size on screen and scales it to the page.

@@ -236,6 +236,8 @@ private slots:
     void captionsAreExactlyTheProgramsTexts() {
         WorkFolder folder;
         folder.write(QStringLiteral("TableValues.txt"), "1\r\n");
+        // The program's own set-up: a display name there would reach every caption on X11.
+        SetUpApplication(*qApp);
         ScriptedPrompts prompts;
         MainWindow window(&prompts);
         window.show();
@@ -248,8 +250,9 @@ private slots:
     }
 
     void qtsOwnDialogsSpeakRussian() {
-        QVERIFY(LoadQtTranslations(*qApp));
+        SetUpApplication(*qApp);
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QVERIFY(LoadQtTranslations(*qApp));
     }
 
     void aTerminationSignalClosesLikeTheWindowsClose_data() {

@@ -2,6 +2,7 @@
 #include "chart/canvas_paint_engine.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QPainterPath>
 #include <QTextItem>
 
@@ -14,6 +15,39 @@ namespace {
 std::uint32_t ToColorRef(const QColor& c) {
     return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
            (static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+kp::Point Rounded(const QPointF& p) {
+    return {static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))};
+}
+
+// Liang-Barsky: the part of a segment inside `clip`, if any.
+std::optional<QLineF> ClipSegment(const QLineF& line, const QRectF& clip) {
+    const double dx = line.dx();
+    const double dy = line.dy();
+    double t0 = 0;
+    double t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {line.x1() - clip.left(), clip.right() - line.x1(), line.y1() - clip.top(),
+                         clip.bottom() - line.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) {
+            return std::nullopt;
+        }
+    }
+    return QLineF(line.pointAt(t0), line.pointAt(t1));
 }
 
 } // namespace
@@ -47,9 +81,16 @@ void CanvasPaintEngine::updateState(const QPaintEngineState& state) {
     }
 }
 
+std::optional<QRectF> CanvasPaintEngine::deviceClip() const {
+    const QPainter* p = painter();
+    if (p == nullptr || !p->hasClipping()) {
+        return std::nullopt;
+    }
+    return mTransform.mapRect(p->clipBoundingRect());
+}
+
 kp::Point CanvasPaintEngine::Map(const QPointF& p) const {
-    const QPointF m = mTransform.map(p);
-    return {static_cast<int>(std::lround(m.x())), static_cast<int>(std::lround(m.y()))};
+    return Rounded(mTransform.map(p));
 }
 
 std::vector<kp::Point> CanvasPaintEngine::MapAll(const QPolygonF& polygon) const {
@@ -106,20 +147,33 @@ void CanvasPaintEngine::applyBrush() {
 
 void CanvasPaintEngine::drawLines(const QLineF* lines, int count) {
     applyPen();
+    const std::optional<QRectF> clip = deviceClip();
     for (int i = 0; i < count; ++i) {
-        mCanvas.Polyline({Map(lines[i].p1()), Map(lines[i].p2())});
+        const QLineF line(mTransform.map(lines[i].p1()), mTransform.map(lines[i].p2()));
+        const std::optional<QLineF> kept = clip ? ClipSegment(line, *clip) : line;
+        if (kept) {
+            mCanvas.Polyline({Rounded(kept->p1()), Rounded(kept->p2())});
+        }
     }
 }
 
 void CanvasPaintEngine::drawRects(const QRectF* rects, int count) {
     applyPen();
     applyBrush();
+    const std::optional<QRectF> clip = deviceClip();
     for (int i = 0; i < count; ++i) {
         if (mTransform.isRotating()) {
             mCanvas.Polygon(MapAll(QPolygonF(rects[i])));
             continue;
         }
-        mCanvas.Rectangle(Map(rects[i].topLeft()), Map(rects[i].bottomRight()));
+        QRectF r = mTransform.mapRect(rects[i]);
+        if (clip) {
+            r = r.intersected(*clip);
+            if (r.isEmpty()) {
+                continue;
+            }
+        }
+        mCanvas.Rectangle(Rounded(r.topLeft()), Rounded(r.bottomRight()));
     }
 }
 
@@ -168,7 +222,21 @@ void CanvasPaintEngine::drawTextItem(const QPointF& p, const QTextItem& textItem
     f.Bold = font.bold();
     mCanvas.SetFont(f, ToColorRef(mPen.color()));
     // Qt gives the baseline; the writers place text by its top-left corner.
-    mCanvas.Text(Map(QPointF(p.x(), p.y() - fm.ascent())), textItem.text().toStdString());
+    const QPointF topLeft(p.x(), p.y() - fm.ascent());
+    const kp::Point at = Map(topLeft);
+    const std::string text = textItem.text().toStdString();
+    if (const std::optional<QRectF> clip = deviceClip()) {
+        const QRectF box = mTransform.mapRect(
+            QRectF(topLeft, QSizeF(fm.horizontalAdvance(textItem.text()), fm.height())));
+        if (!clip->intersects(box)) {
+            return;
+        }
+        if (!clip->contains(box)) {
+            mCanvas.ClippedText(at, text, {Rounded(clip->topLeft()), Rounded(clip->bottomRight())});
+            return;
+        }
+    }
+    mCanvas.Text(at, text);
 }
 
 void CanvasPaintEngine::drawPixmap(const QRectF&, const QPixmap&, const QRectF&) {

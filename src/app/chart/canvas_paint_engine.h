@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 
 #include <memory>
+#include <optional>
 
 class CanvasPaintEngine : public QPaintEngine {
 public:
@@ -28,6 +29,9 @@ public:
 private:
     void applyPen();
     void applyBrush();
+    // The painter's clip in device pixels, when it has one: picture formats get no clip state,
+    // so what lies outside is cut here.
+    std::optional<QRectF> deviceClip() const;
     kestrane::picture::Point Map(const QPointF& p) const;
     std::vector<kestrane::picture::Point> MapAll(const QPolygonF& polygon) const;
 

@@ -142,6 +142,17 @@ void EmfCanvas::Text(kp::Point at, const std::string& utf8) {
     TextOutW(Dc(mDc), at.X, at.Y, chars.data(), static_cast<INT>(chars.size()));
 }
 
+void EmfCanvas::ClippedText(kp::Point at, const std::string& utf8, kp::Rect clip) {
+    const QString text = QString::fromStdString(utf8);
+    if (text.isEmpty()) {
+        return;
+    }
+    std::vector<WCHAR> chars(text.utf16(), text.utf16() + text.size());
+    const RECT r{clip.TopLeft.X, clip.TopLeft.Y, clip.BottomRight.X, clip.BottomRight.Y};
+    ExtTextOutW(Dc(mDc), at.X, at.Y, ETO_CLIPPED, &r, chars.data(), static_cast<UINT>(chars.size()),
+                nullptr);
+}
+
 std::string EmfCanvas::Finish() {
     HENHMETAFILE mf = CloseEnhMetaFileWithFILE(Dc(mDc));
     mDc = 0;

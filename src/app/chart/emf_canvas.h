@@ -21,6 +21,8 @@ public:
     void Rectangle(kestrane::picture::Point topLeft, kestrane::picture::Point bottomRight) override;
     void Ellipse(kestrane::picture::Point topLeft, kestrane::picture::Point bottomRight) override;
     void Text(kestrane::picture::Point at, const std::string& utf8) override;
+    void ClippedText(kestrane::picture::Point at, const std::string& utf8,
+                     kestrane::picture::Rect clip) override;
 
     // Closes the metafile and returns its bytes; throws kestrane::Error when it failed.
     std::string Finish();

@@ -12,6 +12,11 @@ struct Point {
     int Y = 0;
 };
 
+struct Rect {
+    Point TopLeft;
+    Point BottomRight;
+};
+
 enum class PenStyle { Solid, Dash, Dot, DashDot, None };
 
 // Colours are 0x00BBGGRR, as everywhere in the program.
@@ -47,6 +52,9 @@ public:
     virtual void Ellipse(Point topLeft, Point bottomRight) = 0;
     // Text with its top-left corner at `at`; UTF-8.
     virtual void Text(Point at, const std::string& utf8) = 0;
+    // Text that crosses the edge of a clipped area (a peak label at the plot's border): what
+    // lies outside `clip` is not drawn.
+    virtual void ClippedText(Point at, const std::string& utf8, Rect clip) = 0;
 };
 
 } // namespace kestrane::picture

@@ -24,6 +24,8 @@ constexpr std::uint16_t kPolygon = 0x0324;
 constexpr std::uint16_t kRectangle = 0x041B;
 constexpr std::uint16_t kEllipse = 0x0418;
 constexpr std::uint16_t kTextOut = 0x0521;
+constexpr std::uint16_t kExtTextOut = 0x0A32;
+constexpr std::uint16_t kEtoClipped = 0x0004;
 constexpr std::size_t kMaxPolyPoints = 8000; // keeps every record well inside 16-bit counts
 
 std::uint16_t Coord(int v) {
@@ -190,6 +192,24 @@ void WmfWriter::Text(Point at, const std::string& utf8) {
     p.push_back(Coord(at.Y));
     p.push_back(Coord(at.X));
     Record(kTextOut, p);
+}
+
+void WmfWriter::ClippedText(Point at, const std::string& utf8, Rect clip) {
+    std::string bytes = text::Utf8ToCp1251(utf8);
+    if (bytes.empty()) {
+        return;
+    }
+    bytes.resize(std::min<std::size_t>(bytes.size(), 4000));
+    std::vector<std::uint16_t> p{Coord(at.Y),
+                                 Coord(at.X),
+                                 static_cast<std::uint16_t>(bytes.size()),
+                                 kEtoClipped,
+                                 Coord(clip.TopLeft.X),
+                                 Coord(clip.TopLeft.Y),
+                                 Coord(clip.BottomRight.X),
+                                 Coord(clip.BottomRight.Y)};
+    PutBytes(p, bytes);
+    Record(kExtTextOut, p);
 }
 
 std::string WmfWriter::Finish() {

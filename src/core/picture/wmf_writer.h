@@ -24,6 +24,7 @@ public:
     void Rectangle(Point topLeft, Point bottomRight) override;
     void Ellipse(Point topLeft, Point bottomRight) override;
     void Text(Point at, const std::string& utf8) override;
+    void ClippedText(Point at, const std::string& utf8, Rect clip) override;
 
     // The whole file, ended by the EOF record.
     std::string Finish();

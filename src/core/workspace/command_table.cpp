@@ -73,8 +73,9 @@ const std::vector<CommandDef>& Commands() {
          "\"Открыть\" with FILE read as a spectra container.", "open-spectrs run.bin",
          &c::OpenContainer},
         {"add", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
-         "\"Добавить\": add the spectra of FILE (type by extension as for open); after a peak "
-         "search the peaks are searched again in all spectra.",
+         "\"Добавить\": add the spectra of FILE (type by extension as for open); when the "
+         "statistics grid shows a search (a search or range, then a stats-pick) the peaks are "
+         "searched again in all spectra and the grid recomputed.",
          "add band.spectrs", &c::Add},
         {"add-txt", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\" with FILE read as a text spectrum.", "add-txt scan.dat", &c::AddText},

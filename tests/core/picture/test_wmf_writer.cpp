@@ -94,4 +94,23 @@ TEST(WmfWriter, ClampsCoordinatesToSixteenBits) {
     EXPECT_EQ(records.at(0x041B), 1);
 }
 
+// Text crossing a clipped edge goes out as ExtTextOut with ETO_CLIPPED and the clip rectangle
+// (left, top, right, bottom), so readers cut it where the screen does.
+TEST(WmfWriter, ClippedTextCarriesItsRectangle) {
+    kestrane::picture::WmfWriter w(200, 100);
+    w.SetFont({"Arial", 11, false}, 0);
+    w.ClippedText({30, 8}, "1234", {{20, 10}, {180, 90}});
+    const std::string file = w.Finish();
+    EXPECT_EQ(Records(file).at(0x0A32), 1);
+    const std::size_t text = file.find("1234");
+    ASSERT_NE(text, std::string::npos);
+    // Y, X, length, options, then the rectangle, right before the string.
+    const std::size_t params = text - 16;
+    EXPECT_EQ(Word(file, params - 2), 0x0A32);
+    const std::uint16_t expected[] = {8, 30, 4, 0x0004, 20, 10, 180, 90};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(Word(file, params + 2 * i), expected[i]) << "word " << i;
+    }
+}
+
 } // namespace
