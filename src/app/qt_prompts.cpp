@@ -1,11 +1,14 @@
 // Dialogs behind the Prompts interface.
 #include "qt_prompts.h"
 
+#include "signal_close.h"
 #include "version.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+
+#include <iostream>
 
 QStringList QtNameFilters(const std::string& filter) {
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
@@ -26,6 +29,10 @@ QStringList QtNameFilters(const std::string& filter) {
 }
 
 void QtPrompts::Message(kestrane::MessageKind kind, const std::string& text) {
+    if (ClosingOnSignal()) {
+        std::cerr << kestrane::kApplicationTitle << ": " << text << '\n';
+        return;
+    }
     const QString title = QString::fromUtf8(kestrane::kApplicationTitle);
     const QString body = QString::fromStdString(text);
     switch (kind) {

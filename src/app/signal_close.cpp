@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 volatile std::sig_atomic_t gWriteEnd = -1;
+bool gClosingOnSignal = false;
 
 extern "C" void OnCloseSignal(int number) {
     const int saved = errno;
@@ -27,6 +28,10 @@ extern "C" void OnCloseSignal(int number) {
 }
 
 } // namespace
+
+bool ClosingOnSignal() {
+    return gClosingOnSignal;
+}
 
 SignalClose::SignalClose(QWidget& window) : mWindow(window) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, mPipe) != 0) {
@@ -53,6 +58,7 @@ SignalClose::~SignalClose() {
         std::signal(number, SIG_DFL);
     }
     gWriteEnd = -1;
+    gClosingOnSignal = false;
     ::close(mPipe[0]);
     ::close(mPipe[1]);
 }
@@ -61,6 +67,7 @@ void SignalClose::onSignal() {
     char bytes[16];
     while (::read(mPipe[1], bytes, sizeof bytes) > 0) {
     }
+    gClosingOnSignal = true;
     // A dialog waiting for an answer is cancelled first, so the command behind it ends before
     // the window closes. Bounded: a box that refuses to close must not hang the program.
     for (int i = 0; i < 16; ++i) {

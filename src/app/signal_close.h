@@ -7,6 +7,10 @@
 class QSocketNotifier;
 class QWidget;
 
+// True from a termination signal until its SignalClose is gone: nobody may be there to answer a
+// message box, so the close path's messages go to the standard error stream instead.
+bool ClosingOnSignal();
+
 class SignalClose : public QObject {
     Q_OBJECT
 public:

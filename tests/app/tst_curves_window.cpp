@@ -137,10 +137,16 @@ private slots:
         SeriesChart* chart = curves->chart();
         chart->resize(700, 500);
         chart->replot();
-        // A point of line II of the second curve (series 5), away from the other lines.
+        // A point of line II of the second curve (series 5) that no other line covers, from
+        // the end, so the test does not hang on where the layout puts the lines.
         const auto& line = curves->model().Items[5];
-        const auto& p = line.Points.back();
-        const QPoint at = chart->pixelOf(5, p.X, p.Y);
+        QPoint at;
+        for (auto p = line.Points.rbegin(); p != line.Points.rend(); ++p) {
+            at = chart->pixelOf(5, p->X, p->Y);
+            if (chart->seriesAt(at) == 5) {
+                break;
+            }
+        }
         QCOMPARE(chart->seriesAt(at), 5);
         Press(chart, at, Qt::LeftButton);
         Release(chart, at, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "chart/series_chart.h"
 #include "support/window_fixture.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -125,6 +126,54 @@ private slots:
         // A hidden series is not hit.
         QCOMPARE(chart->seriesAt(chart->pixelOf(0, 30, 3)), -1);
         QCOMPARE(clicked.size(), 1);
+    }
+
+    // Glyphs that reach below the font's descent (the underscores of file names such as
+    // probe_1) are drawn whole in the legend, not cut at the entry's edge.
+    void legendTitlesKeepTheirUnderscores_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("underscores") << QStringLiteral("___");
+        QTest::newRow("file name") << QStringLiteral("probe_1_gjy");
+        QTest::newRow("cyrillic") << QStringLiteral("зонд_ру");
+    }
+    void legendTitlesKeepTheirUnderscores() {
+        QFETCH(QString, title);
+        SeriesModel m;
+        m.Append(MakeSeries(title.toStdString(), 0x0000FF, SeriesKind::Line, 1, 0, 6));
+        chart->showSeries(m);
+        const QImage shot = chart->grab().toImage();
+        const CheckLegendItem* item = chart->legendItem(0);
+        QVERIFY(item != nullptr);
+        // Rows of dark ink about the title, in the chart and drawn alone without any clip.
+        const auto inkRows = [](const QImage& image, const QRect& area) {
+            int rows = 0;
+            for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom());
+                 ++y) {
+                for (int x = std::max(0, area.left());
+                     x <= std::min(image.width() - 1, area.right()); ++x) {
+                    if (qGray(image.pixel(x, y)) < 110) {
+                        ++rows;
+                        break;
+                    }
+                }
+            }
+            return rows;
+        };
+        const QRect boxed = item->outerRect();
+        const int textLeft = item->boxRect().right() + 5 + 18 + 3;
+        const QRect around(textLeft, boxed.top() - 8, boxed.right() - textLeft + 40,
+                           boxed.height() + 16);
+        QImage alone(400, 100, QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter painter(&alone);
+            painter.setFont(item->font());
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(10, 50), title);
+        }
+        const int expected = inkRows(alone, alone.rect());
+        QVERIFY(expected > 0);
+        QCOMPARE(inkRows(shot, around), expected);
     }
 
     // A rebuild with the same counts but other data fits the axes again; a zoom lasts until

@@ -7,6 +7,7 @@
 #include "error.h"
 #include "main_menu.h"
 #include "main_window.h"
+#include "qt_prompts.h"
 #include "settings_window.h"
 #include "signal_close.h"
 #include "support/scripted_prompts.h"
@@ -277,6 +278,24 @@ private slots:
         }
         // The line table went to its file as at a close from the window.
         QCOMPARE(folder.read(QStringLiteral("TableValues.txt")), QByteArray("1\r\n2\r\n"));
+    }
+
+    // After a signal nobody may be at the screen: a message of the close path (a kept .bak)
+    // must not wait for an answer and keep the program running.
+    void messagesAfterATerminationSignalOpenNoBox() {
+        QWidget window;
+        const SignalClose close(window);
+        std::raise(SIGTERM);
+        QTRY_VERIFY(ClosingOnSignal());
+        auto boxSeen = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [boxSeen] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                *boxSeen = true;
+                modal->close();
+            }
+        });
+        QtPrompts(&window).Warning("Файл TableValues.txt был изменён другой программой");
+        QVERIFY(!*boxSeen);
     }
 
     void windowsReopenWhereTheyWereLeft() {

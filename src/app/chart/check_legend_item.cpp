@@ -46,7 +46,14 @@ void CheckLegendItem::draw(QCPPainter* painter) {
 QSize CheckLegendItem::minimumOuterSizeHint() const {
     const QFontMetrics fm(mFont);
     const QSize text = fm.size(0, mTitle);
-    return QSize(kBox + kGap + kStroke + kGap + text.width(), qMax(text.height(), kBox)) +
+    // Some glyphs reach past the font's ascent or descent (an underscore lies at the very
+    // bottom and its hinted pixels one below); the entry clips to its rectangle, so it keeps
+    // room for them on both sides of the centred text.
+    const QRect ink = fm.boundingRect(mTitle);
+    const int overhang =
+        std::max({0, ink.bottom() + 1 - fm.descent(), -ink.top() - fm.ascent()}) + 1;
+    return QSize(kBox + kGap + kStroke + kGap + text.width(),
+                 qMax(text.height() + 2 * overhang, kBox)) +
            QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
 }
 
