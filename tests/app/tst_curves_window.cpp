@@ -141,8 +141,8 @@ private slots:
         // the end, so the test does not hang on where the layout puts the lines.
         const auto& line = curves->model().Items[5];
         QPoint at;
-        for (auto p = line.Points.rbegin(); p != line.Points.rend(); ++p) {
-            at = chart->pixelOf(5, p->X, p->Y);
+        for (std::size_t i = line.Points.size(); i-- > 0;) {
+            at = chart->pixelOf(5, line.Points[i].X, line.Points[i].Y);
             if (chart->seriesAt(at) == 5) {
                 break;
             }
