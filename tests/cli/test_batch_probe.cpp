@@ -78,6 +78,13 @@ TEST(BatchProbe, FolderGivesOneRowPerSweepAndBadSettingsFail) {
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(rows[1].rfind("probe_1,", 0), 0U) << rows[1];
     EXPECT_NE(rows[1].find(",301,3,"), std::string::npos) << rows[1];
+    // Several sources in one step: files and folders alike.
+    const BatchResult many = folder.Run(
+        {"-q", "iv-window", "301", "3", "iv-params-files", "many.csv", "probe_2.csv", "sweeps"});
+    ASSERT_EQ(many.Exit, 0) << many.Err;
+    const std::vector<std::string> manyRows = Lines(ReadBytes(folder / "many.csv"));
+    ASSERT_EQ(manyRows.size(), 4U);
+    EXPECT_EQ(manyRows[1].rfind("probe_2,", 0), 0U) << manyRows[1];
 
     struct Case {
         Args args;

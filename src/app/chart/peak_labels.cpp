@@ -1,6 +1,9 @@
 // Peak labels and the mouse overlay of the spectra chart.
 #include "chart/peak_labels.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr int kLift = 10; // pixels between the point and its label
 }
@@ -11,10 +14,26 @@ PeakLabels::PeakLabels(QCustomPlot* plot, QCPAxisRect* rect)
     mFont.setPointSize(8);
 }
 
+namespace {
+
+// A peak of infinite intensity has no pixel: it is pinned far outside the plot, where the clip
+// hides it, instead of turning infinity into an integer.
+double FinitePixel(double pixel) {
+    return std::isnan(pixel) ? -1e6 : std::clamp(pixel, -1e6, 1e6);
+}
+
+QPointF PixelOf(const QCPAxisRect& rect, const PeakLabel& label) {
+    return {FinitePixel(rect.axis(QCPAxis::atBottom)->coordToPixel(label.X)),
+            FinitePixel(rect.axis(QCPAxis::atLeft)->coordToPixel(label.Y))};
+}
+
+} // namespace
+
 QRect PeakLabels::labelRect(const PeakLabel& label) const {
     const QFontMetrics fm(mFont);
-    const int px = qRound(mRect->axis(QCPAxis::atBottom)->coordToPixel(label.X));
-    const int py = qRound(mRect->axis(QCPAxis::atLeft)->coordToPixel(label.Y));
+    const QPointF pixel = PixelOf(*mRect, label);
+    const int px = qRound(pixel.x());
+    const int py = qRound(pixel.y());
     const QSize size = fm.size(0, label.Text) + QSize(8, 2);
     QRect r(QPoint(0, 0), size);
     r.moveCenter(QPoint(px, py - kLift - size.height() / 2));
@@ -36,9 +55,7 @@ void PeakLabels::draw(QCPPainter* painter) {
     for (const PeakLabel& label : mLabels) {
         painter->setClipRect(mRect->rect().translated(label.DepthOffset));
         const QRect box = labelRect(label);
-        const QPointF point(mRect->axis(QCPAxis::atBottom)->coordToPixel(label.X),
-                            mRect->axis(QCPAxis::atLeft)->coordToPixel(label.Y));
-        const QPointF at = point + QPointF(label.DepthOffset);
+        const QPointF at = PixelOf(*mRect, label) + QPointF(label.DepthOffset);
         painter->setPen(QPen(label.Color, 1));
         painter->drawLine(at, QPointF(at.x(), box.bottom() + 1));
         painter->setBrush(QColor(255, 255, 225, 235));

@@ -141,11 +141,20 @@ struct LittleFloats {
         At -= 4 * n;
         return *this;
     }
-    friend LittleFloats operator+(LittleFloats a, difference_type n) { return a += n; }
-    friend LittleFloats operator+(difference_type n, LittleFloats a) { return a += n; }
-    friend LittleFloats operator-(LittleFloats a, difference_type n) { return a -= n; }
-    friend difference_type operator-(LittleFloats a, LittleFloats b) { return (a.At - b.At) / 4; }
-    friend auto operator<=>(LittleFloats a, LittleFloats b) = default;
+    // The iterator concepts ask for the whole set; not every operator is called.
+    [[maybe_unused]] friend LittleFloats operator+(LittleFloats a, difference_type n) {
+        return a += n;
+    }
+    [[maybe_unused]] friend LittleFloats operator+(difference_type n, LittleFloats a) {
+        return a += n;
+    }
+    [[maybe_unused]] friend LittleFloats operator-(LittleFloats a, difference_type n) {
+        return a -= n;
+    }
+    [[maybe_unused]] friend difference_type operator-(LittleFloats a, LittleFloats b) {
+        return (a.At - b.At) / 4;
+    }
+    [[maybe_unused]] friend auto operator<=>(LittleFloats a, LittleFloats b) = default;
 };
 
 // Fresh heap pages arrive one fault per 4 KiB as they are first written, and a fault costs

@@ -305,8 +305,8 @@ const std::vector<CommandDef>& Commands() {
          "iv-params out/params.csv", &c::IvParams, kKeepsSession},
         {"iv-params-files", "vah", "", "", "", "", "",
          {{K::Path, "OUT", "the CSV file written"},
-          {K::Path, "SOURCE", "a raw oscilloscope CSV or a folder of them"}},
-         "Plasma parameters of raw sweeps: SOURCE is one raw oscilloscope CSV or a folder whose "
+          {K::Path, "SOURCE...", "raw oscilloscope CSVs or folders of them"}},
+         "Plasma parameters of raw sweeps: each SOURCE is a raw oscilloscope CSV or a folder whose "
          "*.csv files are read (not the \" - filtered.csv\" ones); one CSV row per sweep in OUT, "
          "sweeps that fail get their reason in the last column.",
          "iv-params-files out/sweeps.csv sweeps", &c::IvParamsFiles, kKeepsSession},

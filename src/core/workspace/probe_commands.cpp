@@ -95,13 +95,17 @@ void IvParams(CommandContext& c) {
 }
 
 void IvParamsFiles(CommandContext& c) {
-    const fs::path source = c.Word(1);
-    std::error_code ec;
-    if (!fs::exists(source, ec)) {
-        throw Error(source.string() + ": no such file or folder");
+    std::vector<fs::path> sources;
+    for (std::size_t i = 1; i < c.Call.Words.size(); ++i) {
+        const fs::path source = c.Word(i);
+        std::error_code ec;
+        if (!fs::exists(source, ec)) {
+            throw Error(source.string() + ": no such file or folder");
+        }
+        sources.push_back(source);
     }
     const std::vector<iv::ProbeRow> rows =
-        iv::AnalyseSweepFiles({source}, c.S.Probe, c.S.Main.WorkspaceDecimalSeparator);
+        iv::AnalyseSweepFiles(sources, c.S.Probe, c.S.Main.WorkspaceDecimalSeparator);
     iv::WriteProbeTableCsv(c.Word(0), rows);
     NoteFailures(c, rows);
     c.Out.Note("written " + std::to_string(rows.size()) + " rows to " + c.Word(0));
