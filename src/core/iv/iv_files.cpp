@@ -96,8 +96,7 @@ RawSampleList ReadRawFile(const fs::path& fileName, char separator,
     return ExtractSweep(std::string_view(buffer.data(), size), separator, progress);
 }
 
-void AddSeriesFromList(fit::SeriesModel& chart, const RawSampleList& samples,
-                       const std::string& title) {
+IVCurve CurveFromSamples(const RawSampleList& samples, const std::string& title) {
     IVCurve curve;
     std::vector<fit::SeriesPoint> points;
     points.reserve(samples.size());
@@ -106,7 +105,12 @@ void AddSeriesFromList(fit::SeriesModel& chart, const RawSampleList& samples,
     }
     curve.SetPoints(std::move(points));
     curve.Title = title;
-    chart.AppendAutoColor(std::move(curve));
+    return curve;
+}
+
+void AddSeriesFromList(fit::SeriesModel& chart, const RawSampleList& samples,
+                       const std::string& title) {
+    chart.AppendAutoColor(CurveFromSamples(samples, title));
 }
 
 void WriteFilteredFile(const RawSampleList& samples, const fs::path& fileName) {

@@ -15,6 +15,8 @@ namespace kestrane::iv {
 RawSampleList ReadRawFile(const std::filesystem::path& fileName, char separator,
                           const ProgressCallback& progress = {});
 
+// A curve of the samples, sorted by X, titled `title`.
+IVCurve CurveFromSamples(const RawSampleList& samples, const std::string& title);
 // Appends a curve of the samples (sorted by X) with an automatic colour.
 void AddSeriesFromList(fit::SeriesModel& chart, const RawSampleList& samples,
                        const std::string& title);

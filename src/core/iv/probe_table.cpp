@@ -158,16 +158,8 @@ ProbeRow AnalyseSweepFile(const fs::path& fileName, const ProbeSettings& setting
     ProbeRow row;
     row.Curve = CurveTitleFromFileName(fileName);
     try {
-        const RawSampleList samples = ReadRawFile(fileName, separator);
-        IVCurve curve;
-        std::vector<fit::SeriesPoint> points;
-        points.reserve(samples.size());
-        for (const TPointFloat_cl& s : samples) {
-            points.push_back({s.X, s.Y});
-        }
-        curve.SetPoints(std::move(points));
-        curve.Title = row.Curve;
-        row.Parameters = AnalyseProbeCurve(curve, settings);
+        row.Parameters = AnalyseProbeCurve(
+            CurveFromSamples(ReadRawFile(fileName, separator), row.Curve), settings);
     } catch (const Error& e) {
         row.Error = e.what();
     }
