@@ -30,13 +30,14 @@ SpectraChart& Chart() {
             s.Id = k;
             s.Title = "spectrum " + std::to_string(k);
             s.Color = static_cast<kestrane::Color>(0x203040 * (k + 1)) & 0xFFFFFF;
-            s.Points.resize(kPoints);
+            std::vector<kestrane::SpectrumPoint>& points = s.Points.Edit();
+            points.resize(kPoints);
             for (int i = 0; i < kPoints; ++i) {
                 const double x = 200.0 + 700.0 * i / kPoints;
                 // A noisy baseline with narrow lines, like an emission spectrum.
                 const double line = 5000.0 * std::exp(-std::pow(std::fmod(x, 37.0) - 18.0, 2) * 40);
-                s.Points[static_cast<std::size_t>(i)] = {x, 100.0 * k + line +
-                                                                30.0 * std::sin(i * 0.37 + k)};
+                points[static_cast<std::size_t>(i)] = {x, 100.0 * k + line +
+                                                              30.0 * std::sin(i * 0.37 + k)};
             }
         }
         c->showSpectra(set);

@@ -26,13 +26,13 @@ constexpr double kTolerance = 0.075;
 kestrane::Spectrum MakeSpectrum(int s) {
     kestrane::Spectrum spectrum;
     spectrum.Id = s;
-    spectrum.Points.resize(kPoints);
+    std::vector<kestrane::SpectrumPoint>& points = spectrum.Points.Edit();
+    points.resize(kPoints);
     for (std::size_t i = 0; i < kPoints; ++i) {
         const std::uint64_t h = (static_cast<std::uint64_t>(i) * 2654435761ULL +
                                  static_cast<std::uint64_t>(s) * 40503ULL) %
                                 4294967296ULL;
-        spectrum.Points[i] = {200.0 + static_cast<double>(i) * 0.0008,
-                              static_cast<double>((h >> 8) % 1000)};
+        points[i] = {200.0 + static_cast<double>(i) * 0.0008, static_cast<double>((h >> 8) % 1000)};
     }
     return spectrum;
 }

@@ -157,9 +157,10 @@ std::vector<CurvePeaks> SearchRun(const TSpectrsReader& reader) {
         spectrum.Title = info.Title;
         const std::vector<float>& x = *info.Samples.X;
         for (const std::vector<float>& column : *info.Samples.Y) {
-            spectrum.Points.resize(x.size());
+            std::vector<SpectrumPoint>& points = spectrum.Points.Edit();
+            points.resize(x.size());
             for (std::size_t i = 0; i < x.size(); ++i) {
-                spectrum.Points[i] = {x[i], column[i]};
+                points[i] = {x[i], column[i]};
             }
             peaks.push_back(MeasuredPeaks(spectrum, Lambdas(), 1, kTolerance, kRule));
         }

@@ -373,7 +373,7 @@ void TFrmVAH::buildParametersDock() {
 std::uint64_t TFrmVAH::curvesFingerprint() const {
     std::uint64_t h = mCurves.Count();
     for (const kestrane::fit::Series& s : mCurves.Items) {
-        h = h * 0x100000001B3ULL ^ PointsFingerprint(s.Points);
+        h = h * 0x100000001B3ULL ^ PointsFingerprint(s.Points.Get());
     }
     return h;
 }

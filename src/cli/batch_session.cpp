@@ -13,12 +13,14 @@ namespace kestrane::cli {
 BatchSession::BatchSession(std::ostream& out, std::ostream& err, bool quiet)
     : out_(out), err_(err), quiet_(quiet) {
     // Colours beyond the palette are random in the windows; a batch run repeats itself.
-    session_.Main.SeedRandom(1);
-    session_.Coefficients.Create(fs::path(), session_.Main.FirstK,
-                                 session_.Main.WorkspaceDecimalSeparator);
+    Session& session = runner_.State();
+    session.Main.SeedRandom(1);
+    session.Coefficients.Create(fs::path(), session.Main.FirstK,
+                                session.Main.WorkspaceDecimalSeparator);
 }
 
 void BatchSession::LoadWorkingFiles(const fs::path& folder) {
+    Session& session_ = runner_.State();
     session_.Folder = folder;
     const fs::path lines = folder / kLineTableFileName;
     const LineTableLoad load = LoadLineTable(lines, session_.Main);
@@ -35,7 +37,7 @@ void BatchSession::LoadWorkingFiles(const fs::path& folder) {
 }
 
 void BatchSession::Run(const Step& step) {
-    RunCommand(session_, step, *this);
+    runner_.Run(step, *this);
 }
 
 void BatchSession::Status(const std::string& text) {

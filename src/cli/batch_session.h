@@ -5,6 +5,7 @@
 #include "batch_steps.h"
 #include "workspace/command_table.h"
 #include "workspace/session.h"
+#include "workspace/session_runner.h"
 
 #include <filesystem>
 #include <ostream>
@@ -20,10 +21,12 @@ public:
     // optional. A file that does not read is reported on `err`, as the windows report it.
     void LoadWorkingFiles(const std::filesystem::path& folder);
 
-    // Runs one step; throws kestrane::Error with the program's message when it fails.
+    // Runs one step as the windows do (undo steps, the script); throws kestrane::Error with
+    // the program's message when it fails.
     void Run(const Step& step);
 
-    const Session& State() const { return session_; }
+    const Session& State() const { return runner_.State(); }
+    const SessionRunner& Runner() const { return runner_; }
 
     // CommandOutput:
     void Status(const std::string& text) override;
@@ -37,7 +40,7 @@ private:
     std::ostream& err_;
     bool quiet_;
     bool progressShown_ = false;
-    Session session_;
+    SessionRunner runner_;
 };
 
 // make-examples: writes the example data set into the folder given.

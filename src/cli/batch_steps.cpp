@@ -20,7 +20,8 @@ const std::vector<CommandDef>& ToolCommands() {
          "Write the synthetic example data set (band spectra, working files, probe sweeps) "
          "into DIR.",
          "make-examples examples",
-         &RunMakeExamples},
+         &RunMakeExamples,
+         kKeepsSession},
     };
     return commands;
 }
@@ -93,7 +94,15 @@ void CommandHelp(std::ostream& out, const CommandDef& c) {
     for (const CommandArg& a : c.Args) {
         out << ' ' << a.Name;
     }
-    out << "\n      " << c.Help << "\n      e.g. " << c.Example << "\n";
+    out << "\n      " << c.Help << "\n";
+    if (!c.Caption.empty()) {
+        out << "      window: ";
+        if (!c.Menu.empty()) {
+            out << c.Menu << " → ";
+        }
+        out << c.Caption << "\n";
+    }
+    out << "      e.g. " << c.Example << "\n";
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "batch_steps.h"
 #include "error.h"
 #include "version.h"
+#include "workspace/session_script.h"
 
 #include <CLI/CLI.hpp>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 using namespace kestrane::cli;
 
@@ -27,6 +30,25 @@ constexpr const char* kSampleHelp =
     "\\\n"
     "    curves fit-standard export-curves out/Curves.txt\n";
 
+// The steps of a session script; throws UsageError "FILE: line N: ...".
+std::vector<Step> ReadScript(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw UsageError(file + ": cannot read the script");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<Step> steps;
+    try {
+        for (kestrane::ScriptStep& step : kestrane::ParseScript(text.str(), &FindStepCommand)) {
+            steps.push_back(std::move(step.Call));
+        }
+    } catch (const kestrane::ScriptError& e) {
+        throw UsageError(file + ": " + e.what());
+    }
+    return steps;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,12 +63,17 @@ int main(int argc, char** argv) {
     app.add_flag("-k,--keep-going", keepGoing,
                  "A failing step prints its message and the run goes on with the next step, as "
                  "the windows do; the exit status is then 1");
+    std::string script;
+    app.add_option("-s,--script", script,
+                   "Run the steps of a session script (see docs/scripts.md) before the steps "
+                   "given; file names in it are taken from the current folder, as on the "
+                   "command line");
     // Everything from the first command on is the step list, negative numbers included.
     app.prefix_command();
-    app.footer(
-        std::string("\nUsage: kestrane-batch [OPTIONS] COMMAND [ARGS...] [COMMAND [ARGS...]] "
-                    "...\n") +
-        CommandsHelp() + kExitCodesHelp + kSampleHelp);
+    app.footer(std::string("\nUsage: kestrane-batch [OPTIONS] [--script FILE] COMMAND [ARGS...] "
+                           "[COMMAND [ARGS...]] "
+                           "...\n") +
+               CommandsHelp() + kExitCodesHelp + kSampleHelp);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -60,7 +87,12 @@ int main(int argc, char** argv) {
 
     std::vector<Step> steps;
     try {
-        steps = ParseSteps(app.remaining());
+        if (!script.empty()) {
+            steps = ReadScript(script);
+        }
+        for (Step& step : ParseSteps(app.remaining())) {
+            steps.push_back(std::move(step));
+        }
     } catch (const UsageError& e) {
         std::cerr << "kestrane-batch: " << e.what() << "\n";
         return kExitUsage;

@@ -188,7 +188,7 @@ private slots:
         chart->showSeries(m); // the same points: the zoom stays
         QCOMPARE(chart->xAxis->range(), QCPRange(10, 20));
         for (Series& s : m.Items) {
-            for (auto& p : s.Points) {
+            for (auto& p : s.Points.Edit()) {
                 p.X = 1000 + 8 * p.X;
             }
         }
@@ -197,11 +197,11 @@ private slots:
         QVERIFY2(x.lower < 1000 && x.lower > 980 && x.upper > 1400 && x.upper < 1420,
                  qPrintable(QStringLiteral("%1..%2").arg(x.lower).arg(x.upper)));
         // A change of one value in the middle of a curve counts too.
-        m.Items[0].Points[3].Y = 500;
+        m.Items[0].Points.Edit()[3].Y = 500;
         chart->showSeries(m);
         QVERIFY(chart->yAxis->range().contains(500));
         // Points that cannot be drawn do not spoil the fit.
-        m.Items[0].Points[3].Y = std::numeric_limits<double>::infinity();
+        m.Items[0].Points.Edit()[3].Y = std::numeric_limits<double>::infinity();
         chart->showSeries(m);
         QVERIFY(chart->yAxis->range().upper < 100);
     }

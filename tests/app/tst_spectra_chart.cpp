@@ -116,8 +116,8 @@ private slots:
     void labelsShowRoundedIntensitiesOfMarkedPointsOnly() {
         LoadThree(true);
         auto& ws = window->workspace();
-        ws.Spectra[0].Points[3].Y = 12.5;
-        ws.Spectra[0].Points[6].Y = 13.5;
+        ws.Spectra[0].Points.Edit()[3].Y = 12.5;
+        ws.Spectra[0].Points.Edit()[6].Y = 13.5;
         ws.PeakMarks[0].MarkedPoints = {3, 6};
         ws.PeakMarks[0].MarkedRows = {1, 2};
         window->refresh();

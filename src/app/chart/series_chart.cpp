@@ -30,7 +30,7 @@ void SeriesChart::showSeries(const kestrane::fit::SeriesModel& model) {
     std::vector<DepthGraph*> graphs;
     std::vector<LegendEntry> legendEntries;
     for (const kestrane::fit::Series& s : model.Items) {
-        fingerprint = fingerprint * 0x100000001B3ULL ^ PointsFingerprint(s.Points);
+        fingerprint = fingerprint * 0x100000001B3ULL ^ PointsFingerprint(s.Points.Get());
         auto* graph = new DepthGraph(xAxis, yAxis);
         graph->setPoints(AsLinePoints(s));
         const QColor color = ToQColor(s.Color);
@@ -51,7 +51,7 @@ void SeriesChart::showSeries(const kestrane::fit::SeriesModel& model) {
     replaceLines(std::move(graphs));
     fitWhenChanged(fingerprint, [&](DataBounds& bounds) {
         for (const kestrane::fit::Series& s : model.Items) {
-            bounds.add(s.Points);
+            bounds.add(s.Points.Get());
         }
     });
     showLegend(legendEntries);

@@ -25,7 +25,7 @@ void SpectraChart::showSpectra(const kestrane::SpectrumSet& spectra) {
     std::vector<std::uint64_t> fingerprints;
     std::uint64_t whole = spectra.size();
     for (const kestrane::Spectrum& s : spectra) {
-        fingerprints.push_back(PointsFingerprint(s.Points));
+        fingerprints.push_back(PointsFingerprint(s.Points.Get()));
         whole = whole * 0x100000001B3ULL ^ fingerprints.back();
     }
     std::vector<DepthGraph*> graphs;
@@ -53,7 +53,7 @@ void SpectraChart::showSpectra(const kestrane::SpectrumSet& spectra) {
     mFingerprints = std::move(fingerprints);
     fitWhenChanged(whole, [&](DataBounds& bounds) {
         for (const kestrane::Spectrum& s : spectra) {
-            bounds.add(s.Points);
+            bounds.add(s.Points.Get());
         }
     });
     std::vector<LegendEntry> legendEntries;

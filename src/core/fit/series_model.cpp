@@ -16,9 +16,11 @@ bool XLess(double a, double b) {
 } // namespace
 
 void Series::AddXY(double x, double y) {
-    auto at = std::upper_bound(Points.begin(), Points.end(), x,
-                               [](double v, const SeriesPoint& p) { return XLess(v, p.X); });
-    Points.insert(at, SeriesPoint{x, y});
+    const auto at = std::upper_bound(Points.begin(), Points.end(), x,
+                                     [](double v, const SeriesPoint& p) { return XLess(v, p.X); }) -
+                    Points.begin();
+    std::vector<SeriesPoint>& points = Points.Edit();
+    points.insert(points.begin() + at, SeriesPoint{x, y});
 }
 
 void Series::SetPoints(std::vector<SeriesPoint> points) {

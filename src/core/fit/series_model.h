@@ -28,7 +28,7 @@ struct Series {
     SeriesKind Kind = SeriesKind::Line;
     bool Visible = true; // legend check box; hidden series still take part in every command
     int PenWidth = 1;
-    std::vector<SeriesPoint> Points; // ascending X, equal X in order of adding
+    SharedPoints<SeriesPoint> Points; // ascending X, equal X in order of adding; shared with copies
 
     // Inserts after every point whose X is not greater (NaN sorts last).
     void AddXY(double x, double y);

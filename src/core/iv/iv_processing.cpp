@@ -212,7 +212,7 @@ bool CompareWithTheory(fit::SeriesModel& chart, ProcessingState& state) {
         // shifted.
         const double scale = maxY > 0 && std::isfinite(maxY) ? theoryMaxY / maxY : 1.0;
         const double shift = std::isfinite(minX) ? theoryMinX - minX : 0.0;
-        for (fit::SeriesPoint& p : curve.Points) {
+        for (fit::SeriesPoint& p : curve.Points.Edit()) {
             p.X += shift;
             p.Y *= scale;
         }
@@ -253,8 +253,11 @@ bool TrimAll(fit::SeriesModel& chart, ProcessingState& state, double xA, double 
         while (end > begin && pts[end - 1].X > xR) {
             --end;
         }
-        pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(end), pts.end());
-        pts.erase(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(begin));
+        if (begin == 0 && end == pts.size()) {
+            continue; // nothing cut: the points stay shared with undo steps
+        }
+        pts = std::vector<fit::SeriesPoint>(pts.begin() + static_cast<std::ptrdiff_t>(begin),
+                                            pts.begin() + static_cast<std::ptrdiff_t>(end));
     }
     state.LeftCutoff = 0.0;
     state.RightCutoff = 1.0;

@@ -1,6 +1,8 @@
 // Spectrum, the spectrum set and the rules by which a read spectrum joins the set.
 #pragma once
 
+#include "spectra/shared_points.h"
+
 #include <cstdint>
 #include <random>
 #include <span>
@@ -22,7 +24,8 @@ struct Spectrum {
     std::string Title;
     ::kestrane::Color Color = 0;
     bool Shown = true; // legend check box; hidden spectra still take part in every command
-    std::vector<SpectrumPoint> Points; // ascending X, equal X in order of adding
+    // Ascending X, equal X in order of adding; shared with copies (undo steps, the charts).
+    SharedPoints<SpectrumPoint> Points;
 
     // Puts `points` (in reading order) into Points in ascending X, equal X keeping their
     // order. A stable sort, so a descending file is not quadratic.

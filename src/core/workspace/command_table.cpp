@@ -42,15 +42,11 @@ const std::vector<WindowInfo>& Windows() {
 
 const std::vector<MenuInfo>& Menus() {
     static const std::vector<MenuInfo> menus = {
-        {"main", "Af1", "Файл"},
-        {"main", "N5", "Опции"},
-        {"main", "N25", "Модули"},
-        {"main", "N6", "О программе"},
-        {"curves", "", "Файл"},
-        {"curves", "", "Опции"},
-        {"vah", "N1", "Файл"},
-        {"vah", "N5", "Опции"},
-        {"vah", "N11", "Корректировка данных"},
+        {"main", "Af1", "Файл"},       {"main", "", "Правка"},
+        {"main", "N5", "Опции"},       {"main", "N25", "Модули"},
+        {"main", "N6", "О программе"}, {"curves", "", "Файл"},
+        {"curves", "", "Опции"},       {"vah", "N1", "Файл"},
+        {"vah", "N5", "Опции"},        {"vah", "N11", "Корректировка данных"},
     };
     return menus;
 }
@@ -82,6 +78,13 @@ const std::vector<CommandDef>& Commands() {
         {"add-spectrs", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\" with FILE read as a spectra container.", "add-spectrs run.bin",
          &c::AddContainer},
+        {"undo", "main", "EditUndo", "Правка", "Отменить", "Ctrl+Z", "edit-undo", {},
+         "Undo: put every window back as it was before the last command that changed it "
+         "(up to 100 steps).",
+         "undo", &c::Undo, kKeepsSession},
+        {"redo", "main", "EditRedo", "Правка", "Повторить", "Ctrl+Shift+Z; Ctrl+Y", "edit-redo",
+         {}, "Redo: take back the last undo; a new command forgets what could be redone.",
+         "redo", &c::Redo, kKeepsSession},
         {"clear", "main", "N12", "Опции", "Очистить", "", "edit-clear", {},
          "\"Очистить\": remove every spectrum and the peak marks.", "clear", &c::Clear},
         {"reset", "main", "N24", "Опции", "Сбросить всё", "", "edit-delete", {},
@@ -114,11 +117,11 @@ const std::vector<CommandDef>& Commands() {
          "move-mark 1 3 120", &c::MoveMark},
         {"export-peaks", "main", "N4", "Файл", "Сохранить пики", "", "document-save", {kSaveFile},
          "\"Сохранить пики\": write Peaks.txt to FILE.", "export-peaks out/Peaks.txt",
-         &c::ExportPeaksFile},
+         &c::ExportPeaksFile, kKeepsSession},
         {"export-peaks-origin", "main", "Origin1", "Файл", "Экспорт пиков в Origin", "",
          "document-send", {kSaveFile},
          "\"Экспорт пиков в Origin\": write PeaksForOrigin.txt to FILE.",
-         "export-peaks-origin out/PeaksForOrigin.txt", &c::ExportPeaksOriginFile},
+         "export-peaks-origin out/PeaksForOrigin.txt", &c::ExportPeaksOriginFile, kKeepsSession},
         {"curves", "main", "N16", "Опции", "Рассчитать температурные кривые", "",
          "x-office-spreadsheet", {},
          "\"Рассчитать температурные кривые\": one Boltzmann plot per spectrum of the peak table.",
@@ -133,7 +136,7 @@ const std::vector<CommandDef>& Commands() {
         {"save-working-files", "main", "FrmMAIN", "", "", "", "", {},
          "Closing the program: write the line table to TableValues.txt of the working folder "
          "and the coefficients to the Coeffs.txt they were read from.",
-         "save-working-files", &c::SaveWorkingFiles},
+         "save-working-files", &c::SaveWorkingFiles, kKeepsSession},
         // statistics grid and its popup menu
         {"stats-pick", "stats", "StatsCombo", "", "", "", "",
          {{K::Whole, "LINE", "the line picked in the input row"}},
@@ -151,7 +154,7 @@ const std::vector<CommandDef>& Commands() {
          &c::StatsRefresh},
         {"export-stats", "stats", "Origin2", "", "Экспортировать в Origin", "", "", {kSaveFile},
          "\"Экспортировать в Origin\": write the statistics (Stats.txt) to FILE.",
-         "export-stats out/Stats.txt", &c::ExportStatsFile},
+         "export-stats out/Stats.txt", &c::ExportStatsFile, kKeepsSession},
         // statistics chooser dialog
         {"stats-ratio", "chooser", "rbST", "", "", "", "",
          {{K::Real, "K", "fseCoeff"}, {K::Whole, "A", "the first spectrum column"},
@@ -186,20 +189,20 @@ const std::vector<CommandDef>& Commands() {
          "\"Очистить все МНК\": remove the fit lines.", "fit-clear", &c::FitClear},
         {"export-curves", "curves", "Origin1", "Файл", "Экспорт данных в Origin", "", "",
          {kSaveFile}, "\"Экспорт данных в Origin\": write Curves.txt to FILE.",
-         "export-curves out/Curves.txt", &c::ExportCurvesFile},
+         "export-curves out/Curves.txt", &c::ExportCurvesFile, kKeepsSession},
         {"results", "curves", "TemperatureResultsExportCsv", "Файл",
          "Экспорт таблицы температур (CSV)", "", "", {{K::Path, "FILE", "Сохранить таблицу температур"}},
          "\"Экспорт таблицы температур (CSV)\": T, its standard uncertainty, the 95 % interval, "
          "R² and points of the cold and hot group of every curve, written to FILE as CSV (one "
          "row per spectrum); the same table is printed as tab-separated rows.",
-         "results out/temperatures.csv", &c::Results},
+         "results out/temperatures.csv", &c::Results, kKeepsSession},
         {"temperature-series", "curves", "TemperatureSeriesExportCsv", "Файл",
          "Экспорт временного ряда температур (CSV)", "", "",
          {{K::Path, "FILE", "Сохранить временной ряд температур"}},
          "\"Экспорт временного ряда температур (CSV)\": T_cold and T_hot with their "
          "uncertainties against the spectrum number and the container's date and time, "
          "written to FILE as CSV; the rows are printed too.",
-         "temperature-series out/series.csv", &c::Series},
+         "temperature-series out/series.csv", &c::Series, kKeepsSession},
         {"exclude", "curves", "ChartCurves", "", "", "", "",
          {{K::Whole, "LINE...", "the line of the point clicked on the Boltzmann plot"}},
          "A click on a point of the Boltzmann plot: leave the lines LINE (line-table rows) out "
@@ -220,12 +223,12 @@ const std::vector<CommandDef>& Commands() {
         {"groups-cancel", "intervals", "bbCancel", "", "Отмена", "", "", {},
          "Close the ranges dialog with \"Отмена\": the groups stay, the window says "
          "\"Ввод отменен или данные не годятся\".",
-         "groups-cancel", &c::GroupsCancel},
+         "groups-cancel", &c::GroupsCancel, kKeepsSession},
         {"suggest-groups", "intervals", "IntervalsBreakHint", "", "", "", "", {},
          "The cold/hot split that gives the least total squared residual of two straight "
          "segments over all curves (each group keeps at least 3 points), printed as the groups "
          "step that sets it; the ranges dialog shows it as a hint.",
-         "suggest-groups", &c::SuggestGroups},
+         "suggest-groups", &c::SuggestGroups, kKeepsSession},
         // I-V window
         {"iv-process-open", "vah", "N4", "Файл", "Обработать и открыть", "", "", {kCsvFile},
          "\"Обработать и открыть\": clear the chart, then as iv-process.",
@@ -242,7 +245,7 @@ const std::vector<CommandDef>& Commands() {
          "iv-add \"probe_1 - filtered.csv\"", &c::IvAdd},
         {"iv-save-svd", "vah", "N16", "Файл", "Сохранить всё", "", "document-save", {kSaveFolder},
          "\"Сохранить всё\": write every curve to DIR/<title>_SVD.csv.", "iv-save-svd out",
-         &c::IvSaveAll},
+         &c::IvSaveAll, kKeepsSession},
         {"iv-fit", "vah", "N12", "Опции", "Линейный МНК", "", "x-office-spreadsheet", {},
          "\"Линейный МНК\": a least-squares line per curve; prints the titles.", "iv-fit",
          &c::IvFit},
@@ -265,7 +268,7 @@ const std::vector<CommandDef>& Commands() {
          "iv-trim 1 12", &c::IvTrim},
         {"iv-save-ch", "vah", "N15", "Корректировка данных", "Сохранить изменения", "", "",
          {kSaveFolder}, "\"Сохранить изменения\": write every curve to DIR/<title>_CH.csv.",
-         "iv-save-ch out", &c::IvSaveChanges},
+         "iv-save-ch out", &c::IvSaveChanges, kKeepsSession},
         // I-V window: probe analysis
         {"iv-window", "vah", "SmoothingSettingsAction", "Опции", "Параметры сглаживания…", "",
          "", {{K::Whole, "N", "Длина окна"}, {K::Whole, "M", "Порядок полинома"}},
@@ -299,14 +302,14 @@ const std::vector<CommandDef>& Commands() {
          {{K::Path, "FILE", "Сохранить параметры плазмы как"}},
          "Plasma parameters of every curve of the I-V chart (Vf, Vp, Te, Iis, ne, Teff, ni with "
          "their sigmas): written to FILE as CSV and printed as tab-separated rows.",
-         "iv-params out/params.csv", &c::IvParams},
+         "iv-params out/params.csv", &c::IvParams, kKeepsSession},
         {"iv-params-files", "vah", "", "", "", "", "",
          {{K::Path, "OUT", "the CSV file written"},
           {K::Path, "SOURCE...", "raw oscilloscope CSVs or folders of them"}},
          "Plasma parameters of raw sweeps: each SOURCE is a raw oscilloscope CSV or a folder whose "
          "*.csv files are read (not the \" - filtered.csv\" ones); one CSV row per sweep in OUT, "
          "sweeps that fail get their reason in the last column.",
-         "iv-params-files out/sweeps.csv sweeps", &c::IvParamsFiles},
+         "iv-params-files out/sweeps.csv sweeps", &c::IvParamsFiles, kKeepsSession},
     };
     // clang-format on
     return commands;
@@ -418,12 +421,13 @@ CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words)
     return call;
 }
 
-void RunCommand(Session& session, const CommandCall& call, CommandOutput& out) {
+void RunCommand(Session& session, const CommandCall& call, CommandOutput& out,
+                SessionHistory* history) {
     if (call.Def == nullptr || call.Def->Run == nullptr) {
         throw Error("no command to run");
     }
     AnsweredPrompts prompts;
-    CommandContext context{session, call, prompts, out};
+    CommandContext context{session, call, prompts, out, history};
     call.Def->Run(context);
     for (const std::string& message : prompts.TakeMessages()) {
         out.Note(message);

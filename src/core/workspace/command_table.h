@@ -75,11 +75,16 @@ struct CommandCall {
     int Whole(std::size_t i) const { return static_cast<int>(Numbers.at(i)); }
 };
 
+class SessionHistory;
+
 struct CommandContext {
     Session& S;
     const CommandCall& Call;
     AnsweredPrompts& Ask;
     CommandOutput& Out;
+    // The session's undo history; undo and redo need it, nothing else touches it. Null when
+    // the session keeps none.
+    SessionHistory* History = nullptr;
     const std::string& Word(std::size_t i) const { return Call.Words.at(i); }
 };
 
@@ -90,13 +95,20 @@ struct CommandDef {
                                  // across windows, empty for gestures without one
     std::string_view Menu;       // the menu caption path, "Файл"; empty outside menus
     std::string_view Caption;    // the menu item's or control's own text
-    std::string_view Shortcut;   // as QKeySequence reads it; empty for none
+    std::string_view Shortcut;   // as QKeySequence::listFromString reads it ("; " between
+                                 // alternatives); empty for none
     std::string_view Icon;       // a freedesktop icon name; empty for none
     std::vector<CommandArg> Args;
     std::string_view Help; // plain English
     std::string_view Example;
     void (*Run)(CommandContext& context) = nullptr;
+    // False for commands that only write files or messages (exports, the working files, the
+    // ranges dialog's rejection) and for undo and redo themselves: running them through a
+    // SessionRunner leaves no undo step.
+    bool ChangesSession = true;
 };
+
+inline constexpr bool kKeepsSession = false;
 
 // Items that only change what a window shows (flat view, hiding panels, tracing, printing,
 // pictures, help): the menus build them from here, the windows handle them, no session
@@ -131,6 +143,7 @@ CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words)
 // Runs the call on the session. The information boxes the command shows become notes, after
 // the command has run. Throws kestrane::Error with the program's message when it fails; the
 // session stays as the command left it.
-void RunCommand(Session& session, const CommandCall& call, CommandOutput& out);
+void RunCommand(Session& session, const CommandCall& call, CommandOutput& out,
+                SessionHistory* history = nullptr);
 
 } // namespace kestrane

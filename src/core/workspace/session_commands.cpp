@@ -14,6 +14,7 @@
 #include "workspace/iv_commands.h"
 #include "workspace/mark_drag.h"
 #include "workspace/peak_commands.h"
+#include "workspace/session_history.h"
 #include "workspace/spectrum_loading.h"
 #include "workspace/stats_commands.h"
 
@@ -433,6 +434,18 @@ void IvSaveChanges(CommandContext& c) {
 
 void IvSaveAll(CommandContext& c) {
     SaveCurvesCSV(c, "_SVD");
+}
+
+void Undo(CommandContext& c) {
+    if (c.History == nullptr || !c.History->Undo(c.S)) {
+        throw Error("nothing to undo");
+    }
+}
+
+void Redo(CommandContext& c) {
+    if (c.History == nullptr || !c.History->Redo(c.S)) {
+        throw Error("nothing to redo");
+    }
 }
 
 } // namespace kestrane::commands

@@ -19,6 +19,9 @@ void Clear(CommandContext& c);
 void Reset(CommandContext& c);
 void RemoveSpectrum(CommandContext& c);
 void SaveWorkingFiles(CommandContext& c);
+// undo history
+void Undo(CommandContext& c);
+void Redo(CommandContext& c);
 // main window: peaks
 void Tolerance(CommandContext& c);
 void Range(CommandContext& c);

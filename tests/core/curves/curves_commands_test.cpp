@@ -111,7 +111,7 @@ TEST(StandardProcessing, ZeroSlopeStopsAtThatCurve) {
     SeriesModel chart;
     chart.Append(TwoSlopeCurve(23, 1));
     Series flat = TwoSlopeCurve(23, 2);
-    for (auto& p : flat.Points) {
+    for (auto& p : flat.Points.Edit()) {
         p.Y = 0; // an all-zero right-hand side solves to a slope of exactly 0
     }
     chart.Append(flat);

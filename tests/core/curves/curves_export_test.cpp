@@ -75,7 +75,7 @@ TEST(FormatCurvesExport, AfterStandardProcessingAndRemovalOfFirstCurve) {
         }
         chart.Append(Curve(points));
     }
-    chart.Items[0].Points[0].X = 5; // the x column comes from the first series
+    chart.Items[0].Points.Edit()[0].X = 5; // the x column comes from the first series
     StandardProcessing(chart, CurvesWindowState{}, '.');
     ASSERT_EQ(chart.Count(), 9U);
     std::string text = FormatCurvesExport(chart);

@@ -118,7 +118,7 @@ Spectrum BandOnBaseline(const BandModel& model, double from, double to) {
     }
     const double x0 = s.Points.front().X;
     const double x1 = s.Points.back().X;
-    for (SpectrumPoint& p : s.Points) {
+    for (SpectrumPoint& p : s.Points.Edit()) {
         p.Y += tallest * (from + (to - from) * (p.X - x0) / (x1 - x0));
     }
     return s;

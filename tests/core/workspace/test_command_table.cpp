@@ -7,6 +7,7 @@
 #include "peaks/line_table.h"
 #include "workspace/command_table.h"
 #include "workspace/session.h"
+#include "workspace/session_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <type_traits>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -56,8 +58,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // Through the runner, as the windows and the batch tool run them.
     void Run(std::string_view id, const std::vector<std::string>& args = {}) {
-        RunCommand(session, MakeCall(id, args), out);
+        runner.Run(MakeCall(id, args), out);
     }
     // Lines, coefficients, three text spectra and the container, peaks searched.
     void LoadBand() {
@@ -69,7 +72,8 @@ protected:
     }
 
     fs::path dir;
-    Session session;
+    SessionRunner runner;
+    Session& session = runner.State();
     RecordingOutput out;
 };
 
@@ -124,6 +128,8 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"add", fixed({Path("band_3.txt")})},
         {"tolerance", fixed({"0.075"})},
         {"search", fixed({})},
+        {"undo", fixed({})},
+        {"redo", fixed({})},
         {"range", fixed({"24", "1"})},
         {"move-mark",
          [this] {
@@ -321,6 +327,21 @@ TEST_F(CommandTable, WorkingFilesAreWrittenAsAtExit) {
     reread.Coefficients.Create(dir / "Coeffs.txt", reread.Main.FirstK, '.');
     EXPECT_EQ(FormatCoefficients(reread.Coefficients.Table()),
               FormatCoefficients(session.Coefficients.Table()));
+}
+
+// Undo keeps sessions by value: a copy must not share what a command changes.
+TEST_F(CommandTable, SessionCopiesAreIndependent) {
+    static_assert(std::is_copy_constructible_v<Session> && std::is_copy_assignable_v<Session>);
+    LoadBand();
+    Run("curves");
+    const Session kept = session;
+    Run("reset");
+    Run("fit-visible");
+    EXPECT_TRUE(session.Main.Spectra.empty());
+    EXPECT_EQ(kept.Main.Spectra.size(), 2U);
+    EXPECT_EQ(kept.Main.PeakTable.size(), 2U);
+    EXPECT_EQ(kept.Curves.Items.size(), 2U);
+    EXPECT_GT(session.Curves.Items.size(), kept.Curves.Items.size());
 }
 
 TEST_F(CommandTable, InformationBoxesBecomeNotes) {

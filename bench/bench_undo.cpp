@@ -1,0 +1,156 @@
+// Undo at 20 spectra × 1,000,000 points: the bytes one undo step allocates (the session copy
+// the runner keeps; the points are shared, so only the small state counts) and the time of an
+// undo. Targets: ≤ 1 MB a step, ≤ 50 ms an undo.
+#include "text/number_format.h"
+#include "workspace/command_table.h"
+#include "workspace/session_runner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::size_t> g_allocated{0};
+
+} // namespace
+
+// Every allocation of the program is counted; the benchmarks read the difference. The
+// replacements pair malloc with free, which GCC cannot see through inlined new and delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocated.fetch_add(size, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+constexpr int kSpectra = 20;
+constexpr std::size_t kPoints = 1'000'000;
+constexpr int kLines = 200;
+
+class Quiet : public kestrane::CommandOutput {
+public:
+    void Status(const std::string&) override {}
+    void Result(const std::string&) override {}
+    void Note(const std::string&) override {}
+};
+
+// A searched workspace: spectra, lines, marks, the peak table and two statistics rows.
+kestrane::SessionRunner& BenchRunner() {
+    static kestrane::SessionRunner* runner = [] {
+        auto* r = new kestrane::SessionRunner();
+        kestrane::Workspace& w = r->State().Main;
+        std::vector<kestrane::LineTableRow> rows;
+        for (int k = 0; k < kLines; ++k)
+            rows.push_back(
+                {std::to_string(k + 1), kestrane::text::FormatShortest(210.0 + k * 3.9, '.')});
+        w.Lines.Assign(rows);
+        w.LineRange = {1, kLines};
+        for (int s = 0; s < kSpectra; ++s) {
+            std::vector<kestrane::SpectrumPoint> points(kPoints);
+            for (std::size_t i = 0; i < kPoints; ++i) {
+                const std::uint64_t h = (static_cast<std::uint64_t>(i) * 2654435761ULL +
+                                         static_cast<std::uint64_t>(s) * 40503ULL) %
+                                        4294967296ULL;
+                points[i] = {200.0 + static_cast<double>(i) * 0.0008,
+                             static_cast<double>((h >> 8) % 1000)};
+            }
+            kestrane::Spectrum spectrum;
+            spectrum.Title = "spectrum " + std::to_string(s);
+            spectrum.Points = std::move(points);
+            w.AttachSpectrum(std::move(spectrum), kestrane::kColorRed);
+        }
+        Quiet out;
+        r->Run("search", {}, out);
+        r->Run("stats-pick", {"3"}, out);
+        r->Run("stats-pick", {"5"}, out);
+        r->History().Clear();
+        return r;
+    }();
+    return *runner;
+}
+
+// One command through the runner: the step it leaves is the session copy; "stats-sort" touches
+// only the statistics grid, so what it allocates is the copy's unshared part, the grid and the
+// script line.
+void BM_UndoStepBytes(benchmark::State& state) {
+    kestrane::SessionRunner& runner = BenchRunner();
+    Quiet out;
+    const kestrane::CommandCall call = kestrane::MakeCall("stats-sort", {});
+    std::size_t bytes = 0;
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_allocated.load();
+        runner.Run(call, out);
+        bytes += g_allocated.load() - before;
+        ++steps;
+    }
+    const kestrane::Session copy = runner.State();
+    const std::size_t copied = [&] {
+        const std::size_t before = g_allocated.load();
+        const kestrane::Session again = runner.State();
+        benchmark::DoNotOptimize(&again);
+        return g_allocated.load() - before;
+    }();
+    bool shared = true;
+    for (std::size_t i = 0; i < copy.Main.Spectra.size(); ++i)
+        shared &= copy.Main.Spectra[i].Points.SharesWith(runner.State().Main.Spectra[i].Points);
+    if (!shared)
+        state.SkipWithError("a session copy copied points");
+    state.counters["bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(steps);
+    state.counters["session_copy_bytes"] = static_cast<double>(copied);
+    state.counters["points_bytes"] =
+        static_cast<double>(kSpectra * kPoints * sizeof(kestrane::SpectrumPoint));
+    runner.History().Clear();
+}
+BENCHMARK(BM_UndoStepBytes)->Unit(benchmark::kMillisecond);
+
+// Undo of "Сбросить всё": the whole workspace comes back.
+void BM_UndoReset(benchmark::State& state) {
+    kestrane::SessionRunner& runner = BenchRunner();
+    Quiet out;
+    runner.Run("reset", {}, out);
+    for (auto _ : state) {
+        runner.Undo(out);
+        state.PauseTiming();
+        runner.Redo(out);
+        state.ResumeTiming();
+    }
+    runner.Undo(out);
+    runner.History().Clear();
+    state.counters["spectra"] = static_cast<double>(runner.State().Main.Spectra.size());
+}
+BENCHMARK(BM_UndoReset)->Unit(benchmark::kMillisecond);
+
+// Undo of a small change over the big workspace.
+void BM_UndoSort(benchmark::State& state) {
+    kestrane::SessionRunner& runner = BenchRunner();
+    Quiet out;
+    runner.Run("stats-sort", {}, out);
+    for (auto _ : state) {
+        runner.Undo(out);
+        state.PauseTiming();
+        runner.Redo(out);
+        state.ResumeTiming();
+    }
+    runner.Undo(out);
+    runner.History().Clear();
+}
+BENCHMARK(BM_UndoSort)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,286 @@
+#include "workspace/session_script.h"
+
+#include "error.h"
+#include "text/atomic_file.h"
+#include "version.h"
+
+#include <ctime>
+
+namespace fs = std::filesystem;
+
+namespace kestrane {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool NeedsQuotes(const std::string& word) {
+    if (word.empty() || word.front() == '#') {
+        return true;
+    }
+    for (const char c : word) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\\' || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string LinePrefix(int number) {
+    return "line " + std::to_string(number) + ": ";
+}
+
+// One line's words; `line` holds no line break.
+std::vector<std::string> SplitWords(std::string_view line, int number) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (true) {
+        while (i < line.size() && IsBlank(line[i])) {
+            ++i;
+        }
+        if (i >= line.size()) {
+            return words;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                const char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c != '\\') {
+                    word += c;
+                    continue;
+                }
+                if (i >= line.size()) {
+                    break;
+                }
+                switch (const char e = line[i++]) {
+                case '"':
+                case '\\':
+                    word += e;
+                    break;
+                case 'n':
+                    word += '\n';
+                    break;
+                case 'r':
+                    word += '\r';
+                    break;
+                case 't':
+                    word += '\t';
+                    break;
+                default:
+                    throw ScriptError(LinePrefix(number) + "unknown escape '\\" +
+                                      std::string(1, e) + "' in a quoted word");
+                }
+            }
+            if (!closed) {
+                throw ScriptError(LinePrefix(number) + "a quoted word is not closed");
+            }
+            if (i < line.size() && !IsBlank(line[i])) {
+                throw ScriptError(LinePrefix(number) + "a blank must follow a quoted word");
+            }
+        } else {
+            while (i < line.size() && !IsBlank(line[i])) {
+                if (line[i] == '"') {
+                    throw ScriptError(LinePrefix(number) +
+                                      "a quote inside a word; quote the whole word");
+                }
+                word += line[i++];
+            }
+        }
+        if (word.find('\0') != std::string::npos) {
+            throw ScriptError(LinePrefix(number) + "a word holds a NUL character");
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+} // namespace
+
+std::string QuoteScriptWord(const std::string& word) {
+    if (!NeedsQuotes(word)) {
+        return word;
+    }
+    std::string quoted = "\"";
+    for (const char c : word) {
+        switch (c) {
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        default:
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string ScriptLineText(const CommandCall& call) {
+    std::string text(call.Def != nullptr ? call.Def->Id : std::string_view());
+    for (const std::string& w : call.Words) {
+        text += ' ';
+        text += QuoteScriptWord(w);
+    }
+    return text;
+}
+
+std::vector<ScriptLine> ReadScriptLines(std::string_view text) {
+    std::vector<ScriptLine> lines;
+    int number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        std::size_t first = 0;
+        while (first < line.size() && IsBlank(line[first])) {
+            ++first;
+        }
+        if (first == line.size() || line[first] == '#') {
+            continue;
+        }
+        lines.push_back({number, SplitWords(line, number)});
+    }
+    return lines;
+}
+
+std::vector<ScriptStep> ParseScript(std::string_view text, CommandLookup find) {
+    std::vector<ScriptStep> steps;
+    for (ScriptLine& line : ReadScriptLines(text)) {
+        const std::string& id = line.Words.front();
+        const CommandDef* def = find(id);
+        if (def == nullptr) {
+            throw ScriptError(LinePrefix(line.Number) + "unknown command '" + id + "'");
+        }
+        std::vector<std::string> words(line.Words.begin() + 1, line.Words.end());
+        if (words.size() != def->Args.size()) {
+            throw ScriptError(LinePrefix(line.Number) + id + ": " +
+                              std::to_string(def->Args.size()) + " arguments needed, " +
+                              std::to_string(words.size()) + " given");
+        }
+        CommandCall call{def, std::move(words), {}};
+        for (std::size_t i = 0; i < call.Words.size(); ++i) {
+            try {
+                call.Numbers.push_back(ParseArgument(def->Args[i].Kind, call.Words[i]));
+            } catch (const CommandUsageError& e) {
+                throw ScriptError(LinePrefix(line.Number) + id + ": " + e.what());
+            }
+        }
+        steps.push_back({line.Number, std::move(call)});
+    }
+    return steps;
+}
+
+CommandCall RelativeToFolder(const CommandCall& call, const fs::path& folder) {
+    CommandCall relative = call;
+    if (call.Def == nullptr) {
+        return relative;
+    }
+    std::error_code error;
+    const fs::path base = fs::absolute(folder, error).lexically_normal();
+    if (error) {
+        return relative;
+    }
+    for (std::size_t i = 0; i < call.Words.size() && i < call.Def->Args.size(); ++i) {
+        if (call.Def->Args[i].Kind != ArgKind::Path) {
+            continue;
+        }
+        const fs::path file(call.Words[i]);
+        if (!file.is_absolute()) {
+            continue;
+        }
+        const fs::path inside = file.lexically_normal().lexically_relative(base);
+        if (!inside.empty() && *inside.begin() != ".." && inside != ".") {
+            relative.Words[i] = inside.generic_string();
+        }
+    }
+    return relative;
+}
+
+CommandCall ResolvedInFolder(const CommandCall& call, const fs::path& folder) {
+    CommandCall resolved = call;
+    if (call.Def == nullptr) {
+        return resolved;
+    }
+    for (std::size_t i = 0; i < call.Words.size() && i < call.Def->Args.size(); ++i) {
+        const fs::path file(call.Words[i]);
+        if (call.Def->Args[i].Kind == ArgKind::Path && file.is_relative()) {
+            resolved.Words[i] = (folder / file).lexically_normal().string();
+        }
+    }
+    return resolved;
+}
+
+void ScriptRecorder::Add(const CommandCall& call, const fs::path& folder) {
+    lines_.push_back(ScriptLineText(RelativeToFolder(call, folder)));
+}
+
+void ScriptRecorder::AddFailed(const CommandCall& call, const fs::path& folder,
+                               const std::string& message) {
+    std::string text = ScriptLineText(RelativeToFolder(call, folder)) + " -- failed: " + message;
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    lines_.push_back("# " + text);
+}
+
+std::string ScriptRecorder::Text(const std::string& date, const fs::path& folder) const {
+    std::string text =
+        std::string("# kestrane session script, kestrane ") + VersionText() + ", " + date + "\n";
+    std::string where = fs::absolute(folder).lexically_normal().string();
+    for (char& c : where) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    text += "# working folder: " + where + "\n";
+    text += "# replay: kestrane-batch --script FILE, run in this folder or a copy of it\n";
+    for (const std::string& line : lines_) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+void ScriptRecorder::Save(const fs::path& file, const std::string& date,
+                          const fs::path& folder) const {
+    text::WriteFileAtomically(file, Text(date, folder));
+}
+
+std::string ScriptDateNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+    return text;
+}
+
+} // namespace kestrane

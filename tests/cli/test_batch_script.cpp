@@ -1,0 +1,171 @@
+// Session scripts end to end: a session run through the command table in the core (every
+// window, undo and redo, a failing step, file names with blanks) is written as a script, and
+// kestrane-batch --script replays it in a fresh copy of the examples to the same bytes in
+// every file.
+#include "batch_runner.h"
+
+#include "workspace/session_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace kestrane::clitest {
+namespace {
+
+class Quiet : public CommandOutput {
+public:
+    void Status(const std::string&) override {}
+    void Result(const std::string&) override {}
+    void Note(const std::string&) override {}
+};
+
+// Every file below `root` but the script, by relative name.
+std::map<std::string, std::string> Files(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().extension() != ".kss") {
+            files[entry.path().lexically_relative(root).generic_string()] = ReadBytes(entry.path());
+        }
+    }
+    return files;
+}
+
+TEST(BatchScript, ARecordedSessionReplaysToTheSameFiles) {
+    ScratchFolder recorded;
+    fs::create_directories(recorded / "out");
+    SessionRunner runner;
+    Session& s = runner.State();
+    // As the batch tool starts.
+    s.Main.SeedRandom(1);
+    s.Folder = recorded.Path();
+    s.Coefficients.Create(fs::path(), s.Main.FirstK, s.Main.WorkspaceDecimalSeparator);
+    Quiet out;
+    const auto file = [&](const std::string& name) { return (recorded / name).string(); };
+    const auto run = [&](const std::string& id, const std::vector<std::string>& args = {}) {
+        runner.Run(id, args, out);
+    };
+    run("lines", {file("TableValues.txt")});
+    run("coeffs", {file("Coeffs.txt")});
+    run("coeff-set", {"3", "1", "0.25"});
+    run("open", {file("band_1.txt")});
+    run("add", {file("band_2.txt")});
+    run("add-spectrs", {file("band.spectrs")});
+    run("tolerance", {"0.02"});
+    run("search");
+    run("range", {"20", "2"});
+    run("undo");
+    run("redo");
+    run("undo");
+    const SpectrumMarks& m = s.Main.PeakMarks.at(1);
+    run("move-mark",
+        {"2", std::to_string(m.MarkedRows.at(3)), std::to_string(m.MarkedPoints.at(3) + 3)});
+    run("remove-spectrum", {"3"});
+    EXPECT_THROW(run("remove-spectrum", {"9"}), std::exception);
+    run("stats-pick", {"3"});
+    run("stats-pick", {"7"});
+    run("stats-pick", {"5"});
+    run("stats-ratio", {"1", "1", "2"});
+    run("stats-average");
+    run("stats-sort");
+    run("stats-delete", {"2"});
+    run("export-peaks", {file("out/Peaks.txt")});
+    run("export-peaks-origin", {file("out/PeaksForOrigin.txt")});
+    run("export-stats", {file("out/Stats.txt")});
+    run("curves");
+    run("groups", {"2", "8", "9", "20"});
+    run("groups-cancel");
+    run("fit-hot");
+    run("fit-visible");
+    run("export-curves", {file("out/Curves.txt")});
+    run("fit-clear");
+    run("iv-process", {file("probe_1.csv")});
+    run("iv-add", {file("probe_1 - filtered.csv")});
+    run("iv-diff2");
+    run("iv-mirror");
+    run("iv-compare");
+    run("iv-save-svd", {file("out")});
+    run("iv-trim", {"1", "12"});
+    run("iv-save-ch", {file("out")});
+    run("save-working-files");
+    runner.SaveScript(recorded / "session.kss");
+
+    const std::string script = ReadBytes(recorded / "session.kss");
+    EXPECT_TRUE(script.starts_with("# kestrane session script, kestrane ")) << script;
+    EXPECT_NE(script.find("\nopen band_1.txt\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\niv-add \"probe_1 - filtered.csv\"\n"), std::string::npos);
+    EXPECT_NE(script.find("\nundo\nredo\nundo\n"), std::string::npos);
+    EXPECT_NE(script.find("\n# remove-spectrum 9 -- failed: "), std::string::npos);
+    EXPECT_EQ(script.find(recorded.Path().string() + "/"), std::string::npos)
+        << "a file under the working folder kept its full name";
+
+    ScratchFolder replayed;
+    fs::create_directories(replayed / "out");
+    fs::copy_file(recorded / "session.kss", replayed / "session.kss");
+    const BatchResult result = replayed.Run({"-q", "--script", "session.kss"});
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+
+    const auto want = Files(recorded.Path());
+    const auto got = Files(replayed.Path());
+    for (const char* written :
+         {"out/Peaks.txt", "out/Stats.txt", "out/Curves.txt", "probe_1 - filtered.csv"}) {
+        EXPECT_EQ(want.count(written), 1U) << written;
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [name, bytes] : want) {
+        ASSERT_EQ(got.count(name), 1U) << name;
+        EXPECT_TRUE(got.at(name) == bytes) << name << " differs";
+    }
+}
+
+struct BadScript {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+class BatchScriptErrors : public ::testing::TestWithParam<BadScript> {};
+
+// A script that does not read stops the run before any step, with the file and line.
+TEST_P(BatchScriptErrors, AreUsageErrorsWithTheLine) {
+    ScratchFolder folder;
+    if (GetParam().text != nullptr) {
+        std::ofstream(folder / "bad.kss", std::ios::binary) << GetParam().text;
+    }
+    const BatchResult result = folder.Run({"--script", "bad.kss", "export-peaks", "P.txt"});
+    EXPECT_EQ(result.Exit, 2);
+    EXPECT_EQ(result.Err, std::string("kestrane-batch: bad.kss: ") + GetParam().message + "\n");
+    EXPECT_FALSE(fs::exists(folder / "P.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchScriptErrors,
+    ::testing::Values(
+        BadScript{"Unknown", "# c\nopen band_1.txt\nfrobnicate\n",
+                  "line 3: unknown command 'frobnicate'"},
+        BadScript{"Unclosed", "open \"band_1.txt\n", "line 1: a quoted word is not closed"},
+        BadScript{"TooFew", "\n\nrange 1\n", "line 3: range: 2 arguments needed, 1 given"},
+        BadScript{"Malformed", "tolerance 0,02\n",
+                  "line 1: tolerance: '0,02' is not a valid floating point value"},
+        BadScript{"Missing", nullptr, "cannot read the script"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchScript, ScriptStepsRunBeforeTheCommandLineSteps) {
+    ScratchFolder folder;
+    std::ofstream(folder / "s.kss", std::ios::binary)
+        << "# two spectra\nopen band_1.txt\r\nadd \"band_2.txt\"\nsearch\n";
+    const BatchResult result = folder.Run({"--script", "s.kss", "export-peaks", "P.txt"});
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    const ScratchFolder direct;
+    ASSERT_EQ(
+        direct.Run({"open", "band_1.txt", "add", "band_2.txt", "search", "export-peaks", "P.txt"})
+            .Exit,
+        0);
+    EXPECT_EQ(ReadBytes(folder / "P.txt"), ReadBytes(direct / "P.txt"));
+}
+
+} // namespace
+} // namespace kestrane::clitest
