@@ -25,10 +25,16 @@
 #include <exception>
 
 TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-                       kestrane::FileDialogSpec& saveChartDialog, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), mWs(ws), mCommands(*this, prompts),
-      mPrompts(mCommands.prompts()), mSaveChartDialog(saveChartDialog) {
+                       kestrane::FileDialogSpec& saveChartDialog, QWidget* parent,
+                       AppSession* session)
+    : QMainWindow(parent, Qt::Window), mWs(ws), mSession(SessionOf(session, this)),
+      mCommands(*this, prompts), mPrompts(mCommands.prompts()),
+      mSaveChartDialog(saveChartDialog), mModel(mSession.state().Curves),
+      mState(mSession.state().CurvesState), mSelection(mSession.state().CurvesSelection) {
     mCommands.setRefresh([this] { refresh(); });
+    mCommands.setSession(&mSession);
+    connect(&mSession, &AppSession::changed, this,
+            [this] { mCommands.guard([&] { refresh(); }); });
     setObjectName(QStringLiteral("FrmCurves"));
     setWindowTitle(QStringLiteral("Температурные кривые"));
     mChart = new SeriesChart(this);
@@ -107,20 +113,20 @@ void TFrmCurves::buildMenu() {
     ConnectHandlers<TFrmCurves>(
         mCommands, mActions, this,
         {
-            {"Origin1", &TFrmCurves::Origin1Click},
-            {"N6", &TFrmCurves::N6Click},
-            {"N11", &TFrmCurves::N11Click},
-            {"N4", &TFrmCurves::N4Click},
-            {"N2", &TFrmCurves::N2Click},
-            {"N7", &TFrmCurves::N7Click},
-            {"N1910231", &TFrmCurves::N1910231Click},
-            {"N9", &TFrmCurves::N9Click},
-            {"N10", &TFrmCurves::N10Click},
-            {"N8", &TFrmCurves::N8Click},
-            {"TemperatureResultsExportCsv", &TFrmCurves::ExportTemperatureTable},
-            {"TemperatureSeriesExportCsv", &TFrmCurves::ExportTemperatureSeries},
-            {"ShowResidualsMenuItem", &TFrmCurves::ToggleResiduals},
-            {"TemperatureSeriesShow", &TFrmCurves::ShowTemperatureSeries},
+            {"Origin1", &TFrmCurves::exportCurves},
+            {"N6", &TFrmCurves::saveChartPicture},
+            {"N11", &TFrmCurves::printChart},
+            {"N4", &TFrmCurves::closeWindow},
+            {"N2", &TFrmCurves::toggleTracing},
+            {"N7", &TFrmCurves::fitWholeCurves},
+            {"N1910231", &TFrmCurves::fitStandard},
+            {"N9", &TFrmCurves::fitHotGroup},
+            {"N10", &TFrmCurves::clearFits},
+            {"N8", &TFrmCurves::showGroupRanges},
+            {"TemperatureResultsExportCsv", &TFrmCurves::exportTemperatureTable},
+            {"TemperatureSeriesExportCsv", &TFrmCurves::exportTemperatureSeries},
+            {"ShowResidualsMenuItem", &TFrmCurves::toggleResiduals},
+            {"TemperatureSeriesShow", &TFrmCurves::showTemperatureSeries},
         });
     mActions.value(QStringLiteral("N2"))->setCheckable(true);
     mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setCheckable(true);
@@ -208,10 +214,14 @@ bool TFrmCurves::togglePoint(int position, int point) {
     if (line == 0) {
         return false;
     }
-    mSelection.Excluded.Toggle(line);
-    runCommand([this] {
-        kestrane::RefitChart(mModel, mState, mSelection, mWs.WorkspaceDecimalSeparator);
-    });
+    const bool leftOut = !mSelection.Excluded.Excludes(line);
+    mCommands.command(
+        leftOut ? "exclude" : "include",
+        [this, line] {
+            mSelection.Excluded.Toggle(line);
+            kestrane::RefitChart(mModel, mState, mSelection, mWs.WorkspaceDecimalSeparator);
+        },
+        [line](const DialogAnswers&) { return std::vector<std::string>{std::to_string(line)}; });
     return true;
 }
 
@@ -239,8 +249,8 @@ bool TFrmCurves::togglePointAt(QPoint pos) {
     return bestSeries >= 0 && togglePoint(bestSeries, bestPoint);
 }
 
-void TFrmCurves::ExportTemperatureTable() {
-    runCommand([this] {
+void TFrmCurves::exportTemperatureTable() {
+    mCommands.command("results", [this] {
         if (mModel.Empty()) {
             return;
         }
@@ -254,8 +264,8 @@ void TFrmCurves::ExportTemperatureTable() {
     });
 }
 
-void TFrmCurves::ExportTemperatureSeries() {
-    runCommand([this] {
+void TFrmCurves::exportTemperatureSeries() {
+    mCommands.command("temperature-series", [this] {
         if (mModel.Empty()) {
             return;
         }
@@ -271,14 +281,14 @@ void TFrmCurves::ExportTemperatureSeries() {
     });
 }
 
-void TFrmCurves::ShowTemperatureSeries() {
+void TFrmCurves::showTemperatureSeries() {
     mSeriesWindow->setSeries(
         kestrane::MakeTemperatureSeries(temperatures(), kestrane::PeakTableStamps(mWs)));
     mSeriesWindow->show();
     mSeriesWindow->raise();
 }
 
-void TFrmCurves::ToggleResiduals() {
+void TFrmCurves::toggleResiduals() {
     const bool shown = !mResiduals->isVisible();
     mResiduals->setVisible(shown);
     mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setChecked(shown);
@@ -309,11 +319,11 @@ void TFrmCurves::clearChart() {
     refresh();
 }
 
-void TFrmCurves::Origin1Click() {
-    runCommand([this] { kestrane::ExportCurves(mModel, mPrompts); });
+void TFrmCurves::exportCurves() {
+    mCommands.command("export-curves", [this] { kestrane::ExportCurves(mModel, mPrompts); });
 }
 
-void TFrmCurves::N6Click() {
+void TFrmCurves::saveChartPicture() {
     runCommand([this] {
         SaveChartPictureAs(*mChart, mPrompts, mSaveChartDialog, "ChartTemperatureCurves");
     });
@@ -323,7 +333,7 @@ void TFrmCurves::printTo(QPrinter& printer) {
     PrintChart(*mChart, printer);
 }
 
-void TFrmCurves::N11Click() {
+void TFrmCurves::printChart() {
     if (!mPrinter) {
         mPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     }
@@ -333,11 +343,11 @@ void TFrmCurves::N11Click() {
     }
 }
 
-void TFrmCurves::N4Click() {
+void TFrmCurves::closeWindow() {
     close();
 }
 
-void TFrmCurves::N2Click() {
+void TFrmCurves::toggleTracing() {
     mState.CurveTraceValues = !mState.CurveTraceValues;
     mActions.value(QStringLiteral("N2"))->setChecked(mState.CurveTraceValues);
     if (!mState.CurveTraceValues) {
@@ -345,32 +355,32 @@ void TFrmCurves::N2Click() {
     }
 }
 
-void TFrmCurves::N7Click() {
-    runCommand([this] {
+void TFrmCurves::fitWholeCurves() {
+    mCommands.command("fit-visible", [this] {
         showFitResult(
             kestrane::ProcessWholeCurves(mModel, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
-void TFrmCurves::N1910231Click() {
-    runCommand([this] {
+void TFrmCurves::fitStandard() {
+    mCommands.command("fit-standard", [this] {
         showFitResult(
             kestrane::StandardProcessing(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
-void TFrmCurves::N9Click() {
-    runCommand([this] {
+void TFrmCurves::fitHotGroup() {
+    mCommands.command("fit-hot", [this] {
         showFitResult(
             kestrane::ProcessHotGroup(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
-void TFrmCurves::N10Click() {
-    runCommand([this] { kestrane::ClearAllFits(mModel); });
+void TFrmCurves::clearFits() {
+    mCommands.command("fit-clear", [this] { kestrane::ClearAllFits(mModel); });
 }
 
-void TFrmCurves::N8Click() {
+void TFrmCurves::showGroupRanges() {
     mIntervals->FormShow(mState.ColdGroup, mState.HotGroup);
     const kestrane::GroupBreak split = kestrane::SuggestGroupBreak(
         kestrane::SelectionCurves(mModel, mSelection), mSelection.Excluded);
@@ -382,7 +392,11 @@ void TFrmCurves::N8Click() {
                                     : QString());
     mIntervals->setAcceptor([this](kestrane::GroupRange cold, kestrane::GroupRange hot) {
         bool accepted = false;
-        mCommands.guard([&] {
+        const auto words = [&](const DialogAnswers&) {
+            return std::vector<std::string>{std::to_string(cold.From), std::to_string(cold.To),
+                                            std::to_string(hot.From), std::to_string(hot.To)};
+        };
+        mCommands.command("groups", [&] {
             const kestrane::RangesDialogResult result = kestrane::ApplyGroupRanges(
                 mState, mModel, cold, hot, mWs.WorkspaceDecimalSeparator, leftOut());
             accepted = result.Accepted;
@@ -394,6 +408,9 @@ void TFrmCurves::N8Click() {
                     mPrompts.Error(result.Error);
                 }
             }
+        }, [&](const DialogAnswers& a) {
+            // A refused range changed nothing: the call is left out.
+            return accepted ? words(a) : std::vector<std::string>{};
         });
         return accepted;
     });
@@ -401,7 +418,9 @@ void TFrmCurves::N8Click() {
     if (accepted) {
         mPrompts.Information(kestrane::RangesDialogMessage(true));
     } else {
-        mPrompts.Warning(kestrane::RangesDialogMessage(false));
+        mCommands.command("groups-cancel", [this] {
+            mPrompts.Warning(kestrane::RangesDialogMessage(false));
+        });
     }
 }
 
@@ -413,9 +432,8 @@ void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {
     if (button != Qt::RightButton) {
         return;
     }
-    if (kestrane::RemoveSeries(mModel, position)) {
-        refresh();
-    }
+    mCommands.edit("remove curve " + std::to_string(position + 1),
+                   [&] { kestrane::RemoveSeries(mModel, position); });
 }
 
 void TFrmCurves::ChartCurvesLegendCheck(int position, bool shown) {

@@ -34,8 +34,10 @@ class TFrmCurves : public QMainWindow {
 public:
     // `saveChartDialog` is the main window's picture dialog, borrowed for "Сохранить как
     // картинку". Without prompts the window answers with its own dialogs.
+    // `session` holds the window's curves; without one the window keeps its own.
     TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-               kestrane::FileDialogSpec& saveChartDialog, QWidget* parent = nullptr);
+               kestrane::FileDialogSpec& saveChartDialog, QWidget* parent = nullptr,
+               AppSession* session = nullptr);
     ~TFrmCurves() override;
 
     SeriesChart* chart() const { return mChart; }
@@ -64,23 +66,23 @@ public:
     void printTo(QPrinter& printer);
 
 public slots:
-    void Origin1Click();
-    void N6Click();
-    void N11Click();
-    void N4Click();
-    void N2Click();
-    void N7Click();
-    void N1910231Click();
-    void N9Click();
-    void N10Click();
-    void N8Click();
+    void exportCurves();
+    void saveChartPicture();
+    void printChart();
+    void closeWindow();
+    void toggleTracing();
+    void fitWholeCurves();
+    void fitStandard();
+    void fitHotGroup();
+    void clearFits();
+    void showGroupRanges();
     void ChartCurvesClickSeries(int position, Qt::MouseButton button);
     void ChartCurvesMouseMove(QPoint pos);
     void ChartCurvesLegendCheck(int position, bool shown);
-    void ExportTemperatureTable();
-    void ExportTemperatureSeries();
-    void ShowTemperatureSeries();
-    void ToggleResiduals();
+    void exportTemperatureTable();
+    void exportTemperatureSeries();
+    void showTemperatureSeries();
+    void toggleResiduals();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -95,14 +97,15 @@ private:
     kestrane::PointsLeftOut leftOut() const;
 
     const kestrane::Workspace& mWs;
+    AppSession& mSession;
     WindowCommands mCommands;
     kestrane::Prompts& mPrompts;
     kestrane::FileDialogSpec& mSaveChartDialog;
-    kestrane::fit::SeriesModel mModel;
-    kestrane::CurvesWindowState mState;
+    kestrane::fit::SeriesModel& mModel;
+    kestrane::CurvesWindowState& mState;
     SeriesChart* mChart = nullptr;
     TFrmIntervals* mIntervals = nullptr;
-    kestrane::PointSelection mSelection;
+    kestrane::PointSelection& mSelection;
     TemperatureTable* mResults = nullptr;
     QCustomPlot* mResiduals = nullptr;
     TFrmTemperatureSeries* mSeriesWindow = nullptr;

@@ -143,6 +143,7 @@ void LineTableView::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     viewport()->update();
     if (event->button() == Qt::LeftButton) {
+        mRangeBeforeDrag = mWs.LineRange;
         kestrane::RangeDragPress(mWs.RangeDrag, mWs.LineRange,
                                  tableRowAt(event->position().toPoint()));
     }

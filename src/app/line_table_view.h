@@ -26,6 +26,9 @@ public:
     // Tells the user why an edit was refused.
     std::function<void(const std::string&)> Inform;
 
+    // The active range as it was when the mouse went down on the table.
+    const kestrane::ActiveLineRange& rangeBeforeDrag() const { return mRangeBeforeDrag; }
+
 signals:
     // A boundary was released on a new range: "Выделить максимумы" runs.
     void rangeChosen();
@@ -42,5 +45,6 @@ private:
     void setCurrentTableRow(int row, int column);
 
     kestrane::Workspace& mWs;
+    kestrane::ActiveLineRange mRangeBeforeDrag;
     LineTableModel* mModel;
 };

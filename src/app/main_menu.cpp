@@ -10,6 +10,7 @@
 const std::vector<MenuSpec>& MainMenus() {
     static const std::vector<MenuSpec> menus = {
         {"Af1", "Файл"},
+        {"EditMenu", "Правка"},
         {"N5", "Опции"},
         {"N25", "Модули"},
         {"N6", "О программе"},
@@ -25,8 +26,13 @@ const std::vector<MenuItemSpec>& MainMenuItems() {
         {"Af1", "N4", "Сохранить пики", "document-save"},
         {"Af1", "Origin1", "Экспорт пиков в Origin", "document-send"},
         {"Af1", "N13", "Сохранить картинку", "image-x-generic"},
+        {"Af1", "ScriptSeparator", "-", ""},
+        {"Af1", "SaveScriptAction", "Сохранить сценарий…", "document-save-as"},
+        {"Af1", "RunScriptAction", "Выполнить сценарий…", "system-run"},
         {"Af1", "N2", "-", ""},
         {"Af1", "N1", "Выход", "application-exit"},
+        {"EditMenu", "EditUndo", "Отменить", "edit-undo"},
+        {"EditMenu", "EditRedo", "Повторить", "edit-redo"},
         {"N5", "N8", "Калькулятор", "accessories-calculator"},
         {"N5", "N23", "Плоский вид", ""},
         {"N5", "N9", "Скрыть таблицу линий", ""},

@@ -15,6 +15,7 @@
 #include "settings_window.h"
 #include "stats_panel.h"
 #include "text/number_format.h"
+#include "text/number_parse.h"
 #include "vah_window.h"
 #include "version.h"
 #include "window_commands.h"
@@ -48,9 +49,14 @@ constexpr const char* kLineTableFile = "TableValues.txt";
 } // namespace
 
 MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
-    : QMainWindow(parent), mCommands(*this, prompts), mPrompts(&mCommands.prompts()) {
+    : QMainWindow(parent), mSession(new AppSession(this)), mWs(mSession->state().Main),
+      mCommands(*this, prompts), mPrompts(&mCommands.prompts()),
+      mOpenDialog(mSession->state().OpenDialog) {
     InitIconResources();
     mCommands.setRefresh([this] { refresh(); });
+    mCommands.setSession(mSession);
+    mScriptDialog = {"Сценарий", "Сценарии Kestrane (*.kss)|*.kss|Все файлы (*)|*", "*.kss",
+                     "session", 1};
     mSaveChartDialog = {"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
                         "ChartOut", 1};
     mSaveDataDialog = {"Сохранить пики как", "Text Files (*.txt)|*.txt", "*.txt", "Peaks", 1};
@@ -67,10 +73,15 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     FormCreate();
     // Made after the line table is read, which settles the decimal separator.
     // Given prompts serve every window; otherwise each window asks with dialogs of its own.
-    mCurves = new TFrmCurves(mWs, prompts, mSaveChartDialog, this);
-    mSettings = new TFrmSettings(mWs, prompts, "Coeffs.txt", this);
+    mCurves = new TFrmCurves(mWs, prompts, mSaveChartDialog, this, mSession);
+    mSettings = new TFrmSettings(mWs, prompts, "Coeffs.txt", this, mSession);
     mVah = new TFrmVAH(
-        prompts, &mSaveChartDialog, [this] { return mWs.WorkspaceDecimalSeparator; }, this);
+        prompts, &mSaveChartDialog, [this] { return mWs.WorkspaceDecimalSeparator; }, this,
+        mSession);
+    connect(mSession, &AppSession::changed, this,
+            [this] { mCommands.guard([&] { showSession(); }); });
+    connect(mSession, &AppSession::historyChanged, this, &MainWindow::showHistory);
+    showHistory();
     RestoreWindowGeometry(*this);
 }
 
@@ -132,17 +143,23 @@ void MainWindow::connectCommands() {
     ConnectHandlers<MainWindow>(
         mCommands, mActions, this,
         {
-            {"N3", &MainWindow::N3Click},   {"N11", &MainWindow::N11Click},
-            {"N4", &MainWindow::N4Click},   {"Origin1", &MainWindow::Origin1Click},
-            {"N13", &MainWindow::N13Click}, {"N1", &MainWindow::N1Click},
-            {"N8", &MainWindow::N8Click},   {"N23", &MainWindow::N23Click},
-            {"N9", &MainWindow::N9Click},   {"N10", &MainWindow::N10Click},
-            {"N18", &MainWindow::N18Click}, {"N21", &MainWindow::N21Click},
-            {"N12", &MainWindow::N12Click}, {"N24", &MainWindow::N24Click},
-            {"N14", &MainWindow::N14Click}, {"N15", &MainWindow::N15Click},
-            {"N16", &MainWindow::N16Click}, {"N17", &MainWindow::N17Click},
-            {"N7", &MainWindow::N7Click},   {"N26", &MainWindow::N26Click},
+            {"N3", &MainWindow::openSpectra},   {"N11", &MainWindow::addSpectra},
+            {"N4", &MainWindow::savePeaks},   {"Origin1", &MainWindow::exportPeaksForOrigin},
+            {"N13", &MainWindow::saveChartPicture}, {"N1", &MainWindow::exitProgram},
+            {"N8", &MainWindow::startCalculator},   {"N23", &MainWindow::toggleFlatView},
+            {"N9", &MainWindow::toggleLineTable},   {"N10", &MainWindow::toggleLegend},
+            {"N18", &MainWindow::toggleStatistics}, {"N21", &MainWindow::toggleTracing},
+            {"N12", &MainWindow::clearSpectra}, {"N24", &MainWindow::resetAll},
+            {"N14", &MainWindow::searchPeaks}, {"N15", &MainWindow::changeTolerance},
+            {"N16", &MainWindow::showTemperatureCurves}, {"N17", &MainWindow::showSettings},
+            {"N7", &MainWindow::showGuide},   {"N26", &MainWindow::showIvWindow},
+            {"EditUndo", &MainWindow::undo}, {"EditRedo", &MainWindow::redo},
+            {"SaveScriptAction", &MainWindow::saveScript},
+            {"RunScriptAction", &MainWindow::runScript},
         });
+    action(QStringLiteral("EditUndo"))->setShortcuts(QKeySequence::listFromString(QStringLiteral("Ctrl+Z")));
+    action(QStringLiteral("EditRedo"))
+        ->setShortcuts(QKeySequence::listFromString(QStringLiteral("Ctrl+Shift+Z; Ctrl+Y")));
     action(QStringLiteral("N23"))->setCheckable(true);
     action(QStringLiteral("N21"))->setCheckable(true);
     auto* intensity = new QActionGroup(this);
@@ -155,14 +172,27 @@ void MainWindow::connectCommands() {
         choice->setChecked(rule == mWs.PeakIntensity.Rule);
         intensity->addAction(choice);
         connect(choice, &QAction::triggered, this,
-                [this, r = rule] { mCommands.guard([&] { PeakIntensityChosen(r); }); });
+                [this, r = rule] { mCommands.guard([&] { choosePeakIntensity(r); }); });
     }
 
-    connect(mValueList, &LineTableView::rangeChosen, action(QStringLiteral("N14")),
-            &QAction::trigger);
+    // The release runs "Выделить максимумы" itself, recorded as the range it chose.
+    connect(mValueList, &LineTableView::rangeChosen, this, [this] {
+        mRangeChosen = true;
+        action(QStringLiteral("N14"))->trigger();
+        mRangeChosen = false;
+    });
     mValueList->Inform = [this](const std::string& text) { mPrompts->Information(text); };
     mStats->attach(mWs, *mPrompts,
-                   [this](const std::function<void()>& command) { runCommand(command); });
+                   [this](std::string_view id, const std::function<void()>& command,
+                          const StatsPanel::Words& words) {
+                       if (id.empty()) {
+                           runCommand(command);
+                           return;
+                       }
+                       mCommands.command(id, command, [&](const DialogAnswers& a) {
+                           return words ? words() : a.Words;
+                       });
+                   });
 
     connect(mChart, &SpectraChart::chartMousePressed, this, [this](QPoint pos, Qt::MouseButton b) {
         mCommands.guard([&] { ChartOutMouseDown(pos, b); });
@@ -276,6 +306,20 @@ void MainWindow::refresh() {
     setStatus(1, Q(mCountStatus));
 }
 
+void MainWindow::showSession() {
+    mCountStatus = mWs.SpectrumCountStatusText();
+    mMarkDrag = {};
+    mDragBefore.reset();
+    for (const auto& [name, rule] :
+         {std::pair{"PeakIntensityHighest", kestrane::PeakIntensityRule::HighestSample},
+          std::pair{"PeakIntensityBaseline", kestrane::PeakIntensityRule::AboveBaseline},
+          std::pair{"PeakIntensityArea", kestrane::PeakIntensityRule::AreaAboveBaseline}}) {
+        action(QString::fromLatin1(name))->setChecked(rule == mWs.PeakIntensity.Rule);
+    }
+    mValueList->reload();
+    refresh();
+}
+
 void MainWindow::showMarks() {
     std::vector<PeakLabel> labels;
     std::set<std::pair<int, std::size_t>> seen;
@@ -317,70 +361,84 @@ kestrane::OpenHooks MainWindow::openHooks() {
     return hooks;
 }
 
-void MainWindow::N3Click() {
-    runCommand([this] {
-        kestrane::OpenSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus, openHooks());
-    });
+namespace {
+// The file dialog's type picks the reader: the first type is the text spectrum.
+WindowCommands::Call SpectrumFileCall(const char* verb, const DialogAnswers& answers) {
+    return {std::string(verb) + (answers.FilterIndex == 1 ? "-txt" : "-spectrs"), answers.Words};
+}
+} // namespace
+
+void MainWindow::openSpectra() {
+    mCommands.command([](const DialogAnswers& a) { return SpectrumFileCall("open", a); },
+                      [this] {
+                          kestrane::OpenSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus,
+                                                     openHooks());
+                      });
 }
 
-void MainWindow::N11Click() {
-    runCommand([this] {
-        kestrane::AddSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus, openHooks());
-    });
+void MainWindow::addSpectra() {
+    mCommands.command([](const DialogAnswers& a) { return SpectrumFileCall("add", a); },
+                      [this] {
+                          kestrane::AddSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus,
+                                                    openHooks());
+                      });
 }
 
-void MainWindow::N4Click() {
-    runCommand([this] { kestrane::ExportPeaks(mWs, *mPrompts); });
+void MainWindow::savePeaks() {
+    mCommands.command("export-peaks", [this] { kestrane::ExportPeaks(mWs, *mPrompts); });
 }
 
-void MainWindow::Origin1Click() {
-    runCommand([this] { kestrane::ExportPeaksForOrigin(mWs, *mPrompts); });
+void MainWindow::exportPeaksForOrigin() {
+    mCommands.command("export-peaks-origin",
+                      [this] { kestrane::ExportPeaksForOrigin(mWs, *mPrompts); });
 }
 
 void MainWindow::ChartOutDropFiles(const QStringList& paths) {
-    runCommand([&] {
-        for (const QString& path : paths) {
-            kestrane::AddDroppedSpectrumFile(mWs, path.toStdString(), mCountStatus, openHooks());
-        }
-    });
+    for (const QString& path : paths) {
+        const std::string file = path.toStdString();
+        mCommands.command(
+            "add",
+            [&] { kestrane::AddDroppedSpectrumFile(mWs, file, mCountStatus, openHooks()); },
+            [&](const DialogAnswers&) { return std::vector<std::string>{file}; });
+    }
 }
 
-void MainWindow::N13Click() {
+void MainWindow::saveChartPicture() {
     runCommand(
         [&] { SaveChartPictureAs(*mChart, *mPrompts, mSaveChartDialog, "ChartSpectrumCurves"); });
 }
 
-void MainWindow::N1Click() {
+void MainWindow::exitProgram() {
     close();
 }
 
-void MainWindow::N8Click() {
+void MainWindow::startCalculator() {
     if (!StartCalculator()) {
         mPrompts->Information(CalculatorMissingText().toStdString());
     }
 }
 
-void MainWindow::N23Click() {
+void MainWindow::toggleFlatView() {
     const bool flat = !mChart->isFlat();
     mChart->setFlat(flat);
     action(QStringLiteral("N23"))->setChecked(flat);
 }
 
-void MainWindow::N9Click() {
+void MainWindow::toggleLineTable() {
     const bool visible = !mValueList->isHidden();
     action(QStringLiteral("N9"))
         ->setText(visible ? QStringLiteral("Показать таблицу") : QStringLiteral("Скрыть таблицу"));
     mValueList->setVisible(!visible);
 }
 
-void MainWindow::N10Click() {
+void MainWindow::toggleLegend() {
     const bool visible = mChart->legendShown();
     action(QStringLiteral("N10"))
         ->setText(visible ? QStringLiteral("Показать легенду") : QStringLiteral("Скрыть легенду"));
     mChart->setLegendShown(!visible);
 }
 
-void MainWindow::N18Click() {
+void MainWindow::toggleStatistics() {
     QAction* item = action(QStringLiteral("N18"));
     item->setText(item->text() == QStringLiteral("Скрыть статистику")
                       ? QStringLiteral("Показать статистику")
@@ -390,7 +448,7 @@ void MainWindow::N18Click() {
     mSplitter->handle(1)->setVisible(show);
 }
 
-void MainWindow::N21Click() {
+void MainWindow::toggleTracing() {
     mTraceValues = !mTraceValues;
     action(QStringLiteral("N21"))->setChecked(mTraceValues);
     if (!mTraceValues) {
@@ -398,60 +456,85 @@ void MainWindow::N21Click() {
     }
 }
 
-void MainWindow::N12Click() {
-    runCommand([this] {
+void MainWindow::clearSpectra() {
+    mCommands.command("clear", [this] {
         kestrane::ClearSpectra(mWs);
         mCountStatus = mWs.SpectrumCountStatusText();
     });
 }
 
-void MainWindow::N24Click() {
-    runCommand([this] {
+void MainWindow::resetAll() {
+    mCommands.command("reset", [this] {
         kestrane::ResetAll(mWs);
         mCountStatus = mWs.SpectrumCountStatusText();
     });
 }
 
-void MainWindow::N14Click() {
-    runCommand([this] { kestrane::SearchPeaks(mWs); });
+void MainWindow::searchPeaks() {
+    if (mRangeChosen) {
+        searchChosenRange();
+        return;
+    }
+    mCommands.command("search", [this] { kestrane::SearchPeaks(mWs); });
 }
 
-void MainWindow::PeakIntensityChosen(kestrane::PeakIntensityRule rule) {
-    runCommand([this, rule] {
+void MainWindow::searchChosenRange() {
+    const int first = mWs.LineRange.FirstLineRow;
+    const int last = mWs.LineRange.LastLineRow;
+    // The range was set by the drag before this step; its undo gives back the old one too.
+    kestrane::Session before = mSession->state();
+    before.Main.LineRange = mValueList->rangeBeforeDrag();
+    mCommands.startFrom(std::move(before));
+    mCommands.command("range", [this] { kestrane::SearchPeaks(mWs); },
+                      [first, last](const DialogAnswers&) {
+                          return std::vector<std::string>{std::to_string(first),
+                                                          std::to_string(last)};
+                      });
+}
+
+void MainWindow::choosePeakIntensity(kestrane::PeakIntensityRule rule) {
+    const char* word = rule == kestrane::PeakIntensityRule::HighestSample   ? "highest"
+                       : rule == kestrane::PeakIntensityRule::AboveBaseline ? "baseline"
+                                                                            : "area";
+    mCommands.command("peak-intensity", [this, rule] {
         mWs.PeakIntensity.Rule = rule;
         // The marks stay; only what a mark's intensity is changes.
         if (!mWs.PeakMarks.empty()) {
             kestrane::RebuildPeakTable(mWs);
             kestrane::RecomputeStats(mWs.Stats, mWs.PeakTable, mWs.WorkspaceDecimalSeparator);
         }
-    });
+    }, [word](const DialogAnswers&) { return std::vector<std::string>{word}; });
 }
 
-void MainWindow::N15Click() {
-    runCommand([this] { kestrane::ChangeTolerance(mWs, *mPrompts); });
+void MainWindow::changeTolerance() {
+    mCommands.command("tolerance", [this] { kestrane::ChangeTolerance(mWs, *mPrompts); },
+                      [](const DialogAnswers& a) {
+                          // Typed with either decimal mark; the script writes a point.
+                          const std::optional<double> nm =
+                              a.Words.empty() ? std::nullopt
+                                              : kestrane::text::TryParseTypedNumber(a.Words[0]);
+                          return nm ? std::vector<std::string>{kestrane::text::FormatShortest(
+                                          *nm, '.')}
+                                    : std::vector<std::string>{};
+                      });
 }
 
-void MainWindow::N16Click() {
+void MainWindow::showTemperatureCurves() {
     mCurves->show();
     mCurves->raise();
     bool built = true;
-    try {
-        built = mCurves->BuildCurves(mSettings->table());
-    } catch (const std::exception& e) {
-        mPrompts->Error(e.what());
-        return;
-    }
+    mCommands.command("curves", [&] { built = mCurves->BuildCurves(mSettings->table()); });
     if (!built) {
         mCurves->hide();
         mPrompts->Information(kNoPeakData);
     }
 }
 
-void MainWindow::N17Click() {
+void MainWindow::showSettings() {
     mSettings->showWindow();
 }
 
-void MainWindow::N7Click() {
+void MainWindow::showGuide() {
     // The help file of the working folder first, then the guide installed with the program.
     for (const QString& path : {HelpFilePath(), GuidePath(mGuideFolders)}) {
         if (!path.isEmpty() && mOpenOnDesktop(path)) {
@@ -461,10 +544,65 @@ void MainWindow::N7Click() {
     mPrompts->Information(kHelpNotStarted);
 }
 
-void MainWindow::N26Click() {
+void MainWindow::showIvWindow() {
     mVah->show();
     mVah->raise();
     mVah->activateWindow();
+}
+
+namespace {
+// Steps run from the history or a script report nothing: the windows show the session after.
+class QuietOutput : public kestrane::CommandOutput {
+public:
+    void Status(const std::string&) override {}
+    void Result(const std::string&) override {}
+    void Note(const std::string&) override {}
+};
+} // namespace
+
+void MainWindow::undo() {
+    mCommands.guard([this] {
+        QuietOutput out;
+        mSession->undo(out);
+    });
+}
+
+void MainWindow::redo() {
+    mCommands.guard([this] {
+        QuietOutput out;
+        mSession->redo(out);
+    });
+}
+
+void MainWindow::showHistory() {
+    const auto show = [](QAction* item, bool can, const std::string& label) {
+        item->setEnabled(can);
+        item->setStatusTip(can ? Q(label) : QString());
+        item->setToolTip(can ? item->text() + QStringLiteral(": ") + Q(label) : item->text());
+    };
+    show(action(QStringLiteral("EditUndo")), mSession->canUndo(), mSession->undoLabel());
+    show(action(QStringLiteral("EditRedo")), mSession->canRedo(), mSession->redoLabel());
+}
+
+void MainWindow::saveScript() {
+    mCommands.guard([this] {
+        const std::optional<kestrane::FileChoice> file = mPrompts->SaveFile(mScriptDialog);
+        if (!file) {
+            return;
+        }
+        mSession->saveScript(file->Path);
+    });
+}
+
+void MainWindow::runScript() {
+    mCommands.guard([this] {
+        const std::optional<kestrane::FileChoice> file = mPrompts->OpenFile(mScriptDialog);
+        if (!file) {
+            return;
+        }
+        QuietOutput out;
+        mSession->runScript(file->Path, out);
+    });
 }
 
 void MainWindow::ChartOutMouseDown(QPoint pos, Qt::MouseButton) {
@@ -473,6 +611,8 @@ void MainWindow::ChartOutMouseDown(QPoint pos, Qt::MouseButton) {
         return;
     }
     mMarkDrag = {true, mark->first, mark->second};
+    mDragBefore = mSession->state();
+    mDragRow = kestrane::HeldMarkRow(mWs, mMarkDrag);
     setStatus(2, QStringLiteral("mark moving"));
     mChart->setMarkHeld(true);
 }
@@ -510,14 +650,24 @@ void MainWindow::ChartOutMouseMove(QPoint pos) {
 void MainWindow::ChartOutMouseUp() {
     // Only a moved mark changes the peaks; after "Очистить" or "Добавить" a rebuild would
     // empty the table that "Обновить" and the exports still need.
-    const bool held = mMarkDrag.Active;
+    const kestrane::MarkDrag held = mMarkDrag;
     mMarkDrag = {};
     setStatus(2, QString());
     mChart->setMarkHeld(false);
     mChart->setDragLine(std::nullopt);
-    if (held) {
-        runCommand([this] { kestrane::RebuildPeakTable(mWs); });
+    if (!held.Active) {
+        return;
     }
+    std::vector<std::string> words = {std::to_string(held.SpectrumIndex + 1),
+                                      std::to_string(mDragRow),
+                                      std::to_string(held.PointIndex + 1)};
+    // The marks moved while the mouse was held: undo puts them back where the drag began.
+    if (mDragBefore) {
+        mCommands.startFrom(std::move(*mDragBefore));
+        mDragBefore.reset();
+    }
+    mCommands.command("move-mark", [this] { kestrane::RebuildPeakTable(mWs); },
+                      [&](const DialogAnswers&) { return words; });
 }
 
 void MainWindow::ChartOutMouseLeave() {
@@ -529,10 +679,13 @@ void MainWindow::ChartOutClickSeries(int position, Qt::MouseButton button) {
     if (button != Qt::RightButton) {
         return;
     }
-    runCommand([&] {
-        kestrane::RemoveSpectrumAt(mWs, static_cast<std::size_t>(position));
-        mCountStatus = mWs.SpectrumCountStatusText();
-    });
+    mCommands.command(
+        "remove-spectrum",
+        [&] {
+            kestrane::RemoveSpectrumAt(mWs, static_cast<std::size_t>(position));
+            mCountStatus = mWs.SpectrumCountStatusText();
+        },
+        [&](const DialogAnswers&) { return std::vector<std::string>{std::to_string(position + 1)}; });
 }
 
 void MainWindow::ChartOutClickLegend(Qt::MouseButton button) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -32,6 +33,8 @@ public:
     ~MainWindow() override;
 
     kestrane::Workspace& workspace() { return mWs; }
+    // The session of every window, with its undo history and script.
+    AppSession& session() const { return *mSession; }
     SpectraChart* chart() const { return mChart; }
     StatsPanel* statsPanel() const { return mStats; }
     TFrmCurves* curvesWindow() const { return mCurves; }
@@ -55,28 +58,34 @@ public:
 
 public slots:
     // menu commands:
-    void N3Click();
-    void N4Click();
-    void Origin1Click();
-    void N11Click();
-    void N13Click();
-    void N1Click();
-    void N8Click();
-    void N23Click();
-    void N9Click();
-    void N10Click();
-    void N18Click();
-    void N21Click();
-    void N12Click();
+    void openSpectra();
+    void savePeaks();
+    void exportPeaksForOrigin();
+    void addSpectra();
+    void saveChartPicture();
+    void exitProgram();
+    void startCalculator();
+    void toggleFlatView();
+    void toggleLineTable();
+    void toggleLegend();
+    void toggleStatistics();
+    void toggleTracing();
+    void clearSpectra();
     // "Опции → Интенсивность пика": the three checkable choices.
-    void PeakIntensityChosen(kestrane::PeakIntensityRule rule);
-    void N24Click();
-    void N14Click();
-    void N15Click();
-    void N16Click();
-    void N17Click();
-    void N7Click();
-    void N26Click();
+    void choosePeakIntensity(kestrane::PeakIntensityRule rule);
+    void resetAll();
+    void searchPeaks();
+    // A boundary of the line table released on a new range: its peaks are searched.
+    void searchChosenRange();
+    void changeTolerance();
+    void showTemperatureCurves();
+    void showSettings();
+    void showGuide();
+    void showIvWindow();
+    void undo();
+    void redo();
+    void saveScript();
+    void runScript();
     // chart events:
     void ChartOutMouseDown(QPoint pos, Qt::MouseButton button);
     void ChartOutMouseMove(QPoint pos);
@@ -104,11 +113,20 @@ private:
     void runCommand(const std::function<void()>& command);
     void showMarks();
     void setStatus(int panel, const QString& text);
+    void showHistory();
+    // The session was put back or replayed: everything the window shows comes from it.
+    void showSession();
 
-    kestrane::Workspace mWs;
+    AppSession* mSession;
+    kestrane::Workspace& mWs;
     WindowCommands mCommands;
     kestrane::Prompts* mPrompts;
-    kestrane::SpectrumFileDialog mOpenDialog;
+    kestrane::SpectrumFileDialog& mOpenDialog;
+    kestrane::FileDialogSpec mScriptDialog;
+    // The session as it was when a mark was picked up: the drag's undo step.
+    std::optional<kestrane::Session> mDragBefore;
+    int mDragRow = -1;         // the line-table row of the held mark
+    bool mRangeChosen = false; // the search runs for a range drawn in the line table
     kestrane::FileDialogSpec mSaveChartDialog;
     kestrane::FileDialogSpec mSaveDataDialog;
     kestrane::MarkDrag mMarkDrag;

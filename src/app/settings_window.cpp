@@ -15,11 +15,16 @@
 #include <exception>
 
 TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-                           std::filesystem::path path, QWidget* parent)
+                           std::filesystem::path path, QWidget* parent, AppSession* session)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      mWs(ws), mCommands(*this, prompts), mPrompts(mCommands.prompts()), mPath(std::move(path)) {
+      mWs(ws), mSession(SessionOf(session, this)), mCommands(*this, prompts),
+      mPrompts(mCommands.prompts()), mPath(std::move(path)),
+      mSettings(mSession.state().Coefficients) {
+    mCommands.setSession(&mSession);
+    connect(&mSession, &AppSession::changed, this,
+            [this] { mCommands.guard([&] { fillGrid(); }); });
     setObjectName(QStringLiteral("FrmSettings"));
     setWindowTitle(QStringLiteral("Настройки и коэффициенты"));
     setFixedSize(kDesignedWidth, kDesignedHeight);

@@ -23,7 +23,8 @@ public:
     // Runs FormCreate: the file at `path` is loaded at once; a file that does not read fully
     // is told through `prompts`; without prompts the window asks with its own dialogs.
     TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-                 std::filesystem::path path, QWidget* parent = nullptr);
+                 std::filesystem::path path, QWidget* parent = nullptr,
+                 AppSession* session = nullptr);
 
     const kestrane::CoefficientTable& table() const { return mSettings.Table(); }
     QTableWidget* grid() const { return mGrid; }
@@ -47,10 +48,11 @@ private:
     static constexpr int kDesignedHeight = 318;
 
     const kestrane::Workspace& mWs;
+    AppSession& mSession;
     WindowCommands mCommands;
     kestrane::Prompts& mPrompts;
     std::filesystem::path mPath;
-    kestrane::CoefficientSettings mSettings;
+    kestrane::CoefficientSettings& mSettings;
     QTableWidget* mGrid = nullptr;
     bool mFilling = false;
 };

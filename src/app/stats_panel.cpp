@@ -6,6 +6,7 @@
 #include "main_menu.h"
 #include "peaks/exports.h"
 #include "peaks/stats_compute.h"
+#include "text/number_format.h"
 #include "window_commands.h"
 #include "workspace/export_commands.h"
 #include "workspace/stats_commands.h"
@@ -120,12 +121,13 @@ void StatsPanel::showTable(const kestrane::StatsTable& table) {
     }
 }
 
-void StatsPanel::run(const std::function<void()>& command) {
+void StatsPanel::run(std::string_view id, const std::function<void()>& command,
+                     const Words& words) {
     if (mWs == nullptr) {
         return;
     }
     if (mRun) {
-        mRun(command);
+        mRun(id, command, words);
     } else {
         command();
         showTable(mWs->Stats);
@@ -207,7 +209,8 @@ void StatsPanel::StatsComboExit() {
     const std::string entry = mCombo->itemText(index).toStdString();
     mCombo->hide();
     mGrid->setFocus();
-    run([this, entry] { kestrane::StatsComboExit(*mWs, entry); });
+    run("stats-pick", [this, entry] { kestrane::StatsComboExit(*mWs, entry); },
+        [entry] { return std::vector<std::string>{entry}; });
     mCommitting = false;
 }
 
@@ -216,12 +219,25 @@ void StatsPanel::SGStatsMouseDown(int column, int row) {
         return;
     }
     const std::optional<std::string> definition = mChooser(*mWs);
-    run([this, &definition] {
-        if (definition) {
-            mWs->ChooserResult = *definition;
-        }
-        kestrane::AddStatsColumn(*mWs, *mPrompts, definition.has_value());
-    });
+    const kestrane::ChooserControls& chooser = mWs->Chooser;
+    const std::string id = !definition             ? ""
+                           : chooser.FunctionChecked ? "stats-average"
+                                                     : "stats-ratio";
+    run(
+        id,
+        [this, &definition] {
+            if (definition) {
+                mWs->ChooserResult = *definition;
+            }
+            kestrane::AddStatsColumn(*mWs, *mPrompts, definition.has_value());
+        },
+        [&chooser]() -> std::vector<std::string> {
+            if (chooser.FunctionChecked) {
+                return {};
+            }
+            return {kestrane::text::FormatShortest(chooser.Coeff, '.'),
+                    std::to_string(chooser.OneIndex + 1), std::to_string(chooser.TwoIndex + 1)};
+        });
 }
 
 void StatsPanel::SGStatsMouseMove(int column, int row) {
@@ -236,19 +252,20 @@ void StatsPanel::SGStatsMouseMove(int column, int row) {
 void StatsPanel::N19Click() {
     const QList<QTableWidgetSelectionRange> ranges = mGrid->selectedRanges();
     const int row = ranges.isEmpty() ? mGrid->currentRow() : ranges.first().topRow();
-    run([this, row] { kestrane::DeleteStatsSelection(*mWs, row); });
+    run("stats-delete", [this, row] { kestrane::DeleteStatsSelection(*mWs, row); },
+        [row] { return std::vector<std::string>{std::to_string(row)}; });
 }
 
 void StatsPanel::N20Click() {
-    run([this] { kestrane::RefreshStats(*mWs); });
+    run("stats-refresh", [this] { kestrane::RefreshStats(*mWs); });
 }
 
 void StatsPanel::N22Click() {
-    run([this] { kestrane::SortStats(*mWs); });
+    run("stats-sort", [this] { kestrane::SortStats(*mWs); });
 }
 
 void StatsPanel::Origin2Click() {
-    run([this] { kestrane::ExportStats(*mWs, *mPrompts); });
+    run("export-stats", [this] { kestrane::ExportStats(*mWs, *mPrompts); });
 }
 
 bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {

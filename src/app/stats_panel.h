@@ -8,6 +8,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -24,8 +27,12 @@ class Workspace;
 class StatsPanel : public QWidget {
     Q_OBJECT
 public:
-    // Runs a command so that errors are shown and the window is redrawn after it.
-    using CommandRunner = std::function<void(const std::function<void()>&)>;
+    // The call's words once the command ran; empty for those its dialog answered.
+    using Words = std::function<std::vector<std::string>()>;
+    // Runs command `id` of the table so that errors are shown, the window is redrawn after it
+    // and the session records it with its words; an empty id runs it unrecorded.
+    using CommandRunner =
+        std::function<void(std::string_view id, const std::function<void()>&, const Words&)>;
     // Asks for a derived column's definition; nullopt when cancelled.
     using ChooserRunner = std::function<std::optional<std::string>(kestrane::Workspace&)>;
 
@@ -62,7 +69,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void run(const std::function<void()>& command);
+    void run(std::string_view id, const std::function<void()>& command, const Words& words = {});
     // Grid and box events run under the window's guard, as its commands do.
     void guard(const std::function<void()>& handler);
     // The typed text, when it is a line of the list, becomes the pick; otherwise it is refused.

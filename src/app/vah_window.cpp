@@ -76,10 +76,16 @@ const std::vector<MenuItemSpec>& VahMenuItems() {
 } // namespace
 
 TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
-                 std::function<char()> separator, QWidget* parent)
-    : QMainWindow(parent), mCommands(*this, prompts), mPrompts(&mCommands.prompts()),
-      mSaveChartDialog(saveChartDialog), mSeparator(std::move(separator)) {
+                 std::function<char()> separator, QWidget* parent, AppSession* session)
+    : QMainWindow(parent), mSession(SessionOf(session, this)), mCommands(*this, prompts),
+      mPrompts(&mCommands.prompts()), mSaveChartDialog(saveChartDialog),
+      mSeparator(std::move(separator)), mCurves(mSession.state().IV),
+      mState(mSession.state().IVState), mProbe(mSession.state().Probe),
+      mEnergyZero(mSession.state().IVEnergyZero) {
     mCommands.setRefresh([this] { refresh(); });
+    mCommands.setSession(&mSession);
+    connect(&mSession, &AppSession::changed, this,
+            [this] { mCommands.guard([&] { refresh(); }); });
     mOpenDialogCSV = {"", "CSV files|*.csv", "*.csv", "", 1};
     setObjectName(QStringLiteral("FrmVAH"));
     setWindowTitle(QStringLiteral("Обработка со сглаживанием кривых ВАХ"));
@@ -128,29 +134,29 @@ void TFrmVAH::buildMenu() {
     ConnectHandlers<TFrmVAH>(
         mCommands, mActions, this,
         {
-            {"N4", &TFrmVAH::N4Click},
-            {"N7", &TFrmVAH::N7Click},
-            {"N9", &TFrmVAH::N9Click},
-            {"N10", &TFrmVAH::N10Click},
-            {"N13", &TFrmVAH::N13Click},
-            {"N16", &TFrmVAH::N16Click},
-            {"N2", &TFrmVAH::N2Click},
-            {"N19", &TFrmVAH::N19Click},
-            {"N12", &TFrmVAH::N12Click},
-            {"N17", &TFrmVAH::N17Click},
-            {"N6", &TFrmVAH::N6Click},
-            {"N14", &TFrmVAH::N14Click},
-            {"N21", &TFrmVAH::N21Click},
-            {"N8", &TFrmVAH::N8Click},
-            {"N18", &TFrmVAH::N18Click},
-            {"N20", &TFrmVAH::N20Click},
-            {"N15", &TFrmVAH::N15Click},
-            {"SmoothingSettingsAction", &TFrmVAH::SmoothingSettingsClick},
-            {"EnergyZeroAtPlasmaPotentialAction", &TFrmVAH::EnergyZeroClick},
-            {"ProbeSettingsAction", &TFrmVAH::ProbeSettingsClick},
-            {"PlasmaParametersAction", &TFrmVAH::PlasmaParametersClick},
-            {"ExportPlasmaParametersAction", &TFrmVAH::ExportPlasmaParametersClick},
-            {"LogScaleYAction", &TFrmVAH::LogScaleYClick},
+            {"N4", &TFrmVAH::processAndOpen},
+            {"N7", &TFrmVAH::processAndAdd},
+            {"N9", &TFrmVAH::openProcessed},
+            {"N10", &TFrmVAH::addProcessed},
+            {"N13", &TFrmVAH::saveChartPicture},
+            {"N16", &TFrmVAH::saveAll},
+            {"N2", &TFrmVAH::closeWindow},
+            {"N19", &TFrmVAH::toggleFlatView},
+            {"N12", &TFrmVAH::fitLines},
+            {"N17", &TFrmVAH::firstDerivative},
+            {"N6", &TFrmVAH::secondDerivative},
+            {"N14", &TFrmVAH::mirror},
+            {"N21", &TFrmVAH::compareWithReference},
+            {"N8", &TFrmVAH::clearCurves},
+            {"N18", &TFrmVAH::toggleCutoffs},
+            {"N20", &TFrmVAH::trim},
+            {"N15", &TFrmVAH::saveChanges},
+            {"SmoothingSettingsAction", &TFrmVAH::chooseSmoothing},
+            {"EnergyZeroAtPlasmaPotentialAction", &TFrmVAH::chooseEnergyZero},
+            {"ProbeSettingsAction", &TFrmVAH::chooseProbe},
+            {"PlasmaParametersAction", &TFrmVAH::showPlasmaParameters},
+            {"ExportPlasmaParametersAction", &TFrmVAH::exportPlasmaParameters},
+            {"LogScaleYAction", &TFrmVAH::toggleLogScaleY},
         });
     for (const char* name :
          {"N19", "N18", "EnergyZeroAtPlasmaPotentialAction", "LogScaleYAction"}) {
@@ -187,13 +193,19 @@ void TFrmVAH::setFlat(bool flat) {
     mChart->replot();
 }
 
-void TFrmVAH::N4Click() {
-    mCurves.Clear();
-    refresh();
-    N7Click();
+void TFrmVAH::processAndOpen() {
+    mCommands.command("iv-process-open", [this] {
+        mCurves.Clear();
+        refresh();
+        processRawFile();
+    });
 }
 
-void TFrmVAH::N7Click() {
+void TFrmVAH::processAndAdd() {
+    mCommands.command("iv-process", [this] { processRawFile(); });
+}
+
+void TFrmVAH::processRawFile() {
     kestrane::iv::ClearProcessedBeforeLoad(mCurves, mState, false);
     refresh();
     const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
@@ -201,24 +213,28 @@ void TFrmVAH::N7Click() {
         mPrompts->Information(kNoFile);
         return;
     }
-    runCommand([&] {
-        const char sep = separator();
-        mCommands.runLong(
-            [&](const WindowCommands::Progress& report) {
-                kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
-            },
-            QStringLiteral("Обработка файла…"));
-        mState.ProcessingStage = kestrane::iv::kStageNone;
+    const char sep = separator();
+    mCommands.runLong(
+        [&](const WindowCommands::Progress& report) {
+            kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
+        },
+        QStringLiteral("Обработка файла…"));
+    mState.ProcessingStage = kestrane::iv::kStageNone;
+}
+
+void TFrmVAH::openProcessed() {
+    mCommands.command("iv-open", [this] {
+        mCurves.Clear();
+        refresh();
+        addProcessedFile();
     });
 }
 
-void TFrmVAH::N9Click() {
-    mCurves.Clear();
-    refresh();
-    N10Click();
+void TFrmVAH::addProcessed() {
+    mCommands.command("iv-add", [this] { addProcessedFile(); });
 }
 
-void TFrmVAH::N10Click() {
+void TFrmVAH::addProcessedFile() {
     kestrane::iv::ClearProcessedBeforeLoad(mCurves, mState, true);
     refresh();
     const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
@@ -226,10 +242,10 @@ void TFrmVAH::N10Click() {
         mPrompts->Information(kNoFile);
         return;
     }
-    runCommand([&] { kestrane::iv::OpenProcessedFile(mCurves, choice->Path, separator()); });
+    kestrane::iv::OpenProcessedFile(mCurves, choice->Path, separator());
 }
 
-void TFrmVAH::N13Click() {
+void TFrmVAH::saveChartPicture() {
     kestrane::FileDialogSpec own{"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
                                  "", 1};
     kestrane::FileDialogSpec& dialog = mSaveChartDialog != nullptr ? *mSaveChartDialog : own;
@@ -240,66 +256,71 @@ void TFrmVAH::saveCurves(const std::string& suffix) {
     if (mCurves.Empty()) {
         return;
     }
-    runCommand([&] {
+    mCommands.command(suffix == "_SVD" ? "iv-save-svd" : "iv-save-ch", [&] {
         if (kestrane::iv::SaveSeriesAsCSV(mCurves, suffix, *mPrompts)) {
             mPrompts->Information(kSaved);
         }
     });
 }
 
-void TFrmVAH::N16Click() {
+void TFrmVAH::saveAll() {
     saveCurves("_SVD");
 }
 
-void TFrmVAH::N15Click() {
+void TFrmVAH::saveChanges() {
     saveCurves("_CH");
 }
 
-void TFrmVAH::N2Click() {
+void TFrmVAH::closeWindow() {
     close();
 }
 
-void TFrmVAH::N19Click() {
+void TFrmVAH::toggleFlatView() {
     // A checkable item has already flipped its mark when triggered: follow the chart instead.
     setFlat(!mChart->isFlat());
 }
 
-void TFrmVAH::N12Click() {
-    runCommand([this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
+void TFrmVAH::fitLines() {
+    mCommands.command("iv-fit",
+                      [this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
 }
 
-void TFrmVAH::N17Click() {
-    runCommand([this] { kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing); });
+void TFrmVAH::firstDerivative() {
+    mCommands.command("iv-diff1", [this] {
+        kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing);
+    });
 }
 
-void TFrmVAH::N6Click() {
-    runCommand([this] { kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing); });
+void TFrmVAH::secondDerivative() {
+    mCommands.command("iv-diff2", [this] {
+        kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing);
+    });
 }
 
-void TFrmVAH::N14Click() {
-    runCommand([this] { kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero); });
+void TFrmVAH::mirror() {
+    mCommands.command("iv-mirror",
+                      [this] { kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero); });
 }
 
-void TFrmVAH::N21Click() {
-    runCommand([this] {
+void TFrmVAH::compareWithReference() {
+    mCommands.command("iv-compare", [this] {
         if (kestrane::iv::CompareWithTheory(mCurves, mState)) {
             setFlat(true);
         }
     });
 }
 
-void TFrmVAH::N8Click() {
-    mCurves.Clear();
-    refresh();
+void TFrmVAH::clearCurves() {
+    mCommands.command("iv-clear", [this] { mCurves.Clear(); });
 }
 
-void TFrmVAH::N18Click() {
+void TFrmVAH::toggleCutoffs() {
     mState.ShowCutoffs = !mState.ShowCutoffs;
     action(QStringLiteral("N18"))->setChecked(mState.ShowCutoffs);
     setFlat(mState.ShowCutoffs);
 }
 
-void TFrmVAH::N20Click() {
+void TFrmVAH::trim() {
     if (mCurves.Empty() || !mState.ShowCutoffs) {
         return;
     }
@@ -311,7 +332,12 @@ void TFrmVAH::N20Click() {
     };
     const double xA = valueAt(mMarkers->leftPixel());
     const double xB = valueAt(mMarkers->rightPixel());
-    runCommand([&] { kestrane::iv::TrimAll(mCurves, mState, xA, xB); });
+    mCommands.command(
+        "iv-trim", [&] { kestrane::iv::TrimAll(mCurves, mState, xA, xB); },
+        [&](const DialogAnswers&) {
+            return std::vector<std::string>{Number(xA).toStdString(),
+                                            Number(xB).toStdString()};
+        });
 }
 
 void TFrmVAH::ChartVAHMouseDown(QPoint pos) {
@@ -363,7 +389,7 @@ void TFrmVAH::buildParametersDock() {
     mParametersTable->addAction(copy);
     mParametersTable->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(copy, &QAction::triggered, this,
-            [this] { mCommands.guard([&] { CopyPlasmaParametersClick(); }); });
+            [this] { mCommands.guard([&] { copyPlasmaParameters(); }); });
     mParametersDock->setWidget(mParametersTable);
     addDockWidget(Qt::BottomDockWidgetArea, mParametersDock);
     // The window opens as it always did; the table shows with the first results.
@@ -461,22 +487,33 @@ void TFrmVAH::setSmoothing(const kestrane::iv::SmoothingSettings& smoothing) {
         QStringLiteral("iv-window %1 %2").arg(smoothing.Window).arg(smoothing.PolynomialOrder));
 }
 
-void TFrmVAH::SmoothingSettingsClick() {
+void TFrmVAH::chooseSmoothing() {
     SmoothingDialog dialog(mProbe.Smoothing, this);
     if (dialog.exec() == QDialog::Accepted) {
-        setSmoothing(dialog.settings());
+        const kestrane::iv::SmoothingSettings chosen = dialog.settings();
+        mCommands.command(
+            "iv-window", [&] { setSmoothing(chosen); },
+            [&](const DialogAnswers&) {
+                return std::vector<std::string>{std::to_string(chosen.Window),
+                                                std::to_string(chosen.PolynomialOrder)};
+            });
     }
 }
 
-void TFrmVAH::EnergyZeroClick() {
+void TFrmVAH::chooseEnergyZero() {
     const bool atVp = action(QStringLiteral("EnergyZeroAtPlasmaPotentialAction"))->isChecked();
-    mEnergyZero = atVp ? kestrane::iv::EnergyZero::PlasmaPotential
-                       : kestrane::iv::EnergyZero::LastNonNegative;
+    mCommands.command(
+        "iv-energy-zero",
+        [&] {
+            mEnergyZero = atVp ? kestrane::iv::EnergyZero::PlasmaPotential
+                               : kestrane::iv::EnergyZero::LastNonNegative;
+        },
+        [&](const DialogAnswers&) { return std::vector<std::string>{atVp ? "vp" : "default"}; });
     emit stepRecorded(atVp ? QStringLiteral("iv-energy-zero vp")
                            : QStringLiteral("iv-energy-zero default"));
 }
 
-void TFrmVAH::ProbeSettingsClick() {
+void TFrmVAH::chooseProbe() {
     ProbeDialog dialog(mProbe, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
@@ -486,7 +523,21 @@ void TFrmVAH::ProbeSettingsClick() {
         mPrompts->Warning("Укажите газ.");
         return;
     }
-    mProbe = chosen;
+    mCommands.commands(
+        [&](const DialogAnswers&) {
+            const auto word = [](double v) { return Number(v).toStdString(); };
+            std::vector<WindowCommands::Call> calls = {
+                {"probe-area", {word(chosen.ProbeArea)}},
+                {"gas", {chosen.Gas, word(chosen.IonMass)}}};
+            if (chosen.TeFitRange) {
+                calls.push_back(
+                    {"iv-te-range", {word(chosen.TeFitRange->Low), word(chosen.TeFitRange->High)}});
+            } else {
+                calls.push_back({"iv-te-range-auto", {}});
+            }
+            return calls;
+        },
+        [&] { mProbe = chosen; });
     emit stepRecorded(QStringLiteral("probe-area ") + Number(mProbe.ProbeArea));
     emit stepRecorded(QStringLiteral("gas %1 %2")
                           .arg(QString::fromStdString(mProbe.Gas), Number(mProbe.IonMass)));
@@ -496,7 +547,7 @@ void TFrmVAH::ProbeSettingsClick() {
                                         : QStringLiteral("iv-te-range-auto"));
 }
 
-void TFrmVAH::PlasmaParametersClick() {
+void TFrmVAH::showPlasmaParameters() {
     if (mCurves.Empty()) {
         return;
     }
@@ -509,9 +560,9 @@ void TFrmVAH::PlasmaParametersClick() {
     });
 }
 
-void TFrmVAH::ExportPlasmaParametersClick() {
+void TFrmVAH::exportPlasmaParameters() {
     if (mProbeRows.empty() || mProbeRowsOf != curvesFingerprint()) {
-        PlasmaParametersClick();
+        showPlasmaParameters();
     }
     if (mProbeRows.empty()) {
         return;
@@ -522,18 +573,21 @@ void TFrmVAH::ExportPlasmaParametersClick() {
         mPrompts->Information(kNoFile);
         return;
     }
-    runCommand([&] {
-        kestrane::iv::WriteProbeTableCsv(choice->Path, mProbeRows);
-        mPrompts->Information(kSaved);
-    });
+    mCommands.command(
+        "iv-params",
+        [&] {
+            kestrane::iv::WriteProbeTableCsv(choice->Path, mProbeRows);
+            mPrompts->Information(kSaved);
+        },
+        [&](const DialogAnswers&) { return std::vector<std::string>{choice->Path}; });
 }
 
-void TFrmVAH::CopyPlasmaParametersClick() {
+void TFrmVAH::copyPlasmaParameters() {
     if (!mProbeRows.empty()) {
         QGuiApplication::clipboard()->setText(parametersText());
     }
 }
 
-void TFrmVAH::LogScaleYClick() {
+void TFrmVAH::toggleLogScaleY() {
     SetLogScaleY(*mChart, action(QStringLiteral("LogScaleYAction"))->isChecked());
 }

@@ -32,7 +32,8 @@ public:
     // картинку"; `separator` gives the workspace's decimal separator at the time of use.
     // Without prompts the window answers with its own dialogs.
     TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
-            std::function<char()> separator, QWidget* parent = nullptr);
+            std::function<char()> separator, QWidget* parent = nullptr,
+            AppSession* session = nullptr);
     ~TFrmVAH() override;
 
     const kestrane::fit::SeriesModel& curves() const { return mCurves; }
@@ -64,30 +65,30 @@ signals:
 
 public slots:
     // menu commands:
-    void N4Click();
-    void N7Click();
-    void N9Click();
-    void N10Click();
-    void N13Click();
-    void N16Click();
-    void N2Click();
-    void N19Click();
-    void N12Click();
-    void N17Click();
-    void N6Click();
-    void N14Click();
-    void N21Click();
-    void N8Click();
-    void N18Click();
-    void N20Click();
-    void N15Click();
-    void SmoothingSettingsClick();
-    void EnergyZeroClick();
-    void ProbeSettingsClick();
-    void PlasmaParametersClick();
-    void ExportPlasmaParametersClick();
-    void LogScaleYClick();
-    void CopyPlasmaParametersClick();
+    void processAndOpen();
+    void processAndAdd();
+    void openProcessed();
+    void addProcessed();
+    void saveChartPicture();
+    void saveAll();
+    void closeWindow();
+    void toggleFlatView();
+    void fitLines();
+    void firstDerivative();
+    void secondDerivative();
+    void mirror();
+    void compareWithReference();
+    void clearCurves();
+    void toggleCutoffs();
+    void trim();
+    void saveChanges();
+    void chooseSmoothing();
+    void chooseEnergyZero();
+    void chooseProbe();
+    void showPlasmaParameters();
+    void exportPlasmaParameters();
+    void toggleLogScaleY();
+    void copyPlasmaParameters();
     // chart events:
     void ChartVAHMouseDown(QPoint pos);
     void ChartVAHMouseMove(QPoint pos);
@@ -104,6 +105,9 @@ private:
     void runCommand(const std::function<void()>& command) { mCommands.run(command); }
     char separator() const { return mSeparator ? mSeparator() : '.'; }
     void saveCurves(const std::string& suffix);
+    // The file halves of the four load commands: ask for the file, then read it.
+    void processRawFile();
+    void addProcessedFile();
     void setFlat(bool flat);
     void buildParametersDock();
     void showParameters();
@@ -112,18 +116,19 @@ private:
     // Identifies the curves shown, so the marks and rows go when the curves change.
     std::uint64_t curvesFingerprint() const;
 
+    AppSession& mSession;
     WindowCommands mCommands;
     kestrane::Prompts* mPrompts;
     kestrane::FileDialogSpec* mSaveChartDialog;
     std::function<char()> mSeparator;
     kestrane::FileDialogSpec mOpenDialogCSV;
-    kestrane::fit::SeriesModel mCurves;
-    kestrane::iv::ProcessingState mState;
+    kestrane::fit::SeriesModel& mCurves;
+    kestrane::iv::ProcessingState& mState;
     QHash<QString, QAction*> mActions;
     VahChart* mChart = nullptr;
     CutoffMarkers* mMarkers = nullptr;
-    kestrane::iv::ProbeSettings mProbe;
-    kestrane::iv::EnergyZero mEnergyZero = kestrane::iv::EnergyZero::LastNonNegative;
+    kestrane::iv::ProbeSettings& mProbe;
+    kestrane::iv::EnergyZero& mEnergyZero;
     std::vector<kestrane::iv::ProbeRow> mProbeRows;
     std::uint64_t mProbeRowsOf = 0;
     std::vector<QCPAbstractItem*> mProbeMarks;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <thread>
 
 void Guard(kestrane::Prompts& prompts, const std::function<void()>& handler) noexcept {
@@ -33,6 +34,7 @@ WindowCommands::WindowCommands(QWidget& window, kestrane::Prompts* prompts)
         mOwnPrompts = std::make_unique<QtPrompts>(&window);
         mPrompts = mOwnPrompts.get();
     }
+    mRecording = std::make_unique<RecordingPrompts>(*mPrompts);
 }
 
 WindowCommands::~WindowCommands() = default;
@@ -41,6 +43,79 @@ void WindowCommands::run(const std::function<void()>& command) const noexcept {
     guard(command);
     if (mRefresh) {
         guard(mRefresh);
+    }
+}
+
+void WindowCommands::command(std::string_view id, const std::function<void()>& body,
+                             const Words& words) noexcept {
+    command(
+        [&](const DialogAnswers& answers) {
+            return Call{std::string(id), words ? words(answers) : answers.Words};
+        },
+        body);
+}
+
+void WindowCommands::command(const std::function<Call(const DialogAnswers&)>& makeCall,
+                             const std::function<void()>& body) noexcept {
+    commands([&](const DialogAnswers& answers) { return std::vector<Call>{makeCall(answers)}; },
+             body);
+}
+
+void WindowCommands::commands(const std::function<std::vector<Call>(const DialogAnswers&)>& makeCalls,
+                              const std::function<void()>& body) noexcept {
+    if (mSession == nullptr) {
+        mStartFrom.reset();
+        run(body);
+        return;
+    }
+    // A copy shares the points of every spectrum and series: it costs the small state only.
+    std::optional<kestrane::Session> before = std::exchange(mStartFrom, std::nullopt);
+    if (!before) {
+        guard([&] { before.emplace(mSession->state()); });
+    }
+    mRecording->start();
+    std::optional<std::string> failure;
+    guard([&] {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            failure = e.what();
+            throw;
+        }
+    });
+    const DialogAnswers answers = mRecording->take();
+    if (mRefresh) {
+        guard(mRefresh);
+    }
+    if (!before || answers.Cancelled) {
+        return;
+    }
+    guard([&] {
+        std::vector<kestrane::CommandCall> calls;
+        try {
+            for (const Call& made : makeCalls(answers)) {
+                calls.push_back(kestrane::MakeCall(made.Id, made.Words));
+            }
+        } catch (const kestrane::CommandUsageError&) {
+            // The command refused what was typed and said so; it changed nothing.
+            return;
+        }
+        if (!calls.empty()) {
+            mSession->recorded(std::move(*before), calls, failure);
+        }
+    });
+}
+
+void WindowCommands::edit(std::string label, const std::function<void()>& body) noexcept {
+    if (mSession == nullptr) {
+        run(body);
+        return;
+    }
+    std::optional<kestrane::Session> before;
+    guard([&] { before.emplace(mSession->state()); });
+    run(body);
+    if (before) {
+        guard([&] { mSession->recordedEdit(std::move(*before), std::move(label)); });
     }
 }
 

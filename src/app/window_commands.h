@@ -2,6 +2,7 @@
 // GUI thread with progress, and the guard that keeps an exception inside the handler it left.
 #pragma once
 
+#include "app_session.h"
 #include "workspace/prompts.h"
 
 #include <QColor>
@@ -10,7 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -41,13 +45,42 @@ public:
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
 
-    kestrane::Prompts& prompts() const { return *mPrompts; }
+    // The window's dialogs; what they answer is kept for the record of the command asking.
+    kestrane::Prompts& prompts() const { return *mRecording; }
+    // The session the window's commands change and record; null leaves them unrecorded.
+    void setSession(AppSession* session) { mSession = session; }
+    AppSession* session() const { return mSession; }
     // What shows the window's state again after every command, failed or not.
     void setRefresh(std::function<void()> refresh) { mRefresh = std::move(refresh); }
 
     void guard(const std::function<void()>& handler) const noexcept { Guard(*mPrompts, handler); }
     // A command: an error is shown in an error box, then the window shows the state it left.
     void run(const std::function<void()>& command) const noexcept;
+    // The words of a command's call, made from what its dialogs answered.
+    using Words = std::function<std::vector<std::string>(const DialogAnswers&)>;
+    // A command of the table, run as run() does: `body` asks through prompts() and does what
+    // the command `id` does; `words` gives the call's words (by default the answers, in
+    // order). The session keeps an undo step and a script line for it, none when a dialog was
+    // cancelled or the answer is no value the command takes.
+    void command(std::string_view id, const std::function<void()>& body,
+                 const Words& words = {}) noexcept;
+    // The same for a command whose id follows from the answers too ("open-txt" or
+    // "open-spectrs" by the file type picked): `call` gives the id and the words.
+    struct Call {
+        std::string Id;
+        std::vector<std::string> Words;
+    };
+    void command(const std::function<Call(const DialogAnswers&)>& call,
+                 const std::function<void()>& body) noexcept;
+    // One dialog that settles several things (the probe's area, gas and Te range): one undo
+    // step, a script line per call. No calls: nothing is recorded.
+    void commands(const std::function<std::vector<Call>(const DialogAnswers&)>& calls,
+                  const std::function<void()>& body) noexcept;
+    // The session the next command's undo step gives back, when the change began before the
+    // command (a mark dragged, a range drawn): by default the session as the command starts.
+    void startFrom(kestrane::Session before) { mStartFrom = std::move(before); }
+    // A change no command of the table makes (a cell of the line table): one undo step.
+    void edit(std::string label, const std::function<void()>& body) noexcept;
     // Work too long for the GUI thread: it runs on a worker while the window repaints behind a
     // progress box and takes no input. An error it throws is thrown again here.
     void runLong(const std::function<void(const Progress&)>& work, const QString& label);
@@ -59,6 +92,9 @@ private:
     QWidget& mWindow;
     std::unique_ptr<kestrane::Prompts> mOwnPrompts;
     kestrane::Prompts* mPrompts;
+    std::unique_ptr<RecordingPrompts> mRecording;
+    AppSession* mSession = nullptr;
+    std::optional<kestrane::Session> mStartFrom;
     std::function<void()> mRefresh;
     bool mBusy = false;
     bool mCloseWhenIdle = false;

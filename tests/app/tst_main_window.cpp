@@ -67,19 +67,20 @@ private slots:
             }
             QCOMPARE(!action->icon().isNull(), *item.Icon != '\0');
         }
-        const QStringList menus = {QStringLiteral("Файл"), QStringLiteral("Опции"),
+        const QStringList menus = {QStringLiteral("Файл"), QStringLiteral("Правка"),
+                                   QStringLiteral("Опции"),
                                    QStringLiteral("Модули"), QStringLiteral("О программе")};
         QStringList seen;
         for (QAction* a : window->menuBar()->actions()) {
             seen.append(a->text());
         }
         QCOMPARE(seen, menus);
-        // Fifteen commands carry pictures.
+        // Fifteen commands carry pictures, and the four of undo and scripts.
         int pictured = 0;
         for (const MenuItemSpec& item : MainMenuItems()) {
             pictured += *item.Icon != '\0' ? 1 : 0;
         }
-        QCOMPARE(pictured, 15);
+        QCOMPARE(pictured, 15 + 4);
         auto* popup = window->findChild<QMenu*>(QStringLiteral("PopupMenuStats"));
         QVERIFY(popup != nullptr);
         QStringList popupTexts;

@@ -50,6 +50,24 @@ bool MoveHeldMark(Workspace& ws, MarkDrag& drag, double x) {
     return true;
 }
 
+int HeldMarkRow(const Workspace& ws, const MarkDrag& drag) {
+    if (!drag.Active || drag.SpectrumIndex < 0 || drag.PointIndex < 0 ||
+        static_cast<std::size_t>(drag.SpectrumIndex) >= ws.Spectra.size()) {
+        return -1;
+    }
+    const int id = ws.Spectra[static_cast<std::size_t>(drag.SpectrumIndex)].Id;
+    for (const SpectrumMarks& m : ws.PeakMarks) {
+        if (m.SpectrumId != id) {
+            continue;
+        }
+        const auto place = std::find(m.MarkedPoints.begin(), m.MarkedPoints.end(),
+                                     static_cast<std::size_t>(drag.PointIndex));
+        const auto i = static_cast<std::size_t>(place - m.MarkedPoints.begin());
+        return i < m.MarkedRows.size() ? m.MarkedRows[i] : -1;
+    }
+    return -1;
+}
+
 void PlaceMark(Workspace& ws, int position, int lineRow, int point) {
     const int count = static_cast<int>(ws.Spectra.size());
     if (position < 1 || position > count) {

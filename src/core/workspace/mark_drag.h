@@ -25,6 +25,9 @@ std::size_t WalkMark(const std::vector<SpectrumPoint>& points, std::size_t n, do
 // spectrum's mark. Returns whether a mark moved (or was re-placed on the same point).
 bool MoveHeldMark(Workspace& ws, MarkDrag& drag, double x);
 
+// The line-table row of the mark `drag` holds (the one MoveHeldMark moves); -1 for none.
+int HeldMarkRow(const Workspace& ws, const MarkDrag& drag);
+
 // Where a drag ends, as numbers: the mark that the spectrum at `position` (from 1) holds for
 // line-table row `lineRow` moves to point `point` (from 1, in ascending wavelength). Throws
 // kestrane::Error when there is no such spectrum, mark or point; nothing changes then.
