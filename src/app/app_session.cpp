@@ -2,9 +2,9 @@
 
 #include "error.h"
 
-#include <algorithm>
 #include "text/atomic_file.h"
 #include "workspace/session_script.h"
+#include <algorithm>
 
 std::optional<std::string> RecordingPrompts::InputQuery(const std::string& caption,
                                                         const std::string& prompt,
@@ -55,8 +55,7 @@ AppSession& SessionOf(AppSession* given, QObject* owner) {
     return given != nullptr ? *given : *new AppSession(owner);
 }
 
-void AppSession::recorded(kestrane::Session before,
-                          const std::vector<kestrane::CommandCall>& calls,
+void AppSession::recorded(kestrane::Session before, const std::vector<kestrane::CommandCall>& calls,
                           const std::optional<std::string>& failure) {
     const std::filesystem::path& folder = mRunner.State().Folder;
     const auto changes = [](const kestrane::CommandCall& c) { return c.Def->ChangesSession; };

@@ -28,13 +28,12 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts
                        kestrane::FileDialogSpec& saveChartDialog, QWidget* parent,
                        AppSession* session)
     : QMainWindow(parent, Qt::Window), mWs(ws), mSession(SessionOf(session, this)),
-      mCommands(*this, prompts), mPrompts(mCommands.prompts()),
-      mSaveChartDialog(saveChartDialog), mModel(mSession.state().Curves),
-      mState(mSession.state().CurvesState), mSelection(mSession.state().CurvesSelection) {
+      mCommands(*this, prompts), mPrompts(mCommands.prompts()), mSaveChartDialog(saveChartDialog),
+      mModel(mSession.state().Curves), mState(mSession.state().CurvesState),
+      mSelection(mSession.state().CurvesSelection) {
     mCommands.setRefresh([this] { refresh(); });
     mCommands.setSession(&mSession);
-    connect(&mSession, &AppSession::changed, this,
-            [this] { mCommands.guard([&] { refresh(); }); });
+    connect(&mSession, &AppSession::changed, this, [this] { mCommands.guard([&] { refresh(); }); });
     setObjectName(QStringLiteral("FrmCurves"));
     setWindowTitle(QStringLiteral("Температурные кривые"));
     mChart = new SeriesChart(this);
@@ -396,31 +395,33 @@ void TFrmCurves::showGroupRanges() {
             return std::vector<std::string>{std::to_string(cold.From), std::to_string(cold.To),
                                             std::to_string(hot.From), std::to_string(hot.To)};
         };
-        mCommands.command("groups", [&] {
-            const kestrane::RangesDialogResult result = kestrane::ApplyGroupRanges(
-                mState, mModel, cold, hot, mWs.WorkspaceDecimalSeparator, leftOut());
-            accepted = result.Accepted;
-            if (result.Accepted) {
-                // The processing runs while the dialog is still open.
-                refresh();
-                showFitResult(result.Processing);
-                if (!result.Error.empty()) {
-                    mPrompts.Error(result.Error);
+        mCommands.command(
+            "groups",
+            [&] {
+                const kestrane::RangesDialogResult result = kestrane::ApplyGroupRanges(
+                    mState, mModel, cold, hot, mWs.WorkspaceDecimalSeparator, leftOut());
+                accepted = result.Accepted;
+                if (result.Accepted) {
+                    // The processing runs while the dialog is still open.
+                    refresh();
+                    showFitResult(result.Processing);
+                    if (!result.Error.empty()) {
+                        mPrompts.Error(result.Error);
+                    }
                 }
-            }
-        }, [&](const DialogAnswers& a) {
-            // A refused range changed nothing: the call is left out.
-            return accepted ? words(a) : std::vector<std::string>{};
-        });
+            },
+            [&](const DialogAnswers& a) {
+                // A refused range changed nothing: the call is left out.
+                return accepted ? words(a) : std::vector<std::string>{};
+            });
         return accepted;
     });
     const bool accepted = mIntervals->exec() == QDialog::Accepted;
     if (accepted) {
         mPrompts.Information(kestrane::RangesDialogMessage(true));
     } else {
-        mCommands.command("groups-cancel", [this] {
-            mPrompts.Warning(kestrane::RangesDialogMessage(false));
-        });
+        mCommands.command("groups-cancel",
+                          [this] { mPrompts.Warning(kestrane::RangesDialogMessage(false)); });
     }
 }
 

@@ -9,12 +9,9 @@
 
 const std::vector<MenuSpec>& MainMenus() {
     static const std::vector<MenuSpec> menus = {
-        {"Af1", "Файл"},
-        {"EditMenu", "Правка"},
-        {"N5", "Опции"},
-        {"N25", "Модули"},
-        {"N6", "О программе"},
-        {"PeakIntensityMenu", "Интенсивность пика", "N5"},
+        {"Af1", "Файл"},       {"EditMenu", "Правка"},
+        {"N5", "Опции"},       {"N25", "Модули"},
+        {"N6", "О программе"}, {"PeakIntensityMenu", "Интенсивность пика", "N5"},
     };
     return menus;
 }

@@ -140,24 +140,35 @@ void MainWindow::buildLayout() {
 }
 
 void MainWindow::connectCommands() {
-    ConnectHandlers<MainWindow>(
-        mCommands, mActions, this,
-        {
-            {"N3", &MainWindow::openSpectra},   {"N11", &MainWindow::addSpectra},
-            {"N4", &MainWindow::savePeaks},   {"Origin1", &MainWindow::exportPeaksForOrigin},
-            {"N13", &MainWindow::saveChartPicture}, {"N1", &MainWindow::exitProgram},
-            {"N8", &MainWindow::startCalculator},   {"N23", &MainWindow::toggleFlatView},
-            {"N9", &MainWindow::toggleLineTable},   {"N10", &MainWindow::toggleLegend},
-            {"N18", &MainWindow::toggleStatistics}, {"N21", &MainWindow::toggleTracing},
-            {"N12", &MainWindow::clearSpectra}, {"N24", &MainWindow::resetAll},
-            {"N14", &MainWindow::searchPeaks}, {"N15", &MainWindow::changeTolerance},
-            {"N16", &MainWindow::showTemperatureCurves}, {"N17", &MainWindow::showSettings},
-            {"N7", &MainWindow::showGuide},   {"N26", &MainWindow::showIvWindow},
-            {"EditUndo", &MainWindow::undo}, {"EditRedo", &MainWindow::redo},
-            {"SaveScriptAction", &MainWindow::saveScript},
-            {"RunScriptAction", &MainWindow::runScript},
-        });
-    action(QStringLiteral("EditUndo"))->setShortcuts(QKeySequence::listFromString(QStringLiteral("Ctrl+Z")));
+    ConnectHandlers<MainWindow>(mCommands, mActions, this,
+                                {
+                                    {"N3", &MainWindow::openSpectra},
+                                    {"N11", &MainWindow::addSpectra},
+                                    {"N4", &MainWindow::savePeaks},
+                                    {"Origin1", &MainWindow::exportPeaksForOrigin},
+                                    {"N13", &MainWindow::saveChartPicture},
+                                    {"N1", &MainWindow::exitProgram},
+                                    {"N8", &MainWindow::startCalculator},
+                                    {"N23", &MainWindow::toggleFlatView},
+                                    {"N9", &MainWindow::toggleLineTable},
+                                    {"N10", &MainWindow::toggleLegend},
+                                    {"N18", &MainWindow::toggleStatistics},
+                                    {"N21", &MainWindow::toggleTracing},
+                                    {"N12", &MainWindow::clearSpectra},
+                                    {"N24", &MainWindow::resetAll},
+                                    {"N14", &MainWindow::searchPeaks},
+                                    {"N15", &MainWindow::changeTolerance},
+                                    {"N16", &MainWindow::showTemperatureCurves},
+                                    {"N17", &MainWindow::showSettings},
+                                    {"N7", &MainWindow::showGuide},
+                                    {"N26", &MainWindow::showIvWindow},
+                                    {"EditUndo", &MainWindow::undo},
+                                    {"EditRedo", &MainWindow::redo},
+                                    {"SaveScriptAction", &MainWindow::saveScript},
+                                    {"RunScriptAction", &MainWindow::runScript},
+                                });
+    action(QStringLiteral("EditUndo"))
+        ->setShortcuts(QKeySequence::listFromString(QStringLiteral("Ctrl+Z")));
     action(QStringLiteral("EditRedo"))
         ->setShortcuts(QKeySequence::listFromString(QStringLiteral("Ctrl+Shift+Z; Ctrl+Y")));
     action(QStringLiteral("N23"))->setCheckable(true);
@@ -397,8 +408,7 @@ void MainWindow::ChartOutDropFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         const std::string file = path.toStdString();
         mCommands.command(
-            "add",
-            [&] { kestrane::AddDroppedSpectrumFile(mWs, file, mCountStatus, openHooks()); },
+            "add", [&] { kestrane::AddDroppedSpectrumFile(mWs, file, mCountStatus, openHooks()); },
             [&](const DialogAnswers&) { return std::vector<std::string>{file}; });
     }
 }
@@ -485,38 +495,40 @@ void MainWindow::searchChosenRange() {
     kestrane::Session before = mSession->state();
     before.Main.LineRange = mValueList->rangeBeforeDrag();
     mCommands.startFrom(std::move(before));
-    mCommands.command("range", [this] { kestrane::SearchPeaks(mWs); },
-                      [first, last](const DialogAnswers&) {
-                          return std::vector<std::string>{std::to_string(first),
-                                                          std::to_string(last)};
-                      });
+    mCommands.command(
+        "range", [this] { kestrane::SearchPeaks(mWs); },
+        [first, last](const DialogAnswers&) {
+            return std::vector<std::string>{std::to_string(first), std::to_string(last)};
+        });
 }
 
 void MainWindow::choosePeakIntensity(kestrane::PeakIntensityRule rule) {
     const char* word = rule == kestrane::PeakIntensityRule::HighestSample   ? "highest"
                        : rule == kestrane::PeakIntensityRule::AboveBaseline ? "baseline"
                                                                             : "area";
-    mCommands.command("peak-intensity", [this, rule] {
-        mWs.PeakIntensity.Rule = rule;
-        // The marks stay; only what a mark's intensity is changes.
-        if (!mWs.PeakMarks.empty()) {
-            kestrane::RebuildPeakTable(mWs);
-            kestrane::RecomputeStats(mWs.Stats, mWs.PeakTable, mWs.WorkspaceDecimalSeparator);
-        }
-    }, [word](const DialogAnswers&) { return std::vector<std::string>{word}; });
+    mCommands.command(
+        "peak-intensity",
+        [this, rule] {
+            mWs.PeakIntensity.Rule = rule;
+            // The marks stay; only what a mark's intensity is changes.
+            if (!mWs.PeakMarks.empty()) {
+                kestrane::RebuildPeakTable(mWs);
+                kestrane::RecomputeStats(mWs.Stats, mWs.PeakTable, mWs.WorkspaceDecimalSeparator);
+            }
+        },
+        [word](const DialogAnswers&) { return std::vector<std::string>{word}; });
 }
 
 void MainWindow::changeTolerance() {
-    mCommands.command("tolerance", [this] { kestrane::ChangeTolerance(mWs, *mPrompts); },
-                      [](const DialogAnswers& a) {
-                          // Typed with either decimal mark; the script writes a point.
-                          const std::optional<double> nm =
-                              a.Words.empty() ? std::nullopt
-                                              : kestrane::text::TryParseTypedNumber(a.Words[0]);
-                          return nm ? std::vector<std::string>{kestrane::text::FormatShortest(
-                                          *nm, '.')}
-                                    : std::vector<std::string>{};
-                      });
+    mCommands.command(
+        "tolerance", [this] { kestrane::ChangeTolerance(mWs, *mPrompts); },
+        [](const DialogAnswers& a) {
+            // Typed with either decimal mark; the script writes a point.
+            const std::optional<double> nm =
+                a.Words.empty() ? std::nullopt : kestrane::text::TryParseTypedNumber(a.Words[0]);
+            return nm ? std::vector<std::string>{kestrane::text::FormatShortest(*nm, '.')}
+                      : std::vector<std::string>{};
+        });
 }
 
 void MainWindow::showTemperatureCurves() {
@@ -666,8 +678,9 @@ void MainWindow::ChartOutMouseUp() {
         mCommands.startFrom(std::move(*mDragBefore));
         mDragBefore.reset();
     }
-    mCommands.command("move-mark", [this] { kestrane::RebuildPeakTable(mWs); },
-                      [&](const DialogAnswers&) { return words; });
+    mCommands.command(
+        "move-mark", [this] { kestrane::RebuildPeakTable(mWs); },
+        [&](const DialogAnswers&) { return words; });
 }
 
 void MainWindow::ChartOutMouseLeave() {
@@ -685,7 +698,9 @@ void MainWindow::ChartOutClickSeries(int position, Qt::MouseButton button) {
             kestrane::RemoveSpectrumAt(mWs, static_cast<std::size_t>(position));
             mCountStatus = mWs.SpectrumCountStatusText();
         },
-        [&](const DialogAnswers&) { return std::vector<std::string>{std::to_string(position + 1)}; });
+        [&](const DialogAnswers&) {
+            return std::vector<std::string>{std::to_string(position + 1)};
+        });
 }
 
 void MainWindow::ChartOutClickLegend(Qt::MouseButton button) {

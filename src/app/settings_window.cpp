@@ -23,8 +23,14 @@ TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* pro
       mPrompts(mCommands.prompts()), mPath(std::move(path)),
       mSettings(mSession.state().Coefficients) {
     mCommands.setSession(&mSession);
-    connect(&mSession, &AppSession::changed, this,
-            [this] { mCommands.guard([&] { fillGrid(); }); });
+    connect(&mSession, &AppSession::changed, this, [this] {
+        mCommands.guard([&] {
+            // Cells typed over the old table are gone with it.
+            mEdits.clear();
+            mEditsBefore.reset();
+            fillGrid();
+        });
+    });
     setObjectName(QStringLiteral("FrmSettings"));
     setWindowTitle(QStringLiteral("Настройки и коэффициенты"));
     setFixedSize(kDesignedWidth, kDesignedHeight);
@@ -42,7 +48,14 @@ TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* pro
         if (!mFilling) {
             mCommands.guard([&] {
                 // Grid row r holds table row r; row 0 of the table's grid is the header.
-                mSettings.SetCell(item->column(), item->row() + 1, item->text().toStdString());
+                const int row = item->row() + 1;
+                const std::string text = item->text().toStdString();
+                if (!mEditsBefore) {
+                    mEditsBefore = mSession.state();
+                }
+                mSettings.SetCell(item->column(), row, text);
+                mEdits.push_back(
+                    {"coeff-set", {std::to_string(row), std::to_string(item->column()), text}});
             });
         }
     });
@@ -101,13 +114,28 @@ void TFrmSettings::showWindow() {
 }
 
 bool TFrmSettings::FormClose() {
-    try {
-        mSettings.ApplyGrid(mWs.WorkspaceDecimalSeparator);
-    } catch (const std::exception& e) {
-        mPrompts.Error(e.what());
-        return false;
+    if (mEdits.empty()) {
+        try {
+            mSettings.ApplyGrid(mWs.WorkspaceDecimalSeparator);
+        } catch (const std::exception& e) {
+            mPrompts.Error(e.what());
+            return false;
+        }
+        return true;
     }
-    return true;
+    // The cells typed since the window opened are one step, taken in as the window closes.
+    bool applied = false;
+    mCommands.startFrom(*mEditsBefore);
+    mCommands.commands([this](const DialogAnswers&) { return mEdits; },
+                       [&] {
+                           mSettings.ApplyGrid(mWs.WorkspaceDecimalSeparator);
+                           applied = true;
+                       });
+    if (applied) {
+        mEdits.clear();
+        mEditsBefore.reset();
+    }
+    return applied;
 }
 
 void TFrmSettings::FormDestroy() {

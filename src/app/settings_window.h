@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 class QTableWidget;
 
@@ -55,4 +57,7 @@ private:
     kestrane::CoefficientSettings& mSettings;
     QTableWidget* mGrid = nullptr;
     bool mFilling = false;
+    // The cells typed since the table was last taken in, and the session before the first.
+    std::vector<WindowCommands::Call> mEdits;
+    std::optional<kestrane::Session> mEditsBefore;
 };

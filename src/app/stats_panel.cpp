@@ -60,11 +60,12 @@ StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
     });
     connect(mCombo, &QComboBox::activated, this,
             [this](int) { guard([this] { StatsComboChange(); }); });
-    connect(action(QStringLiteral("N19")), &QAction::triggered, this, &StatsPanel::N19Click);
-    connect(action(QStringLiteral("N20")), &QAction::triggered, this, &StatsPanel::N20Click);
-    connect(action(QStringLiteral("N22")), &QAction::triggered, this, &StatsPanel::N22Click);
+    connect(action(QStringLiteral("N19")), &QAction::triggered, this, &StatsPanel::deleteSelection);
+    connect(action(QStringLiteral("N20")), &QAction::triggered, this,
+            &StatsPanel::refreshStatistics);
+    connect(action(QStringLiteral("N22")), &QAction::triggered, this, &StatsPanel::sortRows);
     connect(action(QStringLiteral("Origin2")), &QAction::triggered, this,
-            &StatsPanel::Origin2Click);
+            &StatsPanel::exportStatistics);
 }
 
 void StatsPanel::attach(kestrane::Workspace& ws, kestrane::Prompts& prompts, CommandRunner run) {
@@ -209,7 +210,8 @@ void StatsPanel::StatsComboExit() {
     const std::string entry = mCombo->itemText(index).toStdString();
     mCombo->hide();
     mGrid->setFocus();
-    run("stats-pick", [this, entry] { kestrane::StatsComboExit(*mWs, entry); },
+    run(
+        "stats-pick", [this, entry] { kestrane::StatsComboExit(*mWs, entry); },
         [entry] { return std::vector<std::string>{entry}; });
     mCommitting = false;
 }
@@ -220,7 +222,7 @@ void StatsPanel::SGStatsMouseDown(int column, int row) {
     }
     const std::optional<std::string> definition = mChooser(*mWs);
     const kestrane::ChooserControls& chooser = mWs->Chooser;
-    const std::string id = !definition             ? ""
+    const std::string id = !definition               ? ""
                            : chooser.FunctionChecked ? "stats-average"
                                                      : "stats-ratio";
     run(
@@ -249,22 +251,23 @@ void StatsPanel::SGStatsMouseMove(int column, int row) {
     mGrid->setToolTip(Q(kestrane::StatsHeaderHint(mWs->Stats, column, row, mWs->Spectra)));
 }
 
-void StatsPanel::N19Click() {
+void StatsPanel::deleteSelection() {
     const QList<QTableWidgetSelectionRange> ranges = mGrid->selectedRanges();
     const int row = ranges.isEmpty() ? mGrid->currentRow() : ranges.first().topRow();
-    run("stats-delete", [this, row] { kestrane::DeleteStatsSelection(*mWs, row); },
+    run(
+        "stats-delete", [this, row] { kestrane::DeleteStatsSelection(*mWs, row); },
         [row] { return std::vector<std::string>{std::to_string(row)}; });
 }
 
-void StatsPanel::N20Click() {
+void StatsPanel::refreshStatistics() {
     run("stats-refresh", [this] { kestrane::RefreshStats(*mWs); });
 }
 
-void StatsPanel::N22Click() {
+void StatsPanel::sortRows() {
     run("stats-sort", [this] { kestrane::SortStats(*mWs); });
 }
 
-void StatsPanel::Origin2Click() {
+void StatsPanel::exportStatistics() {
     run("export-stats", [this] { kestrane::ExportStats(*mWs, *mPrompts); });
 }
 

@@ -8,11 +8,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <optional>
-#include <string>
 
 class QAction;
 class QComboBox;
@@ -60,10 +59,10 @@ public:
     void SGStatsMouseMove(int column, int row);
     void StatsComboChange();
     void StatsComboExit();
-    void N19Click();
-    void N20Click();
-    void N22Click();
-    void Origin2Click();
+    void deleteSelection();
+    void refreshStatistics();
+    void sortRows();
+    void exportStatistics();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -84,8 +84,7 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
       mEnergyZero(mSession.state().IVEnergyZero) {
     mCommands.setRefresh([this] { refresh(); });
     mCommands.setSession(&mSession);
-    connect(&mSession, &AppSession::changed, this,
-            [this] { mCommands.guard([&] { refresh(); }); });
+    connect(&mSession, &AppSession::changed, this, [this] { mCommands.guard([&] { refresh(); }); });
     mOpenDialogCSV = {"", "CSV files|*.csv", "*.csv", "", 1};
     setObjectName(QStringLiteral("FrmVAH"));
     setWindowTitle(QStringLiteral("Обработка со сглаживанием кривых ВАХ"));
@@ -131,33 +130,32 @@ TFrmVAH::~TFrmVAH() = default;
 
 void TFrmVAH::buildMenu() {
     mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems());
-    ConnectHandlers<TFrmVAH>(
-        mCommands, mActions, this,
-        {
-            {"N4", &TFrmVAH::processAndOpen},
-            {"N7", &TFrmVAH::processAndAdd},
-            {"N9", &TFrmVAH::openProcessed},
-            {"N10", &TFrmVAH::addProcessed},
-            {"N13", &TFrmVAH::saveChartPicture},
-            {"N16", &TFrmVAH::saveAll},
-            {"N2", &TFrmVAH::closeWindow},
-            {"N19", &TFrmVAH::toggleFlatView},
-            {"N12", &TFrmVAH::fitLines},
-            {"N17", &TFrmVAH::firstDerivative},
-            {"N6", &TFrmVAH::secondDerivative},
-            {"N14", &TFrmVAH::mirror},
-            {"N21", &TFrmVAH::compareWithReference},
-            {"N8", &TFrmVAH::clearCurves},
-            {"N18", &TFrmVAH::toggleCutoffs},
-            {"N20", &TFrmVAH::trim},
-            {"N15", &TFrmVAH::saveChanges},
-            {"SmoothingSettingsAction", &TFrmVAH::chooseSmoothing},
-            {"EnergyZeroAtPlasmaPotentialAction", &TFrmVAH::chooseEnergyZero},
-            {"ProbeSettingsAction", &TFrmVAH::chooseProbe},
-            {"PlasmaParametersAction", &TFrmVAH::showPlasmaParameters},
-            {"ExportPlasmaParametersAction", &TFrmVAH::exportPlasmaParameters},
-            {"LogScaleYAction", &TFrmVAH::toggleLogScaleY},
-        });
+    ConnectHandlers<TFrmVAH>(mCommands, mActions, this,
+                             {
+                                 {"N4", &TFrmVAH::processAndOpen},
+                                 {"N7", &TFrmVAH::processAndAdd},
+                                 {"N9", &TFrmVAH::openProcessed},
+                                 {"N10", &TFrmVAH::addProcessed},
+                                 {"N13", &TFrmVAH::saveChartPicture},
+                                 {"N16", &TFrmVAH::saveAll},
+                                 {"N2", &TFrmVAH::closeWindow},
+                                 {"N19", &TFrmVAH::toggleFlatView},
+                                 {"N12", &TFrmVAH::fitLines},
+                                 {"N17", &TFrmVAH::firstDerivative},
+                                 {"N6", &TFrmVAH::secondDerivative},
+                                 {"N14", &TFrmVAH::mirror},
+                                 {"N21", &TFrmVAH::compareWithReference},
+                                 {"N8", &TFrmVAH::clearCurves},
+                                 {"N18", &TFrmVAH::toggleCutoffs},
+                                 {"N20", &TFrmVAH::trim},
+                                 {"N15", &TFrmVAH::saveChanges},
+                                 {"SmoothingSettingsAction", &TFrmVAH::chooseSmoothing},
+                                 {"EnergyZeroAtPlasmaPotentialAction", &TFrmVAH::chooseEnergyZero},
+                                 {"ProbeSettingsAction", &TFrmVAH::chooseProbe},
+                                 {"PlasmaParametersAction", &TFrmVAH::showPlasmaParameters},
+                                 {"ExportPlasmaParametersAction", &TFrmVAH::exportPlasmaParameters},
+                                 {"LogScaleYAction", &TFrmVAH::toggleLogScaleY},
+                             });
     for (const char* name :
          {"N19", "N18", "EnergyZeroAtPlasmaPotentialAction", "LogScaleYAction"}) {
         action(QString::fromLatin1(name))->setCheckable(true);
@@ -335,8 +333,7 @@ void TFrmVAH::trim() {
     mCommands.command(
         "iv-trim", [&] { kestrane::iv::TrimAll(mCurves, mState, xA, xB); },
         [&](const DialogAnswers&) {
-            return std::vector<std::string>{Number(xA).toStdString(),
-                                            Number(xB).toStdString()};
+            return std::vector<std::string>{Number(xA).toStdString(), Number(xB).toStdString()};
         });
 }
 
@@ -526,9 +523,8 @@ void TFrmVAH::chooseProbe() {
     mCommands.commands(
         [&](const DialogAnswers&) {
             const auto word = [](double v) { return Number(v).toStdString(); };
-            std::vector<WindowCommands::Call> calls = {
-                {"probe-area", {word(chosen.ProbeArea)}},
-                {"gas", {chosen.Gas, word(chosen.IonMass)}}};
+            std::vector<WindowCommands::Call> calls = {{"probe-area", {word(chosen.ProbeArea)}},
+                                                       {"gas", {chosen.Gas, word(chosen.IonMass)}}};
             if (chosen.TeFitRange) {
                 calls.push_back(
                     {"iv-te-range", {word(chosen.TeFitRange->Low), word(chosen.TeFitRange->High)}});

@@ -61,8 +61,9 @@ void WindowCommands::command(const std::function<Call(const DialogAnswers&)>& ma
              body);
 }
 
-void WindowCommands::commands(const std::function<std::vector<Call>(const DialogAnswers&)>& makeCalls,
-                              const std::function<void()>& body) noexcept {
+void WindowCommands::commands(
+    const std::function<std::vector<Call>(const DialogAnswers&)>& makeCalls,
+    const std::function<void()>& body) noexcept {
     if (mSession == nullptr) {
         mStartFrom.reset();
         run(body);

@@ -68,8 +68,8 @@ private slots:
             QCOMPARE(!action->icon().isNull(), *item.Icon != '\0');
         }
         const QStringList menus = {QStringLiteral("Файл"), QStringLiteral("Правка"),
-                                   QStringLiteral("Опции"),
-                                   QStringLiteral("Модули"), QStringLiteral("О программе")};
+                                   QStringLiteral("Опции"), QStringLiteral("Модули"),
+                                   QStringLiteral("О программе")};
         QStringList seen;
         for (QAction* a : window->menuBar()->actions()) {
             seen.append(a->text());

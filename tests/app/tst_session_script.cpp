@@ -1,0 +1,253 @@
+// The windows' one session: undo and redo across windows, and a script saved from a window
+// session that the batch tool replays to the same files.
+#include "app_session.h"
+#include "chart/series_chart.h"
+#include "curves_window.h"
+#include "main_window.h"
+#include "settings_window.h"
+#include "stats_panel.h"
+#include "support/scripted_prompts.h"
+#include "support/work_folder.h"
+#include "vah_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+kestrane::FileChoice Choice(const QString& path, int filter = 1) {
+    return {path.toStdString(), filter};
+}
+
+// Every file below `dir`, by its path inside it.
+QMap<QString, QByteArray> FilesBelow(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    QDir root(dir);
+    for (const QString& name : root.entryList(QDir::Files)) {
+        QFile f(root.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) {
+            files.insert(name, f.readAll());
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+class TestSessionScript : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        folder = std::make_unique<WorkFolder>();
+        for (const char* name : {"TableValues.txt", "Coeffs.txt", "band_1.txt", "band_2.txt",
+                                 "band.spectrs", "probe_1.csv", "probe_2.csv"}) {
+            const QString n = QString::fromLatin1(name);
+            QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/") + n, folder->path(n)));
+        }
+        QVERIFY(QDir(folder->path(QString())).mkdir(QStringLiteral("out")));
+        prompts = std::make_unique<ScriptedPrompts>();
+        window = std::make_unique<MainWindow>(prompts.get());
+        window->show();
+    }
+    void cleanup() {
+        window.reset();
+        prompts.reset();
+        folder.reset();
+    }
+
+    // Open and reset throw away a session, one right click removes a spectrum: each is one
+    // Ctrl+Z away, and Ctrl+Y takes the undo back.
+    void undoGivesBackWhatACommandTookAndRedoTakesItAgain() {
+        kestrane::Workspace& ws = window->workspace();
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("band.spectrs")), 2),
+                                Choice(folder->path(QStringLiteral("band_1.txt")))};
+        window->action(QStringLiteral("N3"))->trigger();
+        window->action(QStringLiteral("N11"))->trigger();
+        QCOMPARE(ws.Spectra.size(), 3U);
+        window->action(QStringLiteral("N14"))->trigger();
+        const std::size_t peaks = ws.PeakTable.size();
+        QVERIFY(peaks > 0);
+        window->ChartOutClickSeries(0, Qt::RightButton);
+        QCOMPARE(ws.Spectra.size(), 2U);
+        window->action(QStringLiteral("N24"))->trigger();
+        QVERIFY(ws.Spectra.empty() && ws.PeakTable.empty());
+
+        QAction* undo = window->action(QStringLiteral("EditUndo"));
+        QAction* redo = window->action(QStringLiteral("EditRedo"));
+        QVERIFY(undo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Z"))));
+        QVERIFY(redo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+        QVERIFY(redo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
+        QVERIFY(!redo->isEnabled());
+        undo->trigger(); // reset
+        QCOMPARE(ws.Spectra.size(), 2U);
+        QCOMPARE(ws.PeakTable.size(), peaks);
+        QCOMPARE(window->statusText(1), QString::fromStdString(ws.SpectrumCountStatusText()));
+        undo->trigger(); // the right click
+        QCOMPARE(ws.Spectra.size(), 3U);
+        QVERIFY(redo->isEnabled());
+        redo->trigger();
+        QCOMPARE(ws.Spectra.size(), 2U);
+        undo->trigger();
+        undo->trigger(); // search
+        QVERIFY(ws.PeakTable.empty());
+        undo->trigger(); // add
+        undo->trigger(); // open
+        QVERIFY(ws.Spectra.empty());
+        QVERIFY(!undo->isEnabled());
+        // A new command forgets what could be redone.
+        window->action(QStringLiteral("N12"))->trigger();
+        QVERIFY(!redo->isEnabled());
+    }
+
+    // The other windows' commands land in the same history: an undo in the main window takes
+    // back an I-V step and a curve fit, and the windows show the session put back.
+    void oneHistoryServesEveryWindow() {
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("band_1.txt"))),
+                                Choice(folder->path(QStringLiteral("probe_1.csv")))};
+        window->action(QStringLiteral("N3"))->trigger();
+        window->action(QStringLiteral("N14"))->trigger();
+        window->action(QStringLiteral("N16"))->trigger();
+        TFrmCurves* curves = window->curvesWindow();
+        const std::size_t shown = curves->model().Count();
+        curves->action(QStringLiteral("N1910231"))->trigger();
+        QVERIFY(curves->model().Count() > shown);
+        TFrmVAH* vah = window->vahWindow();
+        vah->action(QStringLiteral("N4"))->trigger();
+        QVERIFY(!vah->curves().Empty());
+        const std::size_t raw = vah->curves().Count();
+        vah->action(QStringLiteral("N6"))->trigger(); // second derivative
+        const kestrane::SharedPoints<kestrane::fit::SeriesPoint> derivative =
+            vah->curves().Items.front().Points;
+
+        window->action(QStringLiteral("EditUndo"))->trigger();
+        QCOMPARE(vah->curves().Count(), raw);
+        QVERIFY(!vah->curves().Items.front().Points.SharesWith(derivative));
+        QCOMPARE(vah->chart()->graphCount(), static_cast<int>(raw));
+        window->action(QStringLiteral("EditUndo"))->trigger(); // iv-process-open
+        QVERIFY(vah->curves().Empty());
+        window->action(QStringLiteral("EditUndo"))->trigger(); // fit-standard
+        QCOMPARE(curves->model().Count(), shown);
+        QCOMPARE(window->session().undoLabel(), std::string("curves"));
+    }
+
+    // A session through every window, saved as a script, replays in the batch tool to the
+    // same files byte for byte.
+    void savedScriptReplaysInTheBatchToTheSameBytes() {
+        const auto out = [&](const char* name) {
+            return Choice(folder->path(QStringLiteral("out/") + QString::fromLatin1(name)));
+        };
+        // main window and statistics
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("band.spectrs")), 2),
+                                Choice(folder->path(QStringLiteral("band_2.txt")))};
+        prompts->InputAnswers = {std::string("0,02")};
+        window->action(QStringLiteral("N3"))->trigger();
+        window->action(QStringLiteral("N11"))->trigger();
+        window->action(QStringLiteral("N15"))->trigger();
+        window->action(QStringLiteral("PeakIntensityBaseline"))->trigger();
+        window->action(QStringLiteral("N14"))->trigger();
+        window->action(QStringLiteral("N12"))->trigger(); // clear, then take it back
+        window->action(QStringLiteral("EditUndo"))->trigger();
+        StatsPanel* stats = window->statsPanel();
+        stats->grid()->setCurrentCell(stats->grid()->rowCount() - 1, 0);
+        QComboBox* box = stats->combo();
+        QVERIFY(box->isVisible() && box->count() > 2);
+        box->setCurrentIndex(2);
+        emit box->activated(2);
+        prompts->SaveAnswers = {out("Peaks.txt"), out("PeaksForOrigin.txt"), out("Stats.txt")};
+        window->action(QStringLiteral("N4"))->trigger();
+        window->action(QStringLiteral("Origin1"))->trigger();
+        stats->action(QStringLiteral("Origin2"))->trigger();
+        // settings: a coefficient typed into the grid
+        QTableWidget* grid = window->settingsWindow()->grid();
+        grid->item(2, 1)->setText(QStringLiteral("0.5"));
+        QVERIFY(window->settingsWindow()->close());
+        // temperature curves
+        window->action(QStringLiteral("N16"))->trigger();
+        TFrmCurves* curves = window->curvesWindow();
+        curves->action(QStringLiteral("N1910231"))->trigger();
+        QVERIFY(curves->togglePoint(0, 2));
+        prompts->SaveAnswers = {out("Curves.txt"), out("temperatures.csv")};
+        curves->action(QStringLiteral("Origin1"))->trigger();
+        curves->action(QStringLiteral("TemperatureResultsExportCsv"))->trigger();
+        // I-V
+        TFrmVAH* vah = window->vahWindow();
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("probe_1.csv")))};
+        vah->action(QStringLiteral("N4"))->trigger();
+        vah->action(QStringLiteral("N6"))->trigger();
+        vah->action(QStringLiteral("EnergyZeroAtPlasmaPotentialAction"))->trigger();
+        vah->action(QStringLiteral("N14"))->trigger();
+        prompts->SaveAnswers = {out("params.csv")};
+        vah->action(QStringLiteral("ExportPlasmaParametersAction"))->trigger();
+        QVERIFY2(prompts->Kinds.empty() ||
+                     std::none_of(prompts->Kinds.begin(), prompts->Kinds.end(),
+                                  [](auto k) { return k == kestrane::MessageKind::Error; }),
+                 prompts->Messages.empty() ? "" : prompts->Messages.back().c_str());
+
+        prompts->SaveAnswers = {Choice(folder->path(QStringLiteral("session.kss")))};
+        window->action(QStringLiteral("SaveScriptAction"))->trigger();
+        const QByteArray script = folder->read(QStringLiteral("session.kss"));
+        QVERIFY(script.contains("\nopen-spectrs band.spectrs\n"));
+        QVERIFY(script.contains("\ntolerance 0.02\n"));
+        QVERIFY(script.contains("\nundo\n"));
+        QVERIFY(script.contains("\nexport-peaks out/Peaks.txt\n"));
+        QVERIFY(script.contains("\niv-energy-zero vp\n"));
+
+        const QMap<QString, QByteArray> fromWindows =
+            FilesBelow(folder->path(QStringLiteral("out")));
+        QCOMPARE(fromWindows.size(), 6);
+        QVERIFY(QDir(folder->path(QStringLiteral("out"))).removeRecursively());
+        QVERIFY(QDir(folder->path(QString())).mkdir(QStringLiteral("out")));
+        QProcess batch;
+        batch.setWorkingDirectory(folder->path(QString()));
+        batch.start(
+            QStringLiteral(KESTRANE_BATCH),
+            {QStringLiteral("--quiet"), QStringLiteral("--script"), QStringLiteral("session.kss")});
+        QVERIFY(batch.waitForFinished(120000));
+        QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+        const QMap<QString, QByteArray> fromBatch = FilesBelow(folder->path(QStringLiteral("out")));
+        QCOMPARE(fromBatch.keys(), fromWindows.keys());
+        for (const QString& name : fromWindows.keys()) {
+            QVERIFY2(fromBatch.value(name) == fromWindows.value(name), qPrintable(name));
+        }
+    }
+
+    // A script run from the window goes through the same steps: the session it leaves is the
+    // one the recorded commands made, and it is one more undo history.
+    void runningAScriptInTheWindowRebuildsTheSession() {
+        folder->write(QStringLiteral("steps.kss"),
+                      "# made by hand\nopen-spectrs band.spectrs\nadd-txt band_1.txt\n"
+                      "tolerance 0.02\nsearch\ncurves\nfit-standard\n");
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("steps.kss")))};
+        window->action(QStringLiteral("RunScriptAction"))->trigger();
+        QVERIFY2(prompts->Messages.empty(),
+                 prompts->Messages.empty() ? "" : prompts->Messages.front().c_str());
+        QCOMPARE(window->workspace().Spectra.size(), 3U);
+        QVERIFY(!window->workspace().PeakTable.empty());
+        QVERIFY(!window->curvesWindow()->model().Empty());
+        QCOMPARE(window->statusText(1), QStringLiteral("Спектров загружено: 3"));
+        QCOMPARE(window->session().undoLabel(), std::string("fit-standard"));
+        // A failing step names the script's line and stops there.
+        folder->write(QStringLiteral("bad.kss"), "clear\nopen missing.txt\nsearch\n");
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("bad.kss")))};
+        window->action(QStringLiteral("RunScriptAction"))->trigger();
+        QCOMPARE(prompts->Messages.size(), 1U);
+        QVERIFY2(prompts->Messages.front().find("line 2") != std::string::npos,
+                 prompts->Messages.front().c_str());
+        QVERIFY(window->workspace().Spectra.empty());
+    }
+
+private:
+    std::unique_ptr<WorkFolder> folder;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<MainWindow> window;
+};
+
+QTEST_MAIN(TestSessionScript)
+#include "tst_session_script.moc"
