@@ -72,6 +72,10 @@ void AppSession::recorded(kestrane::Session before, const std::vector<kestrane::
     emit historyChanged();
 }
 
+void AppSession::recordedSetting(const kestrane::CommandCall& call) {
+    mRunner.Script().Add(call, mRunner.State().Folder);
+}
+
 void AppSession::recordedEdit(kestrane::Session before, std::string label) {
     mRunner.History().Push(std::move(before), std::move(label));
     emit historyChanged();

@@ -59,6 +59,9 @@ public:
     // session, and the call a script line (a comment when it failed with `failure`).
     void recorded(kestrane::Session before, const std::vector<kestrane::CommandCall>& calls,
                   const std::optional<std::string>& failure);
+    // A setting the session starts with that the batch tool would not (one kept from the last
+    // run): a script line, no undo step.
+    void recordedSetting(const kestrane::CommandCall& call);
     // A change no command of the table makes (a line-table cell, a column): undo only.
     void recordedEdit(kestrane::Session before, std::string label);
 

@@ -122,6 +122,14 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
         mProbe.Smoothing = kept;
     } catch (const std::exception&) {
     }
+    // The batch tool starts from the built-in smoothing: a script begins with the kept one.
+    const kestrane::iv::SmoothingSettings builtIn;
+    if (mProbe.Smoothing.Window != builtIn.Window ||
+        mProbe.Smoothing.PolynomialOrder != builtIn.PolynomialOrder) {
+        mSession.recordedSetting(kestrane::MakeCall(
+            "iv-window", {std::to_string(mProbe.Smoothing.Window),
+                          std::to_string(mProbe.Smoothing.PolynomialOrder)}));
+    }
     FormCreate();
     RestoreWindowGeometry(*this);
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -241,6 +242,19 @@ private slots:
         QVERIFY2(prompts->Messages.front().find("line 2") != std::string::npos,
                  prompts->Messages.front().c_str());
         QVERIFY(window->workspace().Spectra.empty());
+    }
+
+    // The I-V window starts with the smoothing kept from the last run; the batch tool with the
+    // built-in one, so the script says which.
+    void aKeptSmoothingOpensTheScript() {
+        window.reset();
+        QSettings().setValue(QStringLiteral("FrmVAH/SmoothingWindow"), 101);
+        QSettings().setValue(QStringLiteral("FrmVAH/SmoothingOrder"), 2);
+        window = std::make_unique<MainWindow>(prompts.get());
+        QSettings().clear();
+        const std::vector<std::string>& lines = window->session().runner().Script().Lines();
+        QCOMPARE(lines, std::vector<std::string>{"iv-window 101 2"});
+        QVERIFY(!window->session().canUndo());
     }
 
 private:
