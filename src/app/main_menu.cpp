@@ -1,6 +1,8 @@
 // The menu table and the code that turns it into QActions.
 #include "main_menu.h"
 
+#include "workspace/command_table.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMainWindow>
@@ -18,48 +20,73 @@ const std::vector<MenuSpec>& MainMenus() {
 
 const std::vector<MenuItemSpec>& MainMenuItems() {
     static const std::vector<MenuItemSpec> items = {
-        {"Af1", "N3", "Открыть", "document-open"},
-        {"Af1", "N11", "Добавить", "list-add"},
-        {"Af1", "N4", "Сохранить пики", "document-save"},
-        {"Af1", "Origin1", "Экспорт пиков в Origin", "document-send"},
-        {"Af1", "N13", "Сохранить картинку", "image-x-generic"},
-        {"Af1", "ScriptSeparator", "-", ""},
-        {"Af1", "SaveScriptAction", "Сохранить сценарий…", "document-save-as"},
-        {"Af1", "RunScriptAction", "Выполнить сценарий…", "system-run"},
-        {"Af1", "N2", "-", ""},
-        {"Af1", "N1", "Выход", "application-exit"},
-        {"EditMenu", "EditUndo", "Отменить", "edit-undo"},
-        {"EditMenu", "EditRedo", "Повторить", "edit-redo"},
-        {"N5", "N8", "Калькулятор", "accessories-calculator"},
-        {"N5", "N23", "Плоский вид", ""},
-        {"N5", "N9", "Скрыть таблицу линий", ""},
-        {"N5", "N10", "Скрыть легенду", ""},
-        {"N5", "N18", "Скрыть статистику", ""},
-        {"N5", "N21", "Трассировка значений", ""},
-        {"N5", "N12", "Очистить", "edit-clear"},
-        {"N5", "N24", "Сбросить всё", "edit-delete"},
-        {"N5", "N14", "Выделить максимумы", "edit-find"},
-        {"N5", "N15", "Изменить погрешность пиков", "document-properties"},
-        {"N5", "PeakIntensityMenu", "Интенсивность пика", ""},
-        {"PeakIntensityMenu", "PeakIntensityHighest", "Наибольший отсчёт", ""},
-        {"PeakIntensityMenu", "PeakIntensityBaseline", "Над базовой линией", ""},
-        {"PeakIntensityMenu", "PeakIntensityArea", "Площадь над базовой линией", ""},
-        {"N5", "N16", "Рассчитать температурные кривые", "x-office-spreadsheet"},
-        {"N5", "N17", "Настройки", "preferences-system"},
-        {"N25", "N26", "Обработка ВАХ", "utilities-system-monitor"},
-        {"N6", "N7", "Справка", "help-contents"},
+        {"Af1", "N3"},
+        {"Af1", "N11"},
+        {"Af1", "N4"},
+        {"Af1", "Origin1"},
+        {"Af1", "N13"},
+        {"Af1", "ScriptSeparator", "-"},
+        {"Af1", "SaveScriptAction"},
+        {"Af1", "RunScriptAction"},
+        {"Af1", "N2", "-"},
+        {"Af1", "N1"},
+        {"EditMenu", "EditUndo"},
+        {"EditMenu", "EditRedo"},
+        {"N5", "N8"},
+        {"N5", "N23"},
+        {"N5", "N9"},
+        {"N5", "N10"},
+        {"N5", "N18"},
+        {"N5", "N21"},
+        {"N5", "N12"},
+        {"N5", "N24"},
+        {"N5", "N14"},
+        {"N5", "N15"},
+        {"N5", "PeakIntensityMenu"},
+        {"PeakIntensityMenu", "PeakIntensityHighest"},
+        {"PeakIntensityMenu", "PeakIntensityBaseline"},
+        {"PeakIntensityMenu", "PeakIntensityArea"},
+        {"N5", "N16"},
+        {"N5", "N17"},
+        {"N25", "N26"},
+        {"N6", "N7"},
     };
     return items;
 }
 
 const std::vector<MenuItemSpec>& StatsPopupItems() {
     static const std::vector<MenuItemSpec> items = {
-        {"PopupMenuStats", "N19", "Удалить выделение", ""},
-        {"PopupMenuStats", "N22", "Сортировать", ""},
-        {"PopupMenuStats", "Origin2", "Экспортировать в Origin", ""},
-        {"PopupMenuStats", "N20", "Обновить", ""},
+        {"PopupMenuStats", "N19"},
+        {"PopupMenuStats", "N22"},
+        {"PopupMenuStats", "Origin2"},
+        {"PopupMenuStats", "N20"},
     };
     return items;
+}
+
+ShownItem ItemShown(const MenuItemSpec& item, std::string_view tableWindow) {
+    if (item.Caption != nullptr) {
+        return {QString::fromUtf8(item.Caption), QString::fromLatin1(item.Icon), QString()};
+    }
+    const std::optional<kestrane::MenuEntry> entry =
+        kestrane::FindMenuEntry(tableWindow, item.Name);
+    if (!entry) {
+        // A menu without its entry is a fault of the tables, found by the menu tests.
+        return {QString::fromLatin1(item.Name), QString(), QString()};
+    }
+    const auto text = [](std::string_view s) {
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    };
+    return {text(entry->Caption), text(entry->Icon), text(entry->Shortcut)};
+}
+
+QString ItemOf(const char* key) {
+    const kestrane::CommandDef* command = kestrane::FindCommand(key);
+    if (command == nullptr) {
+        return QString::fromLatin1(key);
+    }
+    return QString::fromLatin1(command->ObjectName.data(),
+                               static_cast<qsizetype>(command->ObjectName.size()));
 }
 
 QIcon ThemedIcon(const char* name) {
@@ -69,16 +96,20 @@ QIcon ThemedIcon(const char* name) {
 
 namespace {
 
-QAction* MakeAction(QWidget& owner, const MenuItemSpec& item) {
+QAction* MakeAction(QWidget& owner, const MenuItemSpec& item, std::string_view tableWindow) {
     auto* action = new QAction(&owner);
     action->setObjectName(QString::fromLatin1(item.Name));
-    if (QString::fromUtf8(item.Caption) == QStringLiteral("-")) {
+    const ShownItem shown = ItemShown(item, tableWindow);
+    if (shown.Caption == QStringLiteral("-")) {
         action->setSeparator(true);
     } else {
-        action->setText(QString::fromUtf8(item.Caption));
+        action->setText(shown.Caption);
     }
-    if (*item.Icon != '\0') {
-        action->setIcon(ThemedIcon(item.Icon));
+    if (!shown.Icon.isEmpty()) {
+        action->setIcon(ThemedIcon(shown.Icon.toLatin1().constData()));
+    }
+    if (!shown.Shortcut.isEmpty()) {
+        action->setShortcuts(QKeySequence::listFromString(shown.Shortcut));
     }
     return action;
 }
@@ -98,7 +129,8 @@ const MenuSpec* FindSubmenu(const std::vector<MenuSpec>& menus, const char* pare
 }
 
 void FillMenu(QMainWindow& window, QMenu& menu, const char* key, const std::vector<MenuSpec>& menus,
-              const std::vector<MenuItemSpec>& items, QHash<QString, QAction*>& actions) {
+              const std::vector<MenuItemSpec>& items, QHash<QString, QAction*>& actions,
+              std::string_view tableWindow) {
     for (const MenuItemSpec& item : items) {
         if (qstrcmp(item.Menu, key) != 0) {
             continue;
@@ -107,10 +139,10 @@ void FillMenu(QMainWindow& window, QMenu& menu, const char* key, const std::vect
             QMenu* submenu = menu.addMenu(QString::fromUtf8(sub->Caption));
             submenu->setObjectName(QString::fromLatin1(sub->Name));
             submenu->menuAction()->setObjectName(QString::fromLatin1(sub->Name));
-            FillMenu(window, *submenu, sub->Name, menus, items, actions);
+            FillMenu(window, *submenu, sub->Name, menus, items, actions, tableWindow);
             continue;
         }
-        QAction* action = MakeAction(window, item);
+        QAction* action = MakeAction(window, item, tableWindow);
         menu.addAction(action);
         if (*item.Name != '\0') {
             actions.insert(action->objectName(), action);
@@ -122,7 +154,8 @@ void FillMenu(QMainWindow& window, QMenu& menu, const char* key, const std::vect
 
 QHash<QString, QAction*> BuildMenuBar(QMainWindow& window, const char* barName,
                                       const std::vector<MenuSpec>& menus,
-                                      const std::vector<MenuItemSpec>& items) {
+                                      const std::vector<MenuItemSpec>& items,
+                                      std::string_view tableWindow) {
     QHash<QString, QAction*> actions;
     QMenuBar* bar = window.menuBar();
     bar->setObjectName(QString::fromLatin1(barName));
@@ -136,20 +169,20 @@ QHash<QString, QAction*> BuildMenuBar(QMainWindow& window, const char* barName,
             menu->setObjectName(QString::fromLatin1(menuDef.Name));
             menu->menuAction()->setObjectName(QString::fromLatin1(menuDef.Name));
         }
-        FillMenu(window, *menu, key, menus, items, actions);
+        FillMenu(window, *menu, key, menus, items, actions, tableWindow);
     }
     return actions;
 }
 
 QHash<QString, QAction*> BuildMainMenu(QMainWindow& window) {
-    return BuildMenuBar(window, "MainMenu", MainMenus(), MainMenuItems());
+    return BuildMenuBar(window, "MainMenu", MainMenus(), MainMenuItems(), "main");
 }
 
 QMenu* BuildStatsPopup(QWidget& owner, QHash<QString, QAction*>& actions) {
     auto* menu = new QMenu(&owner);
     menu->setObjectName(QStringLiteral("PopupMenuStats"));
     for (const MenuItemSpec& item : StatsPopupItems()) {
-        QAction* action = MakeAction(owner, item);
+        QAction* action = MakeAction(owner, item, "stats");
         menu->addAction(action);
         actions.insert(action->objectName(), action);
     }

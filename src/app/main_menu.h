@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,12 @@ class QMainWindow;
 class QWidget;
 
 struct MenuItemSpec {
-    const char* Menu;    // object name of the menu
-    const char* Name;    // object name of the item
-    const char* Caption; // "-" for a separator line
-    const char* Icon;    // freedesktop theme name, empty when the item has no picture
+    const char* Menu; // object name of the menu
+    const char* Name; // object name of the item
+    // "-" for a separator line; null takes the caption, picture and shortcut from the command
+    // table's entry of the item.
+    const char* Caption = nullptr;
+    const char* Icon = ""; // freedesktop theme name, empty when the item has no picture
 };
 
 struct MenuSpec {
@@ -39,20 +42,34 @@ class QIcon ThemedIcon(const char* name);
 
 // Builds the menu bar of `window`, named `barName`, from the tables: every action is a child of
 // the window, found by name. Items go to the menu whose name or, for unnamed menus, caption
-// they give.
+// they give. Items without a caption of their own show the command table's entry of
+// `tableWindow` (a window id of the table) for their name.
 QHash<QString, QAction*> BuildMenuBar(QMainWindow& window, const char* barName,
                                       const std::vector<MenuSpec>& menus,
-                                      const std::vector<MenuItemSpec>& items);
+                                      const std::vector<MenuItemSpec>& items,
+                                      std::string_view tableWindow = {});
+// The caption, picture and shortcut an item shows.
+struct ShownItem {
+    QString Caption;
+    QString Icon;
+    QString Shortcut;
+};
+ShownItem ItemShown(const MenuItemSpec& item, std::string_view tableWindow);
 QHash<QString, QAction*> BuildMainMenu(QMainWindow& window);
 
-// Connects each named action to its handler; the handler runs under the window's guard.
+// The object name of the item that runs command `key` of the table; other keys are object
+// names already (items that only change the view).
+QString ItemOf(const char* key);
+
+// Connects each action, named by its command's id or its own object name, to its handler; the
+// handler runs under the window's guard.
 template <typename W>
 void ConnectHandlers(const WindowCommands& commands, const QHash<QString, QAction*>& actions,
                      W* window,
                      std::initializer_list<std::pair<const char*, void (W::*)()>> table) {
-    for (const auto& [name, handler] : table) {
+    for (const auto& [key, handler] : table) {
         QObject::connect(
-            actions.value(QString::fromLatin1(name)), &QAction::triggered, window,
+            actions.value(ItemOf(key)), &QAction::triggered, window,
             [&commands, window, h = handler] { commands.guard([&] { (window->*h)(); }); });
     }
 }

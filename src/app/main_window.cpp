@@ -142,10 +142,10 @@ void MainWindow::buildLayout() {
 void MainWindow::connectCommands() {
     ConnectHandlers<MainWindow>(mCommands, mActions, this,
                                 {
-                                    {"N3", &MainWindow::openSpectra},
-                                    {"N11", &MainWindow::addSpectra},
-                                    {"N4", &MainWindow::savePeaks},
-                                    {"Origin1", &MainWindow::exportPeaksForOrigin},
+                                    {"open", &MainWindow::openSpectra},
+                                    {"add", &MainWindow::addSpectra},
+                                    {"export-peaks", &MainWindow::savePeaks},
+                                    {"export-peaks-origin", &MainWindow::exportPeaksForOrigin},
                                     {"N13", &MainWindow::saveChartPicture},
                                     {"N1", &MainWindow::exitProgram},
                                     {"N8", &MainWindow::startCalculator},
@@ -154,23 +154,19 @@ void MainWindow::connectCommands() {
                                     {"N10", &MainWindow::toggleLegend},
                                     {"N18", &MainWindow::toggleStatistics},
                                     {"N21", &MainWindow::toggleTracing},
-                                    {"N12", &MainWindow::clearSpectra},
-                                    {"N24", &MainWindow::resetAll},
-                                    {"N14", &MainWindow::searchPeaks},
-                                    {"N15", &MainWindow::changeTolerance},
-                                    {"N16", &MainWindow::showTemperatureCurves},
+                                    {"clear", &MainWindow::clearSpectra},
+                                    {"reset", &MainWindow::resetAll},
+                                    {"search", &MainWindow::searchPeaks},
+                                    {"tolerance", &MainWindow::changeTolerance},
+                                    {"curves", &MainWindow::showTemperatureCurves},
                                     {"N17", &MainWindow::showSettings},
                                     {"N7", &MainWindow::showGuide},
                                     {"N26", &MainWindow::showIvWindow},
-                                    {"EditUndo", &MainWindow::undo},
-                                    {"EditRedo", &MainWindow::redo},
+                                    {"undo", &MainWindow::undo},
+                                    {"redo", &MainWindow::redo},
                                     {"SaveScriptAction", &MainWindow::saveScript},
                                     {"RunScriptAction", &MainWindow::runScript},
                                 });
-    action(QStringLiteral("EditUndo"))
-        ->setShortcuts(QKeySequence::listFromString(QStringLiteral("Ctrl+Z")));
-    action(QStringLiteral("EditRedo"))
-        ->setShortcuts(QKeySequence::listFromString(QStringLiteral("Ctrl+Shift+Z; Ctrl+Y")));
     action(QStringLiteral("N23"))->setCheckable(true);
     action(QStringLiteral("N21"))->setCheckable(true);
     auto* intensity = new QActionGroup(this);

@@ -43,32 +43,31 @@ const std::vector<MenuSpec>& VahMenus() {
 
 const std::vector<MenuItemSpec>& VahMenuItems() {
     static const std::vector<MenuItemSpec> items = {
-        {"N1", "N4", "Обработать и открыть", ""},
-        {"N1", "N7", "Обработать и добавить", ""},
-        {"N1", "N9", "Открыть обработанное", ""},
-        {"N1", "N10", "Добавить обработанное", ""},
-        {"N1", "N13", "Сохранить как картинку", "image-x-generic"},
-        {"N1", "N16", "Сохранить всё", "document-save"},
-        {"N1", "N3", "-", ""},
-        {"N1", "N2", "Выход", "application-exit"},
-        {"N5", "N19", "Плоский вид", ""},
-        {"N5", "N12", "Линейный МНК", "x-office-spreadsheet"},
-        {"N5", "N17", "Первая производная", "edit-find"},
-        {"N5", "N6", "Двойное дифференцирование", "utilities-system-monitor"},
-        {"N5", "N14", "Развернуть", ""},
-        {"N5", "N21", "Сравнить с эталоном", ""},
-        {"N5", "N8", "Очистить", "edit-clear"},
-        {"N5", "", "-", ""},
-        {"N5", "SmoothingSettingsAction", "Параметры сглаживания…", ""},
-        {"N5", "EnergyZeroAtPlasmaPotentialAction",
-         "Ноль энергии при развороте в потенциале плазмы", ""},
-        {"N5", "ProbeSettingsAction", "Параметры зонда…", ""},
-        {"N5", "PlasmaParametersAction", "Параметры плазмы", ""},
-        {"N5", "ExportPlasmaParametersAction", "Экспорт параметров плазмы в CSV…", ""},
-        {"N5", "LogScaleYAction", "Логарифмическая шкала Y", ""},
-        {"N11", "N18", "Показать отсечки", ""},
-        {"N11", "N20", "Обрезать", ""},
-        {"N11", "N15", "Сохранить изменения", ""},
+        {"N1", "N4"},
+        {"N1", "N7"},
+        {"N1", "N9"},
+        {"N1", "N10"},
+        {"N1", "N13"},
+        {"N1", "N16"},
+        {"N1", "N3", "-"},
+        {"N1", "N2"},
+        {"N5", "N19"},
+        {"N5", "N12"},
+        {"N5", "N17"},
+        {"N5", "N6"},
+        {"N5", "N14"},
+        {"N5", "N21"},
+        {"N5", "N8"},
+        {"N5", "", "-"},
+        {"N5", "SmoothingSettingsAction"},
+        {"N5", "EnergyZeroAtPlasmaPotentialAction"},
+        {"N5", "ProbeSettingsAction"},
+        {"N5", "PlasmaParametersAction"},
+        {"N5", "ExportPlasmaParametersAction"},
+        {"N5", "LogScaleYAction"},
+        {"N11", "N18"},
+        {"N11", "N20"},
+        {"N11", "N15"},
     };
     return items;
 }
@@ -126,9 +125,9 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
     const kestrane::iv::SmoothingSettings builtIn;
     if (mProbe.Smoothing.Window != builtIn.Window ||
         mProbe.Smoothing.PolynomialOrder != builtIn.PolynomialOrder) {
-        mSession.recordedSetting(kestrane::MakeCall(
-            "iv-window", {std::to_string(mProbe.Smoothing.Window),
-                          std::to_string(mProbe.Smoothing.PolynomialOrder)}));
+        mSession.recordedSetting(
+            kestrane::MakeCall("iv-window", {std::to_string(mProbe.Smoothing.Window),
+                                             std::to_string(mProbe.Smoothing.PolynomialOrder)}));
     }
     FormCreate();
     RestoreWindowGeometry(*this);
@@ -137,31 +136,31 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
 TFrmVAH::~TFrmVAH() = default;
 
 void TFrmVAH::buildMenu() {
-    mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems());
+    mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems(), "vah");
     ConnectHandlers<TFrmVAH>(mCommands, mActions, this,
                              {
-                                 {"N4", &TFrmVAH::processAndOpen},
-                                 {"N7", &TFrmVAH::processAndAdd},
-                                 {"N9", &TFrmVAH::openProcessed},
-                                 {"N10", &TFrmVAH::addProcessed},
+                                 {"iv-process-open", &TFrmVAH::processAndOpen},
+                                 {"iv-process", &TFrmVAH::processAndAdd},
+                                 {"iv-open", &TFrmVAH::openProcessed},
+                                 {"iv-add", &TFrmVAH::addProcessed},
                                  {"N13", &TFrmVAH::saveChartPicture},
-                                 {"N16", &TFrmVAH::saveAll},
+                                 {"iv-save-svd", &TFrmVAH::saveAll},
                                  {"N2", &TFrmVAH::closeWindow},
                                  {"N19", &TFrmVAH::toggleFlatView},
-                                 {"N12", &TFrmVAH::fitLines},
-                                 {"N17", &TFrmVAH::firstDerivative},
-                                 {"N6", &TFrmVAH::secondDerivative},
-                                 {"N14", &TFrmVAH::mirror},
-                                 {"N21", &TFrmVAH::compareWithReference},
-                                 {"N8", &TFrmVAH::clearCurves},
+                                 {"iv-fit", &TFrmVAH::fitLines},
+                                 {"iv-diff1", &TFrmVAH::firstDerivative},
+                                 {"iv-diff2", &TFrmVAH::secondDerivative},
+                                 {"iv-mirror", &TFrmVAH::mirror},
+                                 {"iv-compare", &TFrmVAH::compareWithReference},
+                                 {"iv-clear", &TFrmVAH::clearCurves},
                                  {"N18", &TFrmVAH::toggleCutoffs},
-                                 {"N20", &TFrmVAH::trim},
-                                 {"N15", &TFrmVAH::saveChanges},
-                                 {"SmoothingSettingsAction", &TFrmVAH::chooseSmoothing},
-                                 {"EnergyZeroAtPlasmaPotentialAction", &TFrmVAH::chooseEnergyZero},
-                                 {"ProbeSettingsAction", &TFrmVAH::chooseProbe},
+                                 {"iv-trim", &TFrmVAH::trim},
+                                 {"iv-save-ch", &TFrmVAH::saveChanges},
+                                 {"iv-window", &TFrmVAH::chooseSmoothing},
+                                 {"iv-energy-zero", &TFrmVAH::chooseEnergyZero},
+                                 {"probe-area", &TFrmVAH::chooseProbe},
                                  {"PlasmaParametersAction", &TFrmVAH::showPlasmaParameters},
-                                 {"ExportPlasmaParametersAction", &TFrmVAH::exportPlasmaParameters},
+                                 {"iv-params", &TFrmVAH::exportPlasmaParameters},
                                  {"LogScaleYAction", &TFrmVAH::toggleLogScaleY},
                              });
     for (const char* name :

@@ -60,13 +60,19 @@ private slots:
             QVERIFY2(action != nullptr, item.Name);
             auto* menu = window->findChild<QMenu*>(QString::fromLatin1(item.Menu));
             QVERIFY2(menu != nullptr && menu->actions().contains(action), item.Name);
-            if (QString::fromUtf8(item.Caption) == QStringLiteral("-")) {
+            // Every item has its entry in the command table.
+            const ShownItem shown = ItemShown(item, "main");
+            QVERIFY2(shown.Caption != name, item.Name);
+            if (shown.Caption == QStringLiteral("-")) {
                 QVERIFY(action->isSeparator());
             } else {
-                QCOMPARE(action->text(), QString::fromUtf8(item.Caption));
+                QCOMPARE(action->text(), shown.Caption);
             }
-            QCOMPARE(!action->icon().isNull(), *item.Icon != '\0');
+            QCOMPARE(!action->icon().isNull(), !shown.Icon.isEmpty());
         }
+        QCOMPARE(window->action(QStringLiteral("N3"))->text(), QStringLiteral("Открыть"));
+        QCOMPARE(window->action(QStringLiteral("N15"))->text(),
+                 QStringLiteral("Изменить погрешность пиков"));
         const QStringList menus = {QStringLiteral("Файл"), QStringLiteral("Правка"),
                                    QStringLiteral("Опции"), QStringLiteral("Модули"),
                                    QStringLiteral("О программе")};
@@ -78,7 +84,7 @@ private slots:
         // Fifteen commands carry pictures, and the four of undo and scripts.
         int pictured = 0;
         for (const MenuItemSpec& item : MainMenuItems()) {
-            pictured += *item.Icon != '\0' ? 1 : 0;
+            pictured += ItemShown(item, "main").Icon.isEmpty() ? 0 : 1;
         }
         QCOMPARE(pictured, 15 + 4);
         auto* popup = window->findChild<QMenu*>(QStringLiteral("PopupMenuStats"));

@@ -318,6 +318,8 @@ const std::vector<CommandDef>& Commands() {
 const std::vector<ViewItemDef>& ViewItems() {
     static const std::vector<ViewItemDef> items = {
         {"main", "N13", "Файл", "Сохранить картинку", "", "image-x-generic"},
+        {"main", "SaveScriptAction", "Файл", "Сохранить сценарий…", "", "document-save-as"},
+        {"main", "RunScriptAction", "Файл", "Выполнить сценарий…", "", "system-run"},
         {"main", "N1", "Файл", "Выход", "", "application-exit"},
         {"main", "N8", "Опции", "Калькулятор", "", "accessories-calculator"},
         {"main", "N23", "Опции", "Плоский вид", "", ""},
@@ -325,6 +327,9 @@ const std::vector<ViewItemDef>& ViewItems() {
         {"main", "N10", "Опции", "Скрыть легенду", "", ""},
         {"main", "N18", "Опции", "Скрыть статистику", "", ""},
         {"main", "N21", "Опции", "Трассировка значений", "", ""},
+        {"main", "PeakIntensityHighest", "Интенсивность пика", "Наибольший отсчёт", "", ""},
+        {"main", "PeakIntensityBaseline", "Интенсивность пика", "Над базовой линией", "", ""},
+        {"main", "PeakIntensityArea", "Интенсивность пика", "Площадь над базовой линией", "", ""},
         {"main", "N17", "Опции", "Настройки", "", "preferences-system"},
         {"main", "N26", "Модули", "Обработка ВАХ", "", "utilities-system-monitor"},
         {"main", "N7", "О программе", "Справка", "", "help-contents"},
@@ -333,6 +338,8 @@ const std::vector<ViewItemDef>& ViewItems() {
         {"curves", "N4", "Файл", "Закрыть", "", ""},
         {"curves", "N2", "Опции", "Трассировка значений", "", ""},
         {"curves", "N8", "Опции", "Настройки диапазонов", "", ""},
+        {"curves", "ShowResidualsMenuItem", "Опции", "Показать остатки", "", ""},
+        {"curves", "TemperatureSeriesShow", "Опции", "Временной ряд температур", "", ""},
         {"curves", "LogScaleYAction", "Опции", "Логарифмическая шкала Y", "", ""},
         {"vah", "N13", "Файл", "Сохранить как картинку", "", "image-x-generic"},
         {"vah", "N2", "Файл", "Выход", "", "application-exit"},
@@ -349,6 +356,20 @@ const CommandDef* FindCommand(std::string_view id) {
     const auto found =
         std::find_if(all.begin(), all.end(), [&](const CommandDef& d) { return d.Id == id; });
     return found == all.end() ? nullptr : &*found;
+}
+
+std::optional<MenuEntry> FindMenuEntry(std::string_view window, std::string_view objectName) {
+    for (const CommandDef& d : Commands()) {
+        if (d.Window == window && d.ObjectName == objectName && !d.Caption.empty()) {
+            return MenuEntry{d.Caption, d.Icon, d.Shortcut};
+        }
+    }
+    for (const ViewItemDef& v : ViewItems()) {
+        if (v.Window == window && v.ObjectName == objectName) {
+            return MenuEntry{v.Caption, v.Icon, v.Shortcut};
+        }
+    }
+    return std::nullopt;
 }
 
 const WindowInfo* FindWindow(std::string_view id) {

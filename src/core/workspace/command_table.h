@@ -7,6 +7,7 @@
 #include "workspace/session.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -124,6 +125,15 @@ struct ViewItemDef {
 
 const std::vector<CommandDef>& Commands();
 const std::vector<ViewItemDef>& ViewItems();
+
+// What a menu item or control shows: from its command's row, or its view item.
+struct MenuEntry {
+    std::string_view Caption;
+    std::string_view Icon;
+    std::string_view Shortcut;
+};
+// The entry of the item named `objectName` in `window`; nullopt when the table has none.
+std::optional<MenuEntry> FindMenuEntry(std::string_view window, std::string_view objectName);
 // nullptr for an id the table does not hold.
 const CommandDef* FindCommand(std::string_view id);
 const WindowInfo* FindWindow(std::string_view id);
