@@ -76,8 +76,17 @@ void AppSession::recordedSetting(const kestrane::CommandCall& call) {
     mRunner.Script().Add(call, mRunner.State().Folder);
 }
 
+namespace {
+// Steps no batch command makes carry this mark: their undo and redo stay out of the script,
+// which does not hold them either.
+constexpr std::string_view kEditMark = "# ";
+bool IsEdit(const std::string& label) {
+    return label.starts_with(kEditMark);
+}
+} // namespace
+
 void AppSession::recordedEdit(kestrane::Session before, std::string label) {
-    mRunner.History().Push(std::move(before), std::move(label));
+    mRunner.History().Push(std::move(before), std::string(kEditMark) + label);
     emit historyChanged();
 }
 
@@ -90,6 +99,12 @@ std::string AppSession::redoLabel() const {
 }
 
 void AppSession::undo(kestrane::CommandOutput& out) {
+    if (canUndo() && IsEdit(mRunner.History().UndoLabel())) {
+        mRunner.History().Undo(mRunner.State());
+        emit changed();
+        emit historyChanged();
+        return;
+    }
     if (mRunner.Undo(out)) {
         emit changed();
         emit historyChanged();
@@ -97,6 +112,12 @@ void AppSession::undo(kestrane::CommandOutput& out) {
 }
 
 void AppSession::redo(kestrane::CommandOutput& out) {
+    if (canRedo() && IsEdit(mRunner.History().RedoLabel())) {
+        mRunner.History().Redo(mRunner.State());
+        emit changed();
+        emit historyChanged();
+        return;
+    }
     if (mRunner.Redo(out)) {
         emit changed();
         emit historyChanged();

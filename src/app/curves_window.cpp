@@ -433,7 +433,7 @@ void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {
         return;
     }
     mCommands.edit("remove curve " + std::to_string(position + 1),
-                   [&] { kestrane::RemoveSeries(mModel, position); });
+                   [&] { return kestrane::RemoveSeries(mModel, position); });
 }
 
 void TFrmCurves::ChartCurvesLegendCheck(int position, bool shown) {

@@ -59,18 +59,30 @@ bool LineTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (text == old) {
         return false;
     }
-    if (index.column() == 0) {
-        if (!mWs.Lines.SetKey(row, text)) {
-            if (KeyRejected) {
-                KeyRejected("Номер линии " + text + " уже есть в таблице");
+    const auto change = [&] {
+        if (index.column() == 0) {
+            if (!mWs.Lines.SetKey(row, text)) {
+                if (KeyRejected) {
+                    KeyRejected("Номер линии " + text + " уже есть в таблице");
+                }
+                return false;
             }
-            return false;
+        } else {
+            mWs.Lines.SetValue(row, text);
         }
+        // A cell left with a changed text renumbers the lines, as the editor's validation does.
+        mWs.Lines.RenumberLines();
+        return true;
+    };
+    bool changed = false;
+    if (Edit) {
+        Edit("line table row " + std::to_string(row), [&] { return changed = change(); });
     } else {
-        mWs.Lines.SetValue(row, text);
+        changed = change();
     }
-    // A cell left with a changed text renumbers the lines, as the editor's validation does.
-    mWs.Lines.RenumberLines();
+    if (!changed) {
+        return false;
+    }
     emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, 1));
     return true;
 }

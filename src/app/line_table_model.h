@@ -24,6 +24,8 @@ public:
 
     // Called with the editor's message when a typed line number is already taken.
     std::function<void(const std::string&)> KeyRejected;
+    // Runs a cell's change as one undo step; the change says whether it took place.
+    std::function<void(std::string label, const std::function<bool()>& change)> Edit;
 
     // The table changed under the model (load, insert, delete, renumber).
     void reload();

@@ -189,6 +189,9 @@ void MainWindow::connectCommands() {
         mRangeChosen = false;
     });
     mValueList->Inform = [this](const std::string& text) { mPrompts->Information(text); };
+    mValueList->lineModel()->Edit = [this](std::string label, const std::function<bool()>& change) {
+        mCommands.edit(std::move(label), change);
+    };
     mStats->attach(mWs, *mPrompts,
                    [this](std::string_view id, const std::function<void()>& command,
                           const StatsPanel::Words& words) {

@@ -107,15 +107,16 @@ void WindowCommands::commands(
     });
 }
 
-void WindowCommands::edit(std::string label, const std::function<void()>& body) noexcept {
+void WindowCommands::edit(std::string label, const std::function<bool()>& body) noexcept {
+    bool changed = false;
     if (mSession == nullptr) {
-        run(body);
+        run([&] { changed = body(); });
         return;
     }
     std::optional<kestrane::Session> before;
     guard([&] { before.emplace(mSession->state()); });
-    run(body);
-    if (before) {
+    run([&] { changed = body(); });
+    if (before && changed) {
         guard([&] { mSession->recordedEdit(std::move(*before), std::move(label)); });
     }
 }

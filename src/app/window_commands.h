@@ -80,7 +80,8 @@ public:
     // command (a mark dragged, a range drawn): by default the session as the command starts.
     void startFrom(kestrane::Session before) { mStartFrom = std::move(before); }
     // A change no command of the table makes (a cell of the line table): one undo step.
-    void edit(std::string label, const std::function<void()>& body) noexcept;
+    // The step is kept when `body` returns true.
+    void edit(std::string label, const std::function<bool()>& body) noexcept;
     // Work too long for the GUI thread: it runs on a worker while the window repaints behind a
     // progress box and takes no input. An error it throws is thrown again here.
     void runLong(const std::function<void(const Progress&)>& work, const QString& label);

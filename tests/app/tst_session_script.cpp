@@ -3,6 +3,7 @@
 #include "app_session.h"
 #include "chart/series_chart.h"
 #include "curves_window.h"
+#include "line_table_view.h"
 #include "main_window.h"
 #include "settings_window.h"
 #include "stats_panel.h"
@@ -105,6 +106,20 @@ private slots:
         // A new command forgets what could be redone.
         window->action(QStringLiteral("N12"))->trigger();
         QVERIFY(!redo->isEnabled());
+    }
+
+    // A cell typed into the line table is one undo step too, though no script line.
+    void aLineTableEditIsUndone() {
+        kestrane::Workspace& ws = window->workspace();
+        const std::string before = ws.Lines.Value(2);
+        QAbstractItemModel* model = window->lineTable()->model();
+        QVERIFY(model->setData(model->index(1, 1), QStringLiteral("999.5")));
+        QCOMPARE(ws.Lines.Value(2), std::string("999.5"));
+        QVERIFY(window->session().canUndo());
+        window->action(QStringLiteral("EditUndo"))->trigger();
+        QCOMPARE(ws.Lines.Value(2), before);
+        QCOMPARE(model->data(model->index(1, 1)).toString(), QString::fromStdString(before));
+        QVERIFY(window->session().runner().Script().Lines().empty());
     }
 
     // The other windows' commands land in the same history: an undo in the main window takes
