@@ -9,6 +9,7 @@
 #include "curves/band_model.h"
 #include "curves/temperature_results.h"
 #include "curves/temperature_series.h"
+#include "peaks/container_peaks.h"
 #include "peaks/peak_intensity.h"
 #include "spectra/container_stamp.h"
 #include "spectra/spectrs_reader.h"
@@ -146,26 +147,9 @@ const CoefficientTable& Coefficients() {
 
 constexpr PeakIntensitySettings kRule{PeakIntensityRule::AboveBaseline, kDefaultEdgeSamples};
 
-// Every spectrum of the run to its peak table entry, one spectrum at a time.
+// Every spectrum of the run to its peak table entry, searched on the container's columns.
 std::vector<CurvePeaks> SearchRun(const TSpectrsReader& reader) {
-    std::vector<CurvePeaks> peaks;
-    peaks.reserve(static_cast<std::size_t>(kCurves) * kColumns);
-    Spectrum spectrum;
-    for (int c = 0; c < reader.CurveCount(); ++c) {
-        TCurveInfo info;
-        reader.GetCurveInfo(c, info);
-        spectrum.Title = info.Title;
-        const std::vector<float>& x = *info.Samples.X;
-        for (const std::vector<float>& column : *info.Samples.Y) {
-            std::vector<SpectrumPoint>& points = spectrum.Points.Edit();
-            points.resize(x.size());
-            for (std::size_t i = 0; i < x.size(); ++i) {
-                points[i] = {x[i], column[i]};
-            }
-            peaks.push_back(MeasuredPeaks(spectrum, Lambdas(), 1, kTolerance, kRule));
-        }
-    }
-    return peaks;
+    return ContainerPeaks(reader, Lambdas(), 1, kTolerance, kRule);
 }
 
 std::string TemperatureTable(const TSpectrsReader& reader, const std::vector<CurvePeaks>& peaks) {
