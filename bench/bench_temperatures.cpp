@@ -134,8 +134,10 @@ const fs::path& ContainerFile() {
     return path;
 }
 
+// The run is read as a time series reads it: the samples stay in the file's bytes, and only
+// the lines' windows of each column are ever decoded.
 TSpectrsReader ReadRun() {
-    TSpectrsReader reader;
+    TSpectrsReader reader({}, ContainerSamples::KeptInFile);
     reader.LoadFromFile(ContainerFile());
     return reader;
 }

@@ -5,6 +5,7 @@
 
 #include "peaks/peak_intensity.h"
 #include "peaks/peak_search.h"
+#include "spectra/byte_cursor.h"
 #include "spectra/spectrum.h"
 
 #include <algorithm>
@@ -33,6 +34,19 @@ struct ColumnSamples {
     double X(std::size_t i) const { return static_cast<double>(Xs[i]); }
     double Y(std::size_t i) const { return static_cast<double>(Ys[i]); }
     ColumnSamples First(std::size_t n) const { return {Xs, Ys, n}; }
+};
+
+// A column left in a container's bytes, its wavelengths decoded once for the curve.
+struct ByteColumnSamples {
+    const float* Xs = nullptr;
+    const char* Ys = nullptr; // little-endian floats
+    std::size_t Count = 0;
+    std::size_t size() const { return Count; }
+    double X(std::size_t i) const { return static_cast<double>(Xs[i]); }
+    double Y(std::size_t i) const {
+        return static_cast<double>(spectra::LittleFloatAt(Ys + 4 * i));
+    }
+    ByteColumnSamples First(std::size_t n) const { return {Xs, Ys, n}; }
 };
 
 // x > b for an extended b is x > RoundDown(b) for every double x (no double lies between

@@ -1,7 +1,7 @@
-// A container's peak table measured on its columns in place must be the one its spectra give,
-// to the bit, under every intensity rule: on a band with noise and a sloping baseline, on
-// windows where only the search's second pass finds a peak, at the edges of the axis, and on
-// curves whose wavelengths the spectra must sort first.
+// A container's peak table measured on its columns in place (decoded, or still in the file's
+// bytes) must be the one its spectra give, to the bit, under every intensity rule: on a band with
+// noise and a sloping baseline, on windows where only the search's second pass finds a peak, at the
+// edges of the axis, and on curves whose wavelengths the spectra must sort first.
 #include "peaks/container_peaks.h"
 
 #include "curves/band_model.h"
@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestrane {
@@ -85,9 +87,11 @@ ContainerCurve WithoutWavelengths(ContainerCurve curve) {
     return curve;
 }
 
-class ContainerPeaksRules : public ::testing::TestWithParam<PeakIntensityRule> {};
+class ContainerPeaksRules
+    : public ::testing::TestWithParam<std::tuple<PeakIntensityRule, ContainerSamples>> {};
 
 TEST_P(ContainerPeaksRules, EqualTheSpectrasOwnPeaks) {
+    const auto [rule, samples] = GetParam();
     const BandModel model = Model();
     const ContainerCurve band = BandCurve(model, 7);
     std::vector<ContainerCurve> curves = {band, Reversed(BandCurve(model, 8)),
@@ -98,17 +102,21 @@ TEST_P(ContainerPeaksRules, EqualTheSpectrasOwnPeaks) {
     ASSERT_TRUE(ColumnsInReadingOrder(curves[0].X));
     ASSERT_FALSE(ColumnsInReadingOrder(curves[1].X));
     ASSERT_FALSE(ColumnsInReadingOrder(curves[2].X));
-    TSpectrsReader reader;
-    reader.LoadFromBytes(WriteSpectrsContainer(curves), "run.spectrs");
+    const std::string bytes = WriteSpectrsContainer(curves);
+    TSpectrsReader reader({}, samples);
+    reader.LoadFromBytes(bytes, "run.spectrs");
+    // The spectra the curves window makes of the file, always from decoded columns.
+    TSpectrsReader decoded;
+    decoded.LoadFromBytes(bytes, "run.spectrs");
 
     std::vector<double> lambdas = Lambdas(model);
     lambdas.push_back(*std::max_element(lambdas.begin(), lambdas.end()) + 1); // off the axis
-    const PeakIntensitySettings settings{GetParam(), kDefaultEdgeSamples};
+    const PeakIntensitySettings settings{rule, kDefaultEdgeSamples};
     const std::vector<CurvePeaks> ours = ContainerPeaks(reader, lambdas, 3, 0.02, settings);
 
     std::vector<CurvePeaks> expected;
-    for (int c = 0; c < reader.CurveCount(); ++c) {
-        for (const Spectrum& s : CurveSpectra(reader, c)) {
+    for (int c = 0; c < decoded.CurveCount(); ++c) {
+        for (const Spectrum& s : CurveSpectra(decoded, c)) {
             expected.push_back(MeasuredPeaks(s, lambdas, 3, 0.02, settings));
         }
     }
@@ -130,11 +138,16 @@ TEST_P(ContainerPeaksRules, EqualTheSpectrasOwnPeaks) {
     EXPECT_EQ(ours[0].Points.size(), lambdas.size() - 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, ContainerPeaksRules,
-                         ::testing::Values(PeakIntensityRule::HighestSample,
-                                           PeakIntensityRule::AboveBaseline,
-                                           PeakIntensityRule::AreaAboveBaseline),
-                         [](const auto& info) { return PeakIntensityRuleName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ContainerPeaksRules,
+    ::testing::Combine(::testing::Values(PeakIntensityRule::HighestSample,
+                                         PeakIntensityRule::AboveBaseline,
+                                         PeakIntensityRule::AreaAboveBaseline),
+                       ::testing::Values(ContainerSamples::Decoded, ContainerSamples::KeptInFile)),
+    [](const auto& info) {
+        return PeakIntensityRuleName(std::get<0>(info.param)) +
+               (std::get<1>(info.param) == ContainerSamples::Decoded ? "_decoded" : "_in_file");
+    });
 
 TEST(ContainerPeaks, ReadingOrder) {
     EXPECT_TRUE(ColumnsInReadingOrder(std::vector<float>{}));
