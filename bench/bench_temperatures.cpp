@@ -1,7 +1,8 @@
 // A discharge run to its temperatures: a container of 10,000 spectra (100 curves x 100
-// columns) x 4,000 points is read, every spectrum's 24 lines are searched and measured above
-// their local baseline, each Boltzmann plot gets its cold and hot fit with uncertainties,
-// and the time series table is written as CSV text. The parts are timed on their own too.
+// columns) x 4,000 points is read (its samples kept in the file's bytes), every spectrum's
+// 24 lines are searched and measured above their local baseline where the samples lie, each
+// Boltzmann plot gets its cold and hot fit with uncertainties, and the time series table is
+// written as CSV text. The parts are timed on their own too.
 //
 // The container is made once with the program's own writer. With
 // KESTRANE_BENCH_TEMPERATURES_FILE set it is written there (bench/compare_temperatures.py
