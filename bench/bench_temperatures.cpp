@@ -1,7 +1,8 @@
 // A discharge run to its temperatures: a container of 10,000 spectra (100 curves x 100
-// columns) x 4,000 points is read, every spectrum's 24 lines are searched and measured above
-// their local baseline, each Boltzmann plot gets its cold and hot fit with uncertainties,
-// and the time series table is written as CSV text. The parts are timed on their own too.
+// columns) x 4,000 points is read (its samples kept in the file's bytes), every spectrum's
+// 24 lines are searched and measured above their local baseline where the samples lie, each
+// Boltzmann plot gets its cold and hot fit with uncertainties, and the time series table is
+// written as CSV text. The parts are timed on their own too.
 //
 // The container is made once with the program's own writer. With
 // KESTRANE_BENCH_TEMPERATURES_FILE set it is written there (bench/compare_temperatures.py
@@ -9,6 +10,7 @@
 #include "curves/band_model.h"
 #include "curves/temperature_results.h"
 #include "curves/temperature_series.h"
+#include "peaks/container_peaks.h"
 #include "peaks/peak_intensity.h"
 #include "spectra/container_stamp.h"
 #include "spectra/spectrs_reader.h"
@@ -133,8 +135,10 @@ const fs::path& ContainerFile() {
     return path;
 }
 
+// The run is read as a time series reads it: the samples stay in the file's bytes, and only
+// the lines' windows of each column are ever decoded.
 TSpectrsReader ReadRun() {
-    TSpectrsReader reader;
+    TSpectrsReader reader({}, ContainerSamples::KeptInFile);
     reader.LoadFromFile(ContainerFile());
     return reader;
 }
@@ -146,26 +150,9 @@ const CoefficientTable& Coefficients() {
 
 constexpr PeakIntensitySettings kRule{PeakIntensityRule::AboveBaseline, kDefaultEdgeSamples};
 
-// Every spectrum of the run to its peak table entry, one spectrum at a time.
+// Every spectrum of the run to its peak table entry, searched on the container's columns.
 std::vector<CurvePeaks> SearchRun(const TSpectrsReader& reader) {
-    std::vector<CurvePeaks> peaks;
-    peaks.reserve(static_cast<std::size_t>(kCurves) * kColumns);
-    Spectrum spectrum;
-    for (int c = 0; c < reader.CurveCount(); ++c) {
-        TCurveInfo info;
-        reader.GetCurveInfo(c, info);
-        spectrum.Title = info.Title;
-        const std::vector<float>& x = *info.Samples.X;
-        for (const std::vector<float>& column : *info.Samples.Y) {
-            std::vector<SpectrumPoint>& points = spectrum.Points.Edit();
-            points.resize(x.size());
-            for (std::size_t i = 0; i < x.size(); ++i) {
-                points[i] = {x[i], column[i]};
-            }
-            peaks.push_back(MeasuredPeaks(spectrum, Lambdas(), 1, kTolerance, kRule));
-        }
-    }
-    return peaks;
+    return ContainerPeaks(reader, Lambdas(), 1, kTolerance, kRule);
 }
 
 std::string TemperatureTable(const TSpectrsReader& reader, const std::vector<CurvePeaks>& peaks) {

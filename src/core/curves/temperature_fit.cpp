@@ -10,6 +10,7 @@
 #include <cmath>
 #include <libalglib/specialfunctions.h>
 #include <limits>
+#include <span>
 
 namespace kestrane {
 
@@ -18,15 +19,34 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 } // namespace
 
+namespace {
+
+// ALGLIB's least-squares line, for what the closed form does not take: points that all share
+// one x (the solver still gives its minimum-norm line) and values that are not finite (it
+// throws the curves window's own message).
+bool SolverLine(std::span<const fit::PointF> points, double& slope, double& intercept) {
+    fit::TLineFit line;
+    if (!fit::FitLine(fit::TPointArr(points.begin(), points.end()), line)) {
+        return false;
+    }
+    slope = line.Slope;
+    intercept = line.Intercept;
+    return true;
+}
+
+} // namespace
+
 LineRegression RegressLine(const fit::TPointArr& points) {
+    return RegressLine(std::span<const fit::PointF>(points));
+}
+
+LineRegression RegressLine(std::span<const fit::PointF> points) {
     LineRegression r;
     if (points.size() < 2) {
         return r;
     }
-    fit::TLineFit line;
-    if (!fit::FitLine(points, line)) {
-        return r;
-    }
+    // Centred sums over a second pass: F(K) runs to thousands of cm⁻¹ while ln Z changes in
+    // its third digit, so uncentred sums would cancel most of the slope away.
     const auto n = static_cast<double>(points.size());
     double sx = 0;
     double sy = 0;
@@ -37,20 +57,32 @@ LineRegression RegressLine(const fit::TPointArr& points) {
     const double xm = sx / n;
     const double ym = sy / n;
     double sxx = 0;
+    double sxy = 0;
     double sst = 0;
-    double ssr = 0;
     for (const fit::PointF& p : points) {
         const double dx = p.X - xm;
         const double dy = p.Y - ym;
-        const double residual = p.Y - (line.Slope * p.X + line.Intercept);
         sxx += dx * dx;
+        sxy += dx * dy;
         sst += dy * dy;
+    }
+    double slope = 0;
+    double intercept = 0;
+    if (sxx > 0 && std::isfinite(sxx) && std::isfinite(sxy) && std::isfinite(sst)) {
+        slope = sxy / sxx;
+        intercept = ym - slope * xm;
+    } else if (!SolverLine(points, slope, intercept)) {
+        return r;
+    }
+    double ssr = 0;
+    for (const fit::PointF& p : points) {
+        const double residual = p.Y - (slope * p.X + intercept);
         ssr += residual * residual;
     }
     r.Valid = true;
     r.Points = static_cast<int>(points.size());
-    r.Slope = line.Slope;
-    r.Intercept = line.Intercept;
+    r.Slope = slope;
+    r.Intercept = intercept;
     r.ResidualSum = ssr;
     r.RSquared = sst > 0 ? 1 - ssr / sst : kNaN;
     if (points.size() > 2 && sxx > 0) {

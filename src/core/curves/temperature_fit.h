@@ -1,7 +1,9 @@
 // The temperature of one fit line of a Boltzmann plot, with its uncertainty.
 //
-// The fit is the curves window's own (fit::FitLine: ALGLIB over the points rounded to single
-// precision), so Slope and Intercept are those of the legend titles. Over the n fitted points
+// The fit takes the points as the curves window fits them (rounded to single precision) and
+// solves the least-squares line in closed form from centred sums: the legend titles' solver
+// (fit::FitLine) costs ten times as much, too much for a run of thousands of spectra, and
+// the two lines agree to about 1e-13 relative, not always to the bit. Over the n fitted points
 // (xᵢ, yᵢ), with ŷᵢ = Slope · xᵢ + Intercept:
 //   SSR = Σ (yᵢ − ŷᵢ)²,  Sxx = Σ (xᵢ − x̄)²,  SST = Σ (yᵢ − ȳ)²
 //   σ_slope = √(SSR / (n − 2) / Sxx)          standard error of the slope
@@ -14,6 +16,7 @@
 
 #include "fit/fit_types.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,7 @@ struct LineRegression {
 };
 
 LineRegression RegressLine(const fit::TPointArr& points);
+LineRegression RegressLine(std::span<const fit::PointF> points);
 
 // The two-sided Student t quantile: P(|t| ≤ q) = confidence for `dof` degrees of freedom.
 double StudentQuantile(int dof, double confidence);

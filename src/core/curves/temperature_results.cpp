@@ -8,13 +8,21 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <string_view>
 
 namespace kestrane {
 
-std::vector<BoltzmannPoint> BoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table,
-                                            float firstK) {
-    std::vector<BoltzmannPoint> points;
+namespace {
+
+// The chart keeps its points in ascending x, equal x in the order of adding.
+bool ChartOrder(const BoltzmannPoint& a, const BoltzmannPoint& b) {
+    return a.X < b.X || (!std::isnan(a.X) && std::isnan(b.X));
+}
+
+void FillBoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table, float firstK,
+                         std::vector<BoltzmannPoint>& points) {
+    points.clear();
     points.reserve(peaks.Points.size());
     for (const PeakPoint& peak : peaks.Points) {
         const int row = peak.LineRow - 1;
@@ -24,11 +32,18 @@ std::vector<BoltzmannPoint> BoltzmannPoints(const CurvePeaks& peaks, const Coeff
         const CoefficientRow& c = table.Rows[static_cast<std::size_t>(row)];
         points.push_back({c.FK, CurveLnZ(c.k, c.S, peak.Y, row, firstK), peak.LineRow});
     }
-    // The chart keeps its points in ascending x, equal x in the order of adding.
-    std::stable_sort(points.begin(), points.end(),
-                     [](const BoltzmannPoint& a, const BoltzmannPoint& b) {
-                         return a.X < b.X || (!std::isnan(a.X) && std::isnan(b.X));
-                     });
+    // Lines mostly come in F(K) order already; the sort would cost a buffer every time.
+    if (!std::is_sorted(points.begin(), points.end(), ChartOrder)) {
+        std::stable_sort(points.begin(), points.end(), ChartOrder);
+    }
+}
+
+} // namespace
+
+std::vector<BoltzmannPoint> BoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table,
+                                            float firstK) {
+    std::vector<BoltzmannPoint> points;
+    FillBoltzmannPoints(peaks, table, firstK, points);
     return points;
 }
 
@@ -40,19 +55,32 @@ bool LineExclusion::Toggle(int lineRow) {
     return true;
 }
 
-fit::TPointArr GroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
-                           const LineExclusion& excluded) {
-    fit::TPointArr points;
-    const auto count = static_cast<long long>(curve.size());
-    if (group.From < 1 || group.To < group.From || group.To > count) {
-        return points;
+namespace {
+
+bool GroupFits(GroupRange group, std::size_t count) {
+    return group.From >= 1 && group.To >= group.From && static_cast<std::size_t>(group.To) <= count;
+}
+
+void FillGroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
+                     const LineExclusion& excluded, fit::TPointArr& points) {
+    points.clear();
+    if (!GroupFits(group, curve.size())) {
+        return;
     }
     for (int n = group.From; n <= group.To; ++n) {
         const BoltzmannPoint& p = curve[static_cast<std::size_t>(n - 1)];
-        if (!excluded.Excludes(p.LineRow)) {
+        if (excluded.Lines.empty() || !excluded.Excludes(p.LineRow)) {
             points.push_back({fit::ToSingle(p.X), fit::ToSingle(p.Y)});
         }
     }
+}
+
+} // namespace
+
+fit::TPointArr GroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
+                           const LineExclusion& excluded) {
+    fit::TPointArr points;
+    FillGroupPoints(curve, group, excluded, points);
     return points;
 }
 
@@ -76,36 +104,51 @@ std::vector<GroupResidual> GroupResiduals(const std::vector<BoltzmannPoint>& cur
 
 namespace {
 
+// Buffers a run of many spectra reuses from one spectrum to the next.
+struct FitBuffers {
+    std::vector<BoltzmannPoint> Curve;
+    fit::TPointArr Group;
+};
+
 TemperatureResult GroupTemperature(const std::vector<BoltzmannPoint>& curve, GroupRange group,
-                                   const TemperatureSettings& settings) {
-    if (group.From < 1 || group.To < group.From ||
-        static_cast<std::size_t>(group.To) > curve.size()) {
+                                   const TemperatureSettings& settings, fit::TPointArr& buffer) {
+    if (!GroupFits(group, curve.size())) {
         TemperatureResult t;
         t.Confidence = settings.Confidence;
         t.Problem = kGroupOutsideCurveText;
         return t;
     }
+    FillGroupPoints(curve, group, settings.Excluded, buffer);
     TemperatureResult t =
-        FitTemperature(GroupPoints(curve, group, settings.Excluded), settings.Confidence);
+        TemperatureFromFit(RegressLine(std::span<const fit::PointF>(buffer)), settings.Confidence);
     t.GroupFrom = group.From;
     t.GroupTo = group.To;
-    for (int n = group.From; n <= group.To; ++n) {
-        const int line = curve[static_cast<std::size_t>(n - 1)].LineRow;
-        if (settings.Excluded.Excludes(line)) {
-            t.LeftOutLines.push_back(line);
+    if (!settings.Excluded.Lines.empty()) {
+        for (int n = group.From; n <= group.To; ++n) {
+            const int line = curve[static_cast<std::size_t>(n - 1)].LineRow;
+            if (settings.Excluded.Excludes(line)) {
+                t.LeftOutLines.push_back(line);
+            }
         }
     }
     return t;
+}
+
+SpectrumTemperatures CurveTemperatures(const std::vector<BoltzmannPoint>& curve,
+                                       const TemperatureSettings& settings,
+                                       fit::TPointArr& buffer) {
+    SpectrumTemperatures s;
+    s.Cold = GroupTemperature(curve, settings.ColdGroup, settings, buffer);
+    s.Hot = GroupTemperature(curve, settings.HotGroup, settings, buffer);
+    return s;
 }
 
 } // namespace
 
 SpectrumTemperatures CurveTemperatures(const std::vector<BoltzmannPoint>& curve,
                                        const TemperatureSettings& settings) {
-    SpectrumTemperatures s;
-    s.Cold = GroupTemperature(curve, settings.ColdGroup, settings);
-    s.Hot = GroupTemperature(curve, settings.HotGroup, settings);
-    return s;
+    fit::TPointArr buffer;
+    return CurveTemperatures(curve, settings, buffer);
 }
 
 std::vector<SpectrumTemperatures> ComputeTemperatures(const std::vector<CurvePeaks>& peakTable,
@@ -113,11 +156,13 @@ std::vector<SpectrumTemperatures> ComputeTemperatures(const std::vector<CurvePea
                                                       const TemperatureSettings& settings) {
     std::vector<SpectrumTemperatures> rows;
     rows.reserve(peakTable.size());
+    FitBuffers buffers;
     int index = 0;
     for (const CurvePeaks& peaks : peakTable) {
         SpectrumTemperatures s;
         try {
-            s = CurveTemperatures(BoltzmannPoints(peaks, table, firstK), settings);
+            FillBoltzmannPoints(peaks, table, firstK, buffers.Curve);
+            s = CurveTemperatures(buffers.Curve, settings, buffers.Group);
         } catch (const Error& e) {
             // One spectrum whose ln Z cannot be taken must not cost the run its table.
             s.Cold = {};

@@ -3,8 +3,10 @@
 
 #include "text/atomic_file.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace kestrane {
 
@@ -40,16 +42,46 @@ TemperatureSeries MakeTemperatureSeries(const std::vector<SpectrumTemperatures>&
 
 namespace {
 
-std::string Value(const TemperatureResult& t, double v) {
-    return t.Valid && std::isfinite(v) ? NumberText(v, -1) : std::string();
+// Numbers go straight into the one output buffer: a run of ten thousand spectra writes a
+// hundred thousand of them.
+void AppendNumber(std::string& out, double v) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    // A zero never carries a minus sign (as NumberText).
+    if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string_view::npos) {
+        text.remove_prefix(1);
+    }
+    out += text;
+}
+
+void AppendInteger(std::string& out, int v) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, result.ptr);
 }
 
 void AppendGroup(std::string& out, const TemperatureResult& t) {
-    out += ',' + Value(t, t.Value);
-    out += ',' + Value(t, t.Uncertainty);
-    out += ',' + (t.Fit.Valid && std::isfinite(t.Fit.RSquared) ? NumberText(t.Fit.RSquared, -1)
-                                                               : std::string());
-    out += ',' + std::to_string(t.Fit.Points);
+    out += ',';
+    if (t.Valid && std::isfinite(t.Value)) {
+        AppendNumber(out, t.Value);
+    }
+    out += ',';
+    if (t.Valid && std::isfinite(t.Uncertainty)) {
+        AppendNumber(out, t.Uncertainty);
+    }
+    out += ',';
+    if (t.Fit.Valid && std::isfinite(t.Fit.RSquared)) {
+        AppendNumber(out, t.Fit.RSquared);
+    }
+    out += ',';
+    AppendInteger(out, t.Fit.Points);
+}
+
+bool SameStamp(const RecordingStamp& a, const RecordingStamp& b) {
+    return a.HasDate == b.HasDate && a.HasTime == b.HasTime && a.Year == b.Year &&
+           a.Month == b.Month && a.Day == b.Day && a.Hours == b.Hours && a.Minutes == b.Minutes &&
+           a.Seconds == b.Seconds;
 }
 
 } // namespace
@@ -57,12 +89,32 @@ void AppendGroup(std::string& out, const TemperatureResult& t) {
 std::string FormatTemperatureSeriesCsv(const TemperatureSeries& series) {
     std::string out = "number,spectrum,date_time,elapsed_s,T_cold_K,sigma_cold_K,R2_cold,"
                       "points_cold,T_hot_K,sigma_hot_K,R2_hot,points_hot\r\n";
+    out.reserve(out.size() + series.Rows.size() * 192);
+    // A container's columns share their curve's title and stamp: each is made once.
+    const std::string* lastTitle = nullptr;
+    std::string title;
+    std::optional<RecordingStamp> lastStamp;
+    std::string stampText;
     for (const TemperatureSeriesRow& row : series.Rows) {
-        out += std::to_string(row.Number);
-        out += ',' + CsvField(row.Title);
-        out += ',' + (row.Stamp ? row.Stamp->IsoText() : std::string());
-        out += ',' + (std::isfinite(row.ElapsedSeconds) ? NumberText(row.ElapsedSeconds, -1)
-                                                        : std::string());
+        AppendInteger(out, row.Number);
+        out += ',';
+        if (lastTitle == nullptr || *lastTitle != row.Title) {
+            title = CsvField(row.Title);
+            lastTitle = &row.Title;
+        }
+        out += title;
+        out += ',';
+        if (row.Stamp) {
+            if (!lastStamp || !SameStamp(*lastStamp, *row.Stamp)) {
+                stampText = row.Stamp->IsoText();
+                lastStamp = row.Stamp;
+            }
+            out += stampText;
+        }
+        out += ',';
+        if (std::isfinite(row.ElapsedSeconds)) {
+            AppendNumber(out, row.ElapsedSeconds);
+        }
         AppendGroup(out, row.Cold);
         AppendGroup(out, row.Hot);
         out += "\r\n";

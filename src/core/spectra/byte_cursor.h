@@ -3,6 +3,7 @@
 
 #include "error.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,16 @@ class FormatError : public Error {
 public:
     using Error::Error;
 };
+
+// The little-endian float at `at`, on any host.
+inline float LittleFloatAt(const char* at) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, at, sizeof bits);
+    if constexpr (std::endian::native != std::endian::little) {
+        bits = (bits >> 24) | ((bits >> 8) & 0xFF00U) | ((bits << 8) & 0xFF0000U) | (bits << 24);
+    }
+    return std::bit_cast<float>(bits);
+}
 
 class ByteCursor {
 public:

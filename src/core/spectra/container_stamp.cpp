@@ -104,7 +104,7 @@ std::vector<std::optional<RecordingStamp>> ContainerSpectrumStamps(const TSpectr
     for (int c = 0; c < reader.CurveCount(); ++c) {
         const TCurve& curve = reader.Curve(c);
         const auto stamp = CurveStamp(curve);
-        for (std::size_t k = 0; k < curve.Data.Columns->size(); ++k) {
+        for (std::int32_t k = 0; k < curve.Data.ColumnCount; ++k) {
             stamps.push_back(stamp);
         }
     }

@@ -105,15 +105,7 @@ struct LittleFloats {
 
     const char* At = nullptr;
 
-    float operator*() const {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, At, sizeof bits);
-        if constexpr (std::endian::native != std::endian::little) {
-            bits =
-                (bits >> 24) | ((bits >> 8) & 0xFF00U) | ((bits << 8) & 0xFF0000U) | (bits << 24);
-        }
-        return std::bit_cast<float>(bits);
-    }
+    float operator*() const { return spectra::LittleFloatAt(At); }
     float operator[](difference_type n) const { return *(*this + n); }
     LittleFloats& operator++() {
         At += 4;
@@ -282,7 +274,7 @@ std::string TAttribs::TitleText(const ContainerTextForms& forms) const {
     return title;
 }
 
-void TCurveData::ReadFrom(ByteCursor& cursor) {
+void TCurveData::TakeFrom(ByteCursor& cursor) {
     Clear();
     PointCount = cursor.ReadInt32("the sample block");
     Reserved = cursor.ReadInt32("the sample block");
@@ -300,23 +292,33 @@ void TCurveData::ReadFrom(ByteCursor& cursor) {
     if (points > 0 && arrays > cursor.Left() / 4 / points) {
         throw FormatError("file ends inside the sample block");
     }
-    auto readArray = [&](TSingleArray& out) {
-        const std::string_view bytes = cursor.Take(points * 4, "the sample block");
+    XBytes = cursor.Take(points * 4, "the sample block");
+    ColumnBytes =
+        cursor.Take(points * 4 * static_cast<std::size_t>(ColumnCount), "the sample block");
+}
+
+void TCurveData::ReadFrom(ByteCursor& cursor) {
+    TakeFrom(cursor);
+    const auto points = static_cast<std::size_t>(PointCount);
+    auto decode = [](std::string_view bytes, TSingleArray& out) {
         // Decoded straight into the array: no zero fill first, no second copy.
         out.assign(LittleFloats{bytes.data()}, LittleFloats{bytes.data() + bytes.size()});
     };
     auto x = std::make_shared<TSingleArray>();
-    readArray(*x);
+    decode(XBytes, *x);
     auto columns = std::make_shared<TNx2SingleArray>(static_cast<std::size_t>(ColumnCount));
     for (TSingleArray& column : *columns) {
         column.reserve(points);
     }
     PopulateStorage(*columns);
-    for (TSingleArray& column : *columns) {
-        readArray(column);
+    for (std::size_t c = 0; c < columns->size(); ++c) {
+        decode(ColumnBytes.substr(c * points * 4, points * 4), (*columns)[c]);
     }
     XValues = std::move(x);
     Columns = std::move(columns);
+    // The bytes are the caller's and may go once read.
+    XBytes = {};
+    ColumnBytes = {};
 }
 
 void TCurveData::Clear() {
@@ -325,6 +327,8 @@ void TCurveData::Clear() {
     ColumnCount = 0;
     XValues = std::make_shared<TSingleArray>();
     Columns = std::make_shared<TNx2SingleArray>();
+    XBytes = {};
+    ColumnBytes = {};
 }
 
 void TCurve::ReadFrom(ByteCursor& cursor) {
@@ -332,6 +336,13 @@ void TCurve::ReadFrom(ByteCursor& cursor) {
     Attribs.ReadFrom(cursor);
     Plugins.ReadFrom(cursor);
     Data.ReadFrom(cursor);
+}
+
+void TCurve::TakeFrom(ByteCursor& cursor) {
+    Clear();
+    Attribs.ReadFrom(cursor);
+    Plugins.ReadFrom(cursor);
+    Data.TakeFrom(cursor);
 }
 
 void TCurve::Clear() {

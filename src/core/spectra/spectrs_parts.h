@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrane {
@@ -90,8 +91,16 @@ public:
     std::int32_t ColumnCount = 0;
     std::shared_ptr<const TSingleArray> XValues = std::make_shared<TSingleArray>();
     std::shared_ptr<const TNx2SingleArray> Columns = std::make_shared<TNx2SingleArray>();
+    // The block's little-endian floats where the bytes read hold them: X, then the columns one
+    // after another. Set by TakeFrom only (ReadFrom decodes them and leaves these empty);
+    // valid as long as those bytes are.
+    std::string_view XBytes;
+    std::string_view ColumnBytes;
 
     void ReadFrom(spectra::ByteCursor& cursor) override;
+    // Checks and takes the block as ReadFrom does but decodes nothing: XValues and Columns
+    // stay empty.
+    void TakeFrom(spectra::ByteCursor& cursor);
     void Clear() override;
 };
 
@@ -102,6 +111,8 @@ public:
     TCurveData Data;
 
     void ReadFrom(spectra::ByteCursor& cursor) override;
+    // The records, and the sample block taken but not decoded (TCurveData::TakeFrom).
+    void TakeFrom(spectra::ByteCursor& cursor);
     void Clear() override;
 };
 

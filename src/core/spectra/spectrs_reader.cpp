@@ -3,6 +3,9 @@
 
 #include "spectra/file_bytes.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace kestrane {
 
 using spectra::ByteCursor;
@@ -21,16 +24,31 @@ std::string CurvePrefix(const std::string& fileName, int index) {
 
 void TSpectrsReader::LoadFromFile(const std::filesystem::path& fileName) {
     Clear();
-    spectra::FileBytes bytes;
+    auto bytes = std::make_shared<spectra::FileBytes>();
     std::string reason;
-    if (!spectra::ReadFileBytes(fileName, bytes, reason)) {
+    if (!spectra::ReadFileBytes(fileName, *bytes, reason)) {
         throw Error("File not found or not opened, sorry:((");
     }
-    LoadFromBytes(bytes.View(), fileName.string());
+    Parse(bytes->View(), fileName.string());
+    if (SamplesKeptInFile()) {
+        bytes_ = std::move(bytes);
+    }
 }
 
 void TSpectrsReader::LoadFromBytes(std::string_view bytes, const std::string& fileName) {
     Clear();
+    if (!SamplesKeptInFile()) {
+        Parse(bytes, fileName);
+        return;
+    }
+    auto copy = std::make_unique<char[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    auto kept = std::make_shared<spectra::FileBytes>(std::move(copy), bytes.size());
+    Parse(kept->View(), fileName);
+    bytes_ = std::move(kept);
+}
+
+void TSpectrsReader::Parse(std::string_view bytes, const std::string& fileName) {
     fileName_ = fileName;
     if (bytes.substr(0, 4) != "SPCS") {
         throw Error("Wrong file format");
@@ -46,11 +64,15 @@ void TSpectrsReader::LoadFromBytes(std::string_view bytes, const std::string& fi
         for (std::int32_t i = 0; i < count; ++i) {
             TCurve curve;
             try {
-                curve.ReadFrom(cursor);
+                if (SamplesKeptInFile()) {
+                    curve.TakeFrom(cursor);
+                } else {
+                    curve.ReadFrom(cursor);
+                }
             } catch (const FormatError& e) {
                 throw Error(CurvePrefix(fileName, i) + e.what());
             }
-            columns += curve.Data.Columns->size();
+            columns += static_cast<std::size_t>(curve.Data.ColumnCount);
             if (columns > kMaxColumnsPerFile) {
                 throw Error(CurvePrefix(fileName, i) + "the file holds more than " +
                             std::to_string(kMaxColumnsPerFile) + " intensity columns");
@@ -66,15 +88,42 @@ void TSpectrsReader::LoadFromBytes(std::string_view bytes, const std::string& fi
     }
 }
 
-void TSpectrsReader::GetCurveInfo(int index, TCurveInfo& info) const {
+std::string TSpectrsReader::CurveTitle(int index) const {
     const TCurve& curve = Curve(index);
     try {
-        info.Title = curve.Attribs.TitleText(forms_);
+        return curve.Attribs.TitleText(forms_);
     } catch (const FormatError& e) {
         throw Error(CurvePrefix(fileName_, index) + e.what());
     }
-    info.Samples.X = curve.Data.XValues;
-    info.Samples.Y = curve.Data.Columns;
+}
+
+void TSpectrsReader::GetCurveInfo(int index, TCurveInfo& info) const {
+    const TCurve& curve = Curve(index);
+    info.Title = CurveTitle(index);
+    if (!SamplesKeptInFile()) {
+        info.Samples.X = curve.Data.XValues;
+        info.Samples.Y = curve.Data.Columns;
+        return;
+    }
+    // Taken and checked when the file was read; decoded now.
+    const std::string_view xBytes = curve.Data.XBytes;
+    const std::size_t points = xBytes.size() / 4;
+    auto x = std::make_shared<TSingleArray>(points);
+    for (std::size_t i = 0; i < points; ++i) {
+        (*x)[i] = spectra::LittleFloatAt(xBytes.data() + 4 * i);
+    }
+    auto columns =
+        std::make_shared<TNx2SingleArray>(static_cast<std::size_t>(curve.Data.ColumnCount));
+    const char* at = curve.Data.ColumnBytes.data();
+    for (TSingleArray& column : *columns) {
+        column.resize(points);
+        for (float& v : column) {
+            v = spectra::LittleFloatAt(at);
+            at += 4;
+        }
+    }
+    info.Samples.X = std::move(x);
+    info.Samples.Y = std::move(columns);
 }
 
 std::vector<Spectrum> CurveSpectra(const TSpectrsReader& reader, int curve) {

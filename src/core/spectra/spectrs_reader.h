@@ -2,11 +2,13 @@
 // spectrum per intensity column.
 #pragma once
 
+#include "spectra/file_bytes.h"
 #include "spectra/spectrs_parts.h"
 #include "spectra/spectrum.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +38,17 @@ public:
     virtual void Clear() = 0;
 };
 
+// Decoded: every sample becomes a float of the curve's arrays as the file is read.
+// KeptInFile: the reader keeps the file's bytes and decodes nothing up front; the checks are
+// the same. For runs that read a few windows of every column: the samples are read where
+// they lie (SampleBytes), and GetCurveInfo decodes a curve's arrays only when asked.
+enum class ContainerSamples { Decoded, KeptInFile };
+
 class TSpectrsReader : public IContainerReader {
 public:
-    explicit TSpectrsReader(ContainerTextForms forms = {}) : forms_(std::move(forms)) {}
+    explicit TSpectrsReader(ContainerTextForms forms = {},
+                            ContainerSamples samples = ContainerSamples::Decoded)
+        : forms_(std::move(forms)), samples_(samples) {}
 
     // Throws kestrane::Error: "File not found or not opened, sorry:((", "Wrong file format",
     // "Range check error" (negative point or column count), or a message naming the file and
@@ -47,17 +57,30 @@ public:
     void LoadFromFile(const std::filesystem::path& fileName) override;
     // The same for bytes already in memory; `fileName` only names them in messages.
     void LoadFromBytes(std::string_view bytes, const std::string& fileName);
-    void Clear() override { curves_.clear(); }
+    void Clear() override {
+        curves_.clear();
+        bytes_.reset();
+    }
 
     int CurveCount() const { return static_cast<int>(curves_.size()); }
+    // With KeptInFile the curve's XValues and Columns are empty: see GetCurveInfo.
     const TCurve& Curve(int index) const { return curves_.at(static_cast<std::size_t>(index)); }
-    // 0-based index. Throws the date and time errors of the title's attributes.
+    // 0-based index. Throws the date and time errors of the title's attributes. With
+    // KeptInFile the arrays are decoded for this call.
     void GetCurveInfo(int index, TCurveInfo& info) const;
+    // The title alone. Throws as GetCurveInfo.
+    std::string CurveTitle(int index) const;
+    bool SamplesKeptInFile() const { return samples_ == ContainerSamples::KeptInFile; }
 
 private:
+    void Parse(std::string_view bytes, const std::string& fileName);
+
     std::vector<TCurve> curves_;
     ContainerTextForms forms_;
+    ContainerSamples samples_;
     std::string fileName_;
+    // What the curves' XBytes and ColumnBytes point into, with KeptInFile; shared by copies.
+    std::shared_ptr<const spectra::FileBytes> bytes_;
 };
 
 // One spectrum per intensity column of curve `curve` (0-based), titled with the curve's title.

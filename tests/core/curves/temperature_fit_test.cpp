@@ -4,6 +4,8 @@
 #include "curves/temperature_fit.h"
 
 #include "curves/physical_constants.h"
+#include "error.h"
+#include "fit/line_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,38 @@ TEST(TemperatureFit, CasesWithoutATemperatureOrItsSpread) {
     EXPECT_TRUE(std::isnan(two.Uncertainty));
     EXPECT_TRUE(std::isnan(two.Low));
     EXPECT_TRUE(std::isnan(two.High));
+}
+
+// The closed form against the legend titles' solver: the same line to the last bits on a
+// far-off-centre F(K) range (where uncentred sums would cancel), and the solver's own answer
+// where the closed form has none.
+TEST(TemperatureFit, AgreesWithTheTitlesSolver) {
+    fit::TPointArr band;
+    for (int k = 0; k < 14; ++k) {
+        const double x = 4000 + 37.5 * k + 0.01 * k * k;
+        band.push_back({static_cast<float>(x),
+                        static_cast<float>(12.3 - x / 1300 + 0.002 * std::sin(7.0 * k))});
+    }
+    fit::TLineFit title;
+    ASSERT_TRUE(fit::FitLine(band, title));
+    const LineRegression r = RegressLine(band);
+    ASSERT_TRUE(r.Valid);
+    EXPECT_NEAR(r.Slope, title.Slope, 1e-12 * std::abs(title.Slope));
+    EXPECT_NEAR(r.Intercept, title.Intercept, 1e-12 * std::abs(title.Intercept));
+
+    // One x for all: no slope in closed form, the solver's minimum-norm line instead.
+    const fit::TPointArr upright = Points({5, 5, 5}, {1, 2, 3});
+    ASSERT_TRUE(fit::FitLine(upright, title));
+    const LineRegression same = RegressLine(upright);
+    ASSERT_TRUE(same.Valid);
+    EXPECT_EQ(same.Slope, title.Slope);
+    EXPECT_EQ(same.Intercept, title.Intercept);
+    EXPECT_TRUE(std::isnan(same.SlopeError));
+
+    // A value that is not finite is refused as the curves window refuses it.
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_THROW(RegressLine({{0, 1}, {1, inf}, {2, 0}}), Error);
+    EXPECT_THROW(RegressLine({{0, 1}, {std::nanf(""), 0}, {2, 0}}), Error);
 }
 
 TEST(TemperatureFit, StudentQuantileMatchesScipy) {

@@ -75,7 +75,8 @@ TEST(TemperatureResults, BothGroupsOfEveryCurve) {
 
 TEST(TemperatureResults, GroupsFitTheChartsOwnPoints) {
     // The group points are the points the standard processing fits, bit for bit, so the
-    // table's temperature is the one the legend title's 1/A gives.
+    // table's temperature is the one the legend title's 1/A gives (the table's closed-form
+    // line and the title's solver may part in the last bits, never further).
     const CoefficientTable table = Coefficients(12);
     CurvePeaks peaks = TwoTemperatureCurve(table, 400, 1200, "a");
     std::swap(peaks.Points[2], peaks.Points[7]); // peaks need not come in F(K) order
@@ -94,7 +95,8 @@ TEST(TemperatureResults, GroupsFitTheChartsOwnPoints) {
     fit::TLineFit title;
     ASSERT_TRUE(fit::FitSeriesRange(chart, 0, 6, 12, title));
     const auto rows = ComputeTemperatures({peaks}, table, kFirstK, Groups());
-    EXPECT_EQ(rows[0].Hot.InverseA, -1 / title.Slope);
+    EXPECT_NEAR(rows[0].Hot.InverseA, -1 / title.Slope, 1e-12 * std::abs(1 / title.Slope));
+    EXPECT_NEAR(rows[0].Hot.Fit.Intercept, title.Intercept, 1e-12 * std::abs(title.Intercept));
 }
 
 TEST(TemperatureResults, GroupOutsideTheCurve) {

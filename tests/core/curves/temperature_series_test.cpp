@@ -125,5 +125,27 @@ TEST(TemperatureSeries, WithoutStampsTheNumberIsTheAxis) {
     std::filesystem::remove_all(dir);
 }
 
+// Columns of one curve share a title and a time, and the CSV makes each text once: a row that
+// differs from the one before must still get its own.
+TEST(TemperatureSeries, EveryRowKeepsItsOwnTitleAndTime) {
+    const RecordingStamp ten{true, true, 2026, 12, 13, 10, 0, 0};
+    const RecordingStamp eleven{true, true, 2026, 12, 13, 11, 0, 0};
+    const RecordingStamp dayOnly{true, false, 2026, 12, 14, 0, 0, 0};
+    const TemperatureSeries series =
+        MakeTemperatureSeries({Row("a", -1), Row("a", -1), Row("a", -1), Row("b", -1), Row("a", -1),
+                               Row("a", -1), Row("a\"1", -1)},
+                              {ten, ten, std::nullopt, ten, eleven, dayOnly, dayOnly});
+    const std::string csv = FormatTemperatureSeriesCsv(series);
+    std::vector<std::string> starts;
+    for (std::size_t at = csv.find("\r\n") + 2; at < csv.size(); at = csv.find("\r\n", at) + 2) {
+        const std::size_t third = csv.find(',', csv.find(',', csv.find(',', at) + 1) + 1);
+        starts.push_back(csv.substr(at, third - at));
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{
+                          "1,a,2026-12-13T10:00:00", "2,a,2026-12-13T10:00:00", "3,a,",
+                          "4,b,2026-12-13T10:00:00", "5,a,2026-12-13T11:00:00", "6,a,2026-12-14",
+                          "7,\"a\"\"1\",2026-12-14"}));
+}
+
 } // namespace
 } // namespace kestrane

@@ -155,7 +155,8 @@ TEST(PeakIntensity, MarkedPeaksWithTheDefaultRuleAreTheSearchsOwn) {
 
 struct BaselineCase {
     const char* name;
-    double from, to; // the baseline at either end, as a fraction of the tallest peak
+    double from, to;     // the baseline at either end, as a fraction of the tallest peak
+    double wholeBandOff; // at least this far off, the raw rule on one 1200 K band
 };
 
 class BandOnABaseline : public ::testing::TestWithParam<BaselineCase> {};
@@ -171,9 +172,11 @@ SpectrumTemperatures Temperatures(const BandModel& model, const Spectrum& s, Pea
 }
 
 // The curves window's groups on a band of 400 K (lines 1 … 9) and 1200 K (lines 10 … 24).
-// The baseline lifts the weak cold lines far more than the strong ones: the raw rule puts
-// the cold group 25 % and more off (the hot group's lines are all strong there, and it is
-// only 2 … 6 % off), while either baseline rule finds both within 3 %.
+// The baseline lifts the weak lines far more than the strong ones. The raw rule puts the cold
+// group 43 … 54 % off (183 … 227 K), but the hot group only 1.8 … 5.6 % (1133 … 1179 K):
+// its lines are all strong there, so no baseline of 5 … 10 % takes it 25 % off. Either
+// baseline rule finds both within 3 % (400.7 / 1205.3 K above the baseline, 401.4 / 1210.3 K
+// by area).
 TEST_P(BandOnABaseline, TwoTemperatureBand) {
     const BaselineCase& c = GetParam();
     const BandModel model = TwoTemperatureBand(400, 1200);
@@ -183,6 +186,7 @@ TEST_P(BandOnABaseline, TwoTemperatureBand) {
         Temperatures(model, s, PeakIntensityRule::HighestSample, groups);
     ASSERT_TRUE(raw.Cold.Valid && raw.Hot.Valid);
     EXPECT_GT(std::abs(raw.Cold.Value / 400 - 1), 0.25) << raw.Cold.Value;
+    EXPECT_LT(std::abs(raw.Hot.Value / 1200 - 1), 0.06) << raw.Hot.Value;
     for (const PeakIntensityRule rule : BaselineRules()) {
         const SpectrumTemperatures t = Temperatures(model, s, rule, groups);
         ASSERT_TRUE(t.Cold.Valid && t.Hot.Valid);
@@ -191,7 +195,11 @@ TEST_P(BandOnABaseline, TwoTemperatureBand) {
     }
 }
 
-// One band at 1200 K over all 24 lines: the raw rule flattens the plot by a fifth and more.
+// One band at 1200 K over all 24 lines, where its weak low lines lie under the baseline too:
+// the raw rule finds 817 K (−31.9 %) on the rising baseline, 915 K (−23.7 %) on the falling
+// one, and 924, 872 and 816 K (−23.0, −27.3, −32.0 %) on flat ones of 5, 7 and 10 %: more
+// than 25 % off from a flat baseline of about 6 % up, not on every one. The baseline
+// rules find 1194 K (above it) and 1189 K (by area) on every one.
 TEST_P(BandOnABaseline, HotBandOverTheWholeCurve) {
     const BaselineCase& c = GetParam();
     BandModel model;
@@ -202,7 +210,7 @@ TEST_P(BandOnABaseline, HotBandOverTheWholeCurve) {
     whole.HotGroup = {1, 24};
     const SpectrumTemperatures raw =
         Temperatures(model, s, PeakIntensityRule::HighestSample, whole);
-    EXPECT_GT(std::abs(raw.Cold.Value / 1200 - 1), 0.2) << raw.Cold.Value;
+    EXPECT_GT(std::abs(raw.Cold.Value / 1200 - 1), c.wholeBandOff) << raw.Cold.Value;
     for (const PeakIntensityRule rule : BaselineRules()) {
         const SpectrumTemperatures t = Temperatures(model, s, rule, whole);
         EXPECT_NEAR(t.Cold.Value, 1200, 1200 * 0.03) << PeakIntensityRuleName(rule);
@@ -213,9 +221,11 @@ TEST_P(BandOnABaseline, HotBandOverTheWholeCurve) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Baselines, BandOnABaseline,
-                         ::testing::Values(BaselineCase{"rising", 0.05, 0.10},
-                                           BaselineCase{"falling", 0.10, 0.05},
-                                           BaselineCase{"flat", 0.07, 0.07}),
+                         ::testing::Values(BaselineCase{"rising", 0.05, 0.10, 0.30},
+                                           BaselineCase{"falling", 0.10, 0.05, 0.22},
+                                           BaselineCase{"flat_low", 0.05, 0.05, 0.22},
+                                           BaselineCase{"flat", 0.07, 0.07, 0.25},
+                                           BaselineCase{"flat_high", 0.10, 0.10, 0.30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 // of the whole spectrum written here straight from the rules.
 #include "error.h"
 #include "peaks/peak_search.h"
+#include "peaks/peak_window.h"
 #include "support/sanitized_scale.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,50 @@ TEST(PeakSearchWindow, MatchesFullScanOnRandomSpectra) {
         }
     }
     EXPECT_GT(compared, SanitizedScale(50000, 12000));
+}
+
+// The open window's two ends by bisection against a scan of the whole spectrum, and the search
+// on a container column's floats against the search on the same values as points.
+TEST(PeakSearchWindow, OpenWindowAndColumnSearchMatchScans) {
+    std::mt19937_64 rng(1213);
+    for (int trial = 0; trial < SanitizedScale(3000, 750); ++trial) {
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 60)(rng);
+        std::vector<SpectrumPoint> pts;
+        std::vector<float> xs, ys;
+        double x = std::uniform_int_distribution<int>(0, 8)(rng) * 0.25;
+        for (std::size_t i = 0; i < n; ++i) {
+            x += std::uniform_int_distribution<int>(0, 2)(rng) * 0.25;
+            double y = std::uniform_int_distribution<int>(-50, 20)(rng);
+            if (i % 9 == 4 && !pts.empty())
+                y = pts.back().Y;
+            pts.push_back({x, y});
+        }
+        if (trial % 7 == 0)
+            for (int k = 0; k < 1 + trial % 3; ++k)
+                pts.push_back({std::nan(""), 100.0});
+        for (const SpectrumPoint& p : pts) {
+            xs.push_back(static_cast<float>(p.X));
+            ys.push_back(static_cast<float>(p.Y));
+        }
+        const peak_window::ColumnSamples column{xs.data(), ys.data(), xs.size()};
+        const double tol = trial % 4 == 0 ? 0.5 : 0.25 * (1 + trial % 3);
+        for (int j = 0; j < 12; ++j) {
+            const double lambda = std::uniform_int_distribution<int>(-4, 160)(rng) * 0.125;
+            const auto window =
+                peak_window::OpenWindow(peak_window::PointSamples{pts}, lambda, tol);
+            std::size_t begin = 0;
+            while (begin < pts.size() && !(pts[begin].X > lambda - tol))
+                ++begin;
+            std::size_t end = begin;
+            while (end < pts.size() && pts[end].X < lambda + tol)
+                ++end;
+            // A window past every wavelength starts where the points without one do.
+            ASSERT_EQ(window.Begin, std::min(begin, n)) << trial << " " << lambda;
+            ASSERT_EQ(window.End - window.Begin, end - begin) << trial << " " << lambda;
+            ASSERT_EQ(peak_window::FindPeakIn(column, lambda, tol), FindPeak(pts, lambda, tol))
+                << trial << " " << lambda;
+        }
+    }
 }
 
 } // namespace

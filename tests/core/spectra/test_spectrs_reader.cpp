@@ -3,6 +3,7 @@
 #include "spectra/spectrs_reader.h"
 
 #include "error.h"
+#include "spectra/container_stamp.h"
 #include "spectra/spectrs_writer.h"
 #include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
@@ -237,10 +238,13 @@ struct CorruptCase {
 class SpectrsCorrupt : public ::testing::TestWithParam<CorruptCase> {};
 
 TEST_P(SpectrsCorrupt, IsRefusedWithAClearMessageAndNoCurves) {
-    TSpectrsReader reader(kForms);
-    EXPECT_EQ(ErrorOf([&] { reader.LoadFromBytes(GetParam().bytes, "f.spectrs"); }),
-              GetParam().message);
-    EXPECT_EQ(reader.CurveCount(), 0);
+    for (const ContainerSamples samples :
+         {ContainerSamples::Decoded, ContainerSamples::KeptInFile}) {
+        TSpectrsReader reader(kForms, samples);
+        EXPECT_EQ(ErrorOf([&] { reader.LoadFromBytes(GetParam().bytes, "f.spectrs"); }),
+                  GetParam().message);
+        EXPECT_EQ(reader.CurveCount(), 0);
+    }
 }
 
 const std::string kHead = "SPCS" + I32(1);
@@ -307,16 +311,82 @@ TEST(SpectrsReader, NegativeCountsReadAsNoRecord) {
 TEST(SpectrsReader, EveryTruncationOfAValidFileIsRefusedCleanly) {
     const std::string full = WriteSpectrsContainer(
         {CurveWith({TextAttribute("t", "x"), DateAttribute("d", 2020, 1, 2)}), CurveWith({})});
-    TSpectrsReader reader(kForms);
-    reader.LoadFromBytes(full, "f");
-    ASSERT_EQ(reader.CurveCount(), 2);
-    for (std::size_t n = 0; n < full.size(); ++n) {
-        SCOPED_TRACE(n);
-        const std::string message = ErrorOf([&] { reader.LoadFromBytes(full.substr(0, n), "f"); });
-        EXPECT_TRUE(message == "Wrong file format" ||
-                    message.find("file ends inside") != std::string::npos)
-            << message;
+    for (const ContainerSamples samples :
+         {ContainerSamples::Decoded, ContainerSamples::KeptInFile}) {
+        TSpectrsReader reader(kForms, samples);
+        reader.LoadFromBytes(full, "f");
+        ASSERT_EQ(reader.CurveCount(), 2);
+        for (std::size_t n = 0; n < full.size(); ++n) {
+            SCOPED_TRACE(n);
+            const std::string message =
+                ErrorOf([&] { reader.LoadFromBytes(full.substr(0, n), "f"); });
+            EXPECT_TRUE(message == "Wrong file format" ||
+                        message.find("file ends inside") != std::string::npos)
+                << message;
+            EXPECT_EQ(reader.CurveCount(), 0);
+        }
     }
+}
+
+// Samples kept in the file's bytes decode on request to exactly the arrays the decoding reader
+// makes, from a file or from bytes the caller then drops, and stay valid in a copy of the
+// reader once the reader is gone.
+TEST(SpectrsReader, SamplesKeptInFileDecodeOnRequest) {
+    ContainerCurve first = CurveWith({TextAttribute("t", "x")});
+    ContainerCurve second = CurveWith({});
+    first.X.clear();
+    second.X.clear();
+    for (int i = 0; i < 50; ++i) {
+        first.X.push_back(300.F + 0.5F * static_cast<float>(i));
+        second.X.push_back(400.F - static_cast<float>(i));
+    }
+    first.Columns = {std::vector<float>(50, -0.0F), std::vector<float>(50, 1.5F)};
+    first.Columns[1][7] = std::numeric_limits<float>::quiet_NaN();
+    first.Columns[1][8] = std::numeric_limits<float>::infinity();
+    second.Columns = {std::vector<float>(50, 7.F)};
+    ContainerCurve empty = CurveWith({});
+    empty.X.clear();
+    empty.Columns.clear();
+    TSpectrsReader decoded(kForms);
+    TSpectrsReader copy(kForms, ContainerSamples::KeptInFile);
+    {
+        std::string bytes = WriteSpectrsContainer({first, empty, second});
+        decoded.LoadFromBytes(bytes, "f");
+        TSpectrsReader kept(kForms, ContainerSamples::KeptInFile);
+        kept.LoadFromBytes(bytes, "f");
+        bytes.assign(bytes.size(), '\0');
+        copy = kept;
+    }
+    ASSERT_TRUE(copy.SamplesKeptInFile());
+    ASSERT_EQ(copy.CurveCount(), 3);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(copy.Curve(c).Data.Columns->empty());
+        EXPECT_EQ(copy.Curve(c).Data.ColumnCount, decoded.Curve(c).Data.ColumnCount);
+        TCurveInfo want, got;
+        decoded.GetCurveInfo(c, want);
+        copy.GetCurveInfo(c, got);
+        EXPECT_EQ(got.Title, want.Title);
+        ASSERT_EQ(got.Samples.X->size(), want.Samples.X->size());
+        EXPECT_EQ(std::memcmp(got.Samples.X->data(), want.Samples.X->data(),
+                              want.Samples.X->size() * sizeof(float)),
+                  0);
+        ASSERT_EQ(got.Samples.Y->size(), want.Samples.Y->size());
+        for (std::size_t k = 0; k < want.Samples.Y->size(); ++k) {
+            ASSERT_EQ((*got.Samples.Y)[k].size(), (*want.Samples.Y)[k].size());
+            EXPECT_EQ(std::memcmp((*got.Samples.Y)[k].data(), (*want.Samples.Y)[k].data(),
+                                  (*want.Samples.Y)[k].size() * sizeof(float)),
+                      0)
+                << k;
+        }
+        const auto spectra = CurveSpectra(copy, c);
+        const auto expected = CurveSpectra(decoded, c);
+        ASSERT_EQ(spectra.size(), expected.size());
+        for (std::size_t k = 0; k < spectra.size(); ++k) {
+            EXPECT_EQ(spectra[k].Points.size(), expected[k].Points.size());
+        }
+    }
+    EXPECT_EQ(ContainerSpectrumStamps(copy).size(), 3U);
 }
 
 // A file of several megabytes takes the reader's large-file way (pages mapped for it, the
@@ -344,6 +414,23 @@ TEST(SpectrsReader, LargeFileReadsEverySampleExactly) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("kestrane-large-" + std::to_string(::getpid()) + ".spectrs");
     std::ofstream(path, std::ios::binary) << bytes;
+    // Kept in the file's bytes, the same samples come from the file read once.
+    TSpectrsReader kept(kForms, ContainerSamples::KeptInFile);
+    kept.LoadFromFile(path);
+    ASSERT_EQ(kept.CurveCount(), 2);
+    for (int c = 0; c < 2; ++c) {
+        const TCurveData& data = kept.Curve(c).Data;
+        ASSERT_EQ(data.XBytes.size(), kPoints * 4);
+        ASSERT_EQ(data.ColumnBytes.size(), kPoints * 4 * curve.Columns.size());
+        TCurveInfo info;
+        kept.GetCurveInfo(c, info);
+        for (std::size_t k = 0; k < curve.Columns.size(); ++k) {
+            ASSERT_EQ(std::memcmp((*info.Samples.Y)[k].data(), curve.Columns[k].data(),
+                                  kPoints * sizeof(float)),
+                      0)
+                << c << " " << k;
+        }
+    }
     TSpectrsReader reader(kForms);
     reader.LoadFromFile(path);
     ASSERT_EQ(reader.CurveCount(), 2);
