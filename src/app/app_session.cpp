@@ -99,29 +99,25 @@ std::string AppSession::redoLabel() const {
 }
 
 void AppSession::undo(kestrane::CommandOutput& out) {
-    if (canUndo() && IsEdit(mRunner.History().UndoLabel())) {
-        mRunner.History().Undo(mRunner.State());
-        emit changed();
-        emit historyChanged();
-        return;
-    }
-    if (mRunner.Undo(out)) {
-        emit changed();
-        emit historyChanged();
-    }
+    step(true, out);
 }
 
 void AppSession::redo(kestrane::CommandOutput& out) {
-    if (canRedo() && IsEdit(mRunner.History().RedoLabel())) {
-        mRunner.History().Redo(mRunner.State());
-        emit changed();
-        emit historyChanged();
+    step(false, out);
+}
+
+void AppSession::step(bool back, kestrane::CommandOutput& out) {
+    kestrane::SessionHistory& history = mRunner.History();
+    if (!(back ? history.CanUndo() : history.CanRedo())) {
         return;
     }
-    if (mRunner.Redo(out)) {
-        emit changed();
-        emit historyChanged();
+    if (IsEdit(back ? history.UndoLabel() : history.RedoLabel())) {
+        back ? history.Undo(mRunner.State()) : history.Redo(mRunner.State());
+    } else {
+        back ? mRunner.Undo(out) : mRunner.Redo(out);
     }
+    emit changed();
+    emit historyChanged();
 }
 
 void AppSession::runScript(const std::filesystem::path& file, kestrane::CommandOutput& out) {

@@ -84,5 +84,6 @@ signals:
     void historyChanged();
 
 private:
+    void step(bool back, kestrane::CommandOutput& out);
     kestrane::SessionRunner mRunner;
 };

@@ -248,34 +248,30 @@ bool TFrmCurves::togglePointAt(QPoint pos) {
 }
 
 void TFrmCurves::exportTemperatureTable() {
-    mCommands.command("results", [this] {
-        if (mModel.Empty()) {
-            return;
-        }
-        const std::optional<kestrane::FileChoice> choice =
-            mPrompts.SaveFile(TemperatureTableDialog());
-        if (!choice) {
-            mPrompts.Information("Сохранение не произведено!");
-            return;
-        }
-        kestrane::SaveTemperatureCsv(choice->Path, temperatures());
+    exportCsv("results", TemperatureTableDialog(), [this](const std::string& path) {
+        kestrane::SaveTemperatureCsv(path, temperatures());
     });
 }
 
 void TFrmCurves::exportTemperatureSeries() {
-    mCommands.command("temperature-series", [this] {
+    exportCsv("temperature-series", TemperatureSeriesDialog(), [this](const std::string& path) {
+        kestrane::SaveTemperatureSeriesCsv(
+            path, kestrane::MakeTemperatureSeries(temperatures(), kestrane::PeakTableStamps(mWs)));
+    });
+}
+
+void TFrmCurves::exportCsv(const char* id, const kestrane::FileDialogSpec& dialog,
+                           const std::function<void(const std::string&)>& write) {
+    mCommands.command(id, [&] {
         if (mModel.Empty()) {
             return;
         }
-        const std::optional<kestrane::FileChoice> choice =
-            mPrompts.SaveFile(TemperatureSeriesDialog());
+        const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(dialog);
         if (!choice) {
-            mPrompts.Information("Сохранение не произведено!");
+            mPrompts.Information(kNotSaved);
             return;
         }
-        kestrane::SaveTemperatureSeriesCsv(
-            choice->Path,
-            kestrane::MakeTemperatureSeries(temperatures(), kestrane::PeakTableStamps(mWs)));
+        write(choice->Path);
     });
 }
 

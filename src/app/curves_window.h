@@ -92,6 +92,9 @@ private:
     void buildMenu();
     void runCommand(const std::function<void()>& command) { mCommands.run(command); }
     void showFitResult(const kestrane::FitCommandResult& result);
+    // Asks for a CSV file and has `write` write it, as command `id`.
+    void exportCsv(const char* id, const kestrane::FileDialogSpec& dialog,
+                   const std::function<void(const std::string&)>& write);
     void refresh();
     void showSelection();
     kestrane::PointsLeftOut leftOut() const;

@@ -199,55 +199,46 @@ void TFrmVAH::setFlat(bool flat) {
 }
 
 void TFrmVAH::processAndOpen() {
-    mCommands.command("iv-process-open", [this] {
-        mCurves.Clear();
-        refresh();
-        processRawFile();
-    });
+    loadCurves("iv-process-open", true, true);
 }
 
 void TFrmVAH::processAndAdd() {
-    mCommands.command("iv-process", [this] { processRawFile(); });
-}
-
-void TFrmVAH::processRawFile() {
-    kestrane::iv::ClearProcessedBeforeLoad(mCurves, mState, false);
-    refresh();
-    const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
-    if (!choice) {
-        mPrompts->Information(kNoFile);
-        return;
-    }
-    const char sep = separator();
-    mCommands.runLong(
-        [&](const WindowCommands::Progress& report) {
-            kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
-        },
-        QStringLiteral("Обработка файла…"));
-    mState.ProcessingStage = kestrane::iv::kStageNone;
+    loadCurves("iv-process", false, true);
 }
 
 void TFrmVAH::openProcessed() {
-    mCommands.command("iv-open", [this] {
-        mCurves.Clear();
-        refresh();
-        addProcessedFile();
-    });
+    loadCurves("iv-open", true, false);
 }
 
 void TFrmVAH::addProcessed() {
-    mCommands.command("iv-add", [this] { addProcessedFile(); });
+    loadCurves("iv-add", false, false);
 }
 
-void TFrmVAH::addProcessedFile() {
-    kestrane::iv::ClearProcessedBeforeLoad(mCurves, mState, true);
-    refresh();
-    const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
-    if (!choice) {
-        mPrompts->Information(kNoFile);
-        return;
-    }
-    kestrane::iv::OpenProcessedFile(mCurves, choice->Path, separator());
+void TFrmVAH::loadCurves(const char* id, bool replace, bool raw) {
+    mCommands.command(id, [=, this] {
+        if (replace) {
+            mCurves.Clear();
+            refresh();
+        }
+        kestrane::iv::ClearProcessedBeforeLoad(mCurves, mState, !raw);
+        refresh();
+        const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
+        if (!choice) {
+            mPrompts->Information(kNoFile);
+            return;
+        }
+        if (!raw) {
+            kestrane::iv::OpenProcessedFile(mCurves, choice->Path, separator());
+            return;
+        }
+        const char sep = separator();
+        mCommands.runLong(
+            [&](const WindowCommands::Progress& report) {
+                kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
+            },
+            QStringLiteral("Обработка файла…"));
+        mState.ProcessingStage = kestrane::iv::kStageNone;
+    });
 }
 
 void TFrmVAH::saveChartPicture() {

@@ -105,9 +105,9 @@ private:
     void runCommand(const std::function<void()>& command) { mCommands.run(command); }
     char separator() const { return mSeparator ? mSeparator() : '.'; }
     void saveCurves(const std::string& suffix);
-    // The file halves of the four load commands: ask for the file, then read it.
-    void processRawFile();
-    void addProcessedFile();
+    // The four load commands: a raw sweep file processed, or a processed file read, in place
+    // of the curves shown or beside them.
+    void loadCurves(const char* id, bool replace, bool raw);
     void setFlat(bool flat);
     void buildParametersDock();
     void showParameters();
