@@ -41,13 +41,6 @@ constexpr int kSpectra = 20;
 constexpr std::size_t kPoints = 1'000'000;
 constexpr int kLines = 200;
 
-class Quiet : public kestrane::CommandOutput {
-public:
-    void Status(const std::string&) override {}
-    void Result(const std::string&) override {}
-    void Note(const std::string&) override {}
-};
-
 // A searched workspace: spectra, lines, marks, the peak table and two statistics rows.
 kestrane::SessionRunner& BenchRunner() {
     static kestrane::SessionRunner* runner = [] {
@@ -73,7 +66,7 @@ kestrane::SessionRunner& BenchRunner() {
             spectrum.Points = std::move(points);
             w.AttachSpectrum(std::move(spectrum), kestrane::kColorRed);
         }
-        Quiet out;
+        kestrane::QuietOutput out;
         r->Run("search", {}, out);
         r->Run("stats-pick", {"3"}, out);
         r->Run("stats-pick", {"5"}, out);
@@ -88,7 +81,7 @@ kestrane::SessionRunner& BenchRunner() {
 // script line.
 void BM_UndoStepBytes(benchmark::State& state) {
     kestrane::SessionRunner& runner = BenchRunner();
-    Quiet out;
+    kestrane::QuietOutput out;
     const kestrane::CommandCall call = kestrane::MakeCall("stats-sort", {});
     std::size_t bytes = 0;
     std::size_t steps = 0;
@@ -118,11 +111,11 @@ void BM_UndoStepBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoStepBytes)->Unit(benchmark::kMillisecond);
 
-// Undo of "Сбросить всё": the whole workspace comes back.
-void BM_UndoReset(benchmark::State& state) {
+// The time of undoing `command` over the big workspace; the redo between runs is not timed.
+void TimeUndo(benchmark::State& state, const char* command) {
     kestrane::SessionRunner& runner = BenchRunner();
-    Quiet out;
-    runner.Run("reset", {}, out);
+    kestrane::QuietOutput out;
+    runner.Run(command, {}, out);
     for (auto _ : state) {
         runner.Undo(out);
         state.PauseTiming();
@@ -133,21 +126,16 @@ void BM_UndoReset(benchmark::State& state) {
     runner.History().Clear();
     state.counters["spectra"] = static_cast<double>(runner.State().Main.Spectra.size());
 }
+
+// Undo of "Сбросить всё": the whole workspace comes back.
+void BM_UndoReset(benchmark::State& state) {
+    TimeUndo(state, "reset");
+}
 BENCHMARK(BM_UndoReset)->Unit(benchmark::kMillisecond);
 
 // Undo of a small change over the big workspace.
 void BM_UndoSort(benchmark::State& state) {
-    kestrane::SessionRunner& runner = BenchRunner();
-    Quiet out;
-    runner.Run("stats-sort", {}, out);
-    for (auto _ : state) {
-        runner.Undo(out);
-        state.PauseTiming();
-        runner.Redo(out);
-        state.ResumeTiming();
-    }
-    runner.Undo(out);
-    runner.History().Clear();
+    TimeUndo(state, "stats-sort");
 }
 BENCHMARK(BM_UndoSort)->Unit(benchmark::kMillisecond);
 

@@ -561,26 +561,16 @@ void MainWindow::showIvWindow() {
     mVah->activateWindow();
 }
 
-namespace {
-// Steps run from the history or a script report nothing: the windows show the session after.
-class QuietOutput : public kestrane::CommandOutput {
-public:
-    void Status(const std::string&) override {}
-    void Result(const std::string&) override {}
-    void Note(const std::string&) override {}
-};
-} // namespace
-
 void MainWindow::undo() {
     mCommands.guard([this] {
-        QuietOutput out;
+        kestrane::QuietOutput out;
         mSession->undo(out);
     });
 }
 
 void MainWindow::redo() {
     mCommands.guard([this] {
-        QuietOutput out;
+        kestrane::QuietOutput out;
         mSession->redo(out);
     });
 }
@@ -611,7 +601,7 @@ void MainWindow::runScript() {
         if (!file) {
             return;
         }
-        QuietOutput out;
+        kestrane::QuietOutput out;
         mSession->runScript(file->Path, out);
     });
 }

@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 namespace kestrane::clitest {
 namespace {
 
-class Quiet : public CommandOutput {
-public:
-    void Status(const std::string&) override {}
-    void Result(const std::string&) override {}
-    void Note(const std::string&) override {}
-};
-
 // Every file below `root` but the script, by relative name.
 std::map<std::string, std::string> Files(const fs::path& root) {
     std::map<std::string, std::string> files;
@@ -43,7 +36,7 @@ TEST(BatchScript, ARecordedSessionReplaysToTheSameFiles) {
     s.Main.SeedRandom(1);
     s.Folder = recorded.Path();
     s.Coefficients.Create(fs::path(), s.Main.FirstK, s.Main.WorkspaceDecimalSeparator);
-    Quiet out;
+    QuietOutput out;
     const auto file = [&](const std::string& name) { return (recorded / name).string(); };
     const auto run = [&](const std::string& id, const std::vector<std::string>& args = {}) {
         runner.Run(id, args, out);

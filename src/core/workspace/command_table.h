@@ -63,6 +63,14 @@ public:
     virtual void ProgressDone() {}
 };
 
+// An output that reports nothing: for runs whose effect is read from the session.
+class QuietOutput : public CommandOutput {
+public:
+    void Status(const std::string&) override {}
+    void Result(const std::string&) override {}
+    void Note(const std::string&) override {}
+};
+
 struct CommandDef;
 
 // One command with its arguments resolved, ready to run.

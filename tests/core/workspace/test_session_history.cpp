@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 namespace kestrane {
 namespace {
 
-class Quiet : public CommandOutput {
-public:
-    void Status(const std::string&) override {}
-    void Result(const std::string&) override {}
-    void Note(const std::string&) override {}
-};
-
 template <class Points> void PutPoints(std::ostream& o, const Points& points) {
     o << points.size() << ':';
     for (const auto& p : points) {
@@ -128,7 +121,7 @@ protected:
 
     fs::path dir;
     SessionRunner runner;
-    Quiet out;
+    QuietOutput out;
 };
 
 constexpr const char* kBand = "lines @TableValues.txt\ncoeffs @Coeffs.txt\n"
