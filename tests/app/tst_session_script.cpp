@@ -3,8 +3,10 @@
 #include "app_session.h"
 #include "chart/series_chart.h"
 #include "curves_window.h"
+#include "intervals_dialog.h"
 #include "line_table_view.h"
 #include "main_window.h"
+#include "peaks/chooser.h"
 #include "settings_window.h"
 #include "stats_panel.h"
 #include "support/scripted_prompts.h"
@@ -16,8 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -176,6 +181,17 @@ private slots:
         QVERIFY(box->isVisible() && box->count() > 2);
         box->setCurrentIndex(2);
         emit box->activated(2);
+        // the chooser: a ratio column 2*[1]/[3], as its dialog leaves its controls
+        stats->setChooserRunner([](kestrane::Workspace& ws) {
+            kestrane::ChooserShow(ws.Chooser, static_cast<int>(ws.PeakTable.size()));
+            ws.Chooser.Coeff = 2;
+            ws.Chooser.TwoIndex = 2;
+            return kestrane::ChooserDefinition(ws.Chooser, ws.WorkspaceDecimalSeparator);
+        });
+        const QTableWidget* statsGrid = stats->grid();
+        const int plus = statsGrid->columnCount() - 1;
+        QCOMPARE(statsGrid->item(0, plus)->text(), QStringLiteral(" +"));
+        stats->SGStatsMouseDown(plus, 0);
         prompts->SaveAnswers = {out("Peaks.txt"), out("PeaksForOrigin.txt"), out("Stats.txt")};
         window->action(QStringLiteral("N4"))->trigger();
         window->action(QStringLiteral("Origin1"))->trigger();
@@ -189,6 +205,17 @@ private slots:
         TFrmCurves* curves = window->curvesWindow();
         curves->action(QStringLiteral("N1910231"))->trigger();
         QVERIFY(curves->togglePoint(0, 2));
+        // the ranges dialog: groups 2..8 and 10..20
+        TFrmIntervals* ranges = curves->intervalsDialog();
+        QTimer::singleShot(0, ranges, [ranges] {
+            const char* names[] = {"se1From", "se1To", "se2From", "se2To"};
+            const int values[] = {2, 8, 10, 20};
+            for (int i = 0; i < 4; ++i) {
+                ranges->findChild<QSpinBox*>(QString::fromLatin1(names[i]))->setValue(values[i]);
+            }
+            ranges->findChild<QPushButton*>(QStringLiteral("bbOK"))->click();
+        });
+        curves->action(QStringLiteral("N8"))->trigger();
         prompts->SaveAnswers = {out("Curves.txt"), out("temperatures.csv")};
         curves->action(QStringLiteral("Origin1"))->trigger();
         curves->action(QStringLiteral("TemperatureResultsExportCsv"))->trigger();
@@ -214,6 +241,8 @@ private slots:
         QVERIFY(script.contains("\nundo\n"));
         QVERIFY(script.contains("\nexport-peaks out/Peaks.txt\n"));
         QVERIFY(script.contains("\niv-energy-zero vp\n"));
+        QVERIFY(script.contains("\nstats-ratio 2 1 3\n"));
+        QVERIFY(script.contains("\ngroups 2 8 10 20\n"));
 
         const QMap<QString, QByteArray> fromWindows =
             FilesBelow(folder->path(QStringLiteral("out")));
