@@ -331,6 +331,12 @@ TEST(SpectrsReader, EveryTruncationOfAValidFileIsRefusedCleanly) {
 // Samples kept in the file's bytes decode on request to exactly the arrays the decoding reader
 // makes, from a file or from bytes the caller then drops, and stay valid in a copy of the
 // reader once the reader is gone.
+// Equal to the bit, NaNs included; empty columns have no storage to compare.
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
 TEST(SpectrsReader, SamplesKeptInFileDecodeOnRequest) {
     ContainerCurve first = CurveWith({TextAttribute("t", "x")});
     ContainerCurve second = CurveWith({});
@@ -368,16 +374,11 @@ TEST(SpectrsReader, SamplesKeptInFileDecodeOnRequest) {
         copy.GetCurveInfo(c, got);
         EXPECT_EQ(got.Title, want.Title);
         ASSERT_EQ(got.Samples.X->size(), want.Samples.X->size());
-        EXPECT_EQ(std::memcmp(got.Samples.X->data(), want.Samples.X->data(),
-                              want.Samples.X->size() * sizeof(float)),
-                  0);
+        EXPECT_TRUE(SameBits(*got.Samples.X, *want.Samples.X));
         ASSERT_EQ(got.Samples.Y->size(), want.Samples.Y->size());
         for (std::size_t k = 0; k < want.Samples.Y->size(); ++k) {
             ASSERT_EQ((*got.Samples.Y)[k].size(), (*want.Samples.Y)[k].size());
-            EXPECT_EQ(std::memcmp((*got.Samples.Y)[k].data(), (*want.Samples.Y)[k].data(),
-                                  (*want.Samples.Y)[k].size() * sizeof(float)),
-                      0)
-                << k;
+            EXPECT_TRUE(SameBits((*got.Samples.Y)[k], (*want.Samples.Y)[k])) << k;
         }
         const auto spectra = CurveSpectra(copy, c);
         const auto expected = CurveSpectra(decoded, c);
