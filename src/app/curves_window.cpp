@@ -349,22 +349,31 @@ void TFrmCurves::toggleTracing() {
     }
 }
 
+void TFrmCurves::onCurves(const char* id, const std::function<void()>& body) {
+    // Without curves the fits do nothing, where the batch step fails: nothing to record.
+    if (mModel.Empty()) {
+        runCommand(body);
+    } else {
+        mCommands.command(id, body);
+    }
+}
+
 void TFrmCurves::fitWholeCurves() {
-    mCommands.command("fit-visible", [this] {
+    onCurves("fit-visible", [this] {
         showFitResult(
             kestrane::ProcessWholeCurves(mModel, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
 void TFrmCurves::fitStandard() {
-    mCommands.command("fit-standard", [this] {
+    onCurves("fit-standard", [this] {
         showFitResult(
             kestrane::StandardProcessing(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
 void TFrmCurves::fitHotGroup() {
-    mCommands.command("fit-hot", [this] {
+    onCurves("fit-hot", [this] {
         showFitResult(
             kestrane::ProcessHotGroup(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
     });

@@ -534,7 +534,12 @@ void MainWindow::showTemperatureCurves() {
     mCurves->show();
     mCurves->raise();
     bool built = true;
-    mCommands.command("curves", [&] { built = mCurves->BuildCurves(mSettings->table()); });
+    mCommands.command("curves", [&] {
+        built = mCurves->BuildCurves(mSettings->table());
+        if (!built) {
+            mCommands.failed(kNoPeakData);
+        }
+    });
     if (!built) {
         mCurves->hide();
         mPrompts->Information(kNoPeakData);

@@ -276,32 +276,43 @@ void TFrmVAH::toggleFlatView() {
     setFlat(!mChart->isFlat());
 }
 
+void TFrmVAH::onCurves(const char* id, const std::function<void()>& body) {
+    // Without curves the window does nothing, where the batch step fails: nothing to record.
+    if (mCurves.Empty()) {
+        runCommand(body);
+    } else {
+        mCommands.command(id, body);
+    }
+}
+
 void TFrmVAH::fitLines() {
-    mCommands.command("iv-fit",
-                      [this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
+    onCurves("iv-fit", [this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
 }
 
 void TFrmVAH::firstDerivative() {
-    mCommands.command("iv-diff1", [this] {
-        kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing);
-    });
+    onCurves("iv-diff1",
+             [this] { kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing); });
 }
 
 void TFrmVAH::secondDerivative() {
-    mCommands.command("iv-diff2", [this] {
-        kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing);
-    });
+    onCurves("iv-diff2",
+             [this] { kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing); });
 }
 
 void TFrmVAH::mirror() {
-    mCommands.command("iv-mirror",
-                      [this] { kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero); });
+    onCurves("iv-mirror", [this] {
+        if (!kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero)) {
+            mCommands.failed("only the second derivative can be mirrored");
+        }
+    });
 }
 
 void TFrmVAH::compareWithReference() {
-    mCommands.command("iv-compare", [this] {
+    onCurves("iv-compare", [this] {
         if (kestrane::iv::CompareWithTheory(mCurves, mState)) {
             setFlat(true);
+        } else {
+            mCommands.failed("only a mirrored curve can be compared");
         }
     });
 }

@@ -84,6 +84,10 @@ void WindowCommands::commands(
             throw;
         }
     });
+    if (!failure && mFailed) {
+        failure = mFailed;
+    }
+    mFailed.reset();
     const DialogAnswers answers = mRecording->take();
     if (mRefresh) {
         guard(mRefresh);

@@ -76,6 +76,9 @@ public:
     // step, a script line per call. No calls: nothing is recorded.
     void commands(const std::function<std::vector<Call>(const DialogAnswers&)>& calls,
                   const std::function<void()>& body) noexcept;
+    // The command running failed, though it told the user otherwise than by an error (an
+    // information box): its script line becomes a comment, as the batch tool fails there.
+    void failed(std::string message) { mFailed = std::move(message); }
     // The session the next command's undo step gives back, when the change began before the
     // command (a mark dragged, a range drawn): by default the session as the command starts.
     void startFrom(kestrane::Session before) { mStartFrom = std::move(before); }
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<RecordingPrompts> mRecording;
     AppSession* mSession = nullptr;
     std::optional<kestrane::Session> mStartFrom;
+    std::optional<std::string> mFailed;
     std::function<void()> mRefresh;
     bool mBusy = false;
     bool mCloseWhenIdle = false;

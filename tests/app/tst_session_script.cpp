@@ -113,6 +113,15 @@ private slots:
         QVERIFY(!redo->isEnabled());
     }
 
+    // Curves asked for without peak data fail in the batch tool too: the line is a comment.
+    void curvesWithoutPeaksAreRecordedAsFailed() {
+        window->action(QStringLiteral("N16"))->trigger();
+        QCOMPARE(prompts->Messages, std::vector<std::string>{"Отсутствуют данные пиков"});
+        const std::vector<std::string>& lines = window->session().runner().Script().Lines();
+        QCOMPARE(lines.size(), 1U);
+        QVERIFY2(lines[0].starts_with("# curves"), lines[0].c_str());
+    }
+
     // A cell typed into the line table is one undo step too, though no script line.
     void aLineTableEditIsUndone() {
         kestrane::Workspace& ws = window->workspace();
