@@ -489,8 +489,6 @@ void TFrmVAH::setSmoothing(const kestrane::iv::SmoothingSettings& smoothing) {
     QSettings settings;
     settings.setValue(QString::fromLatin1(kWindowKey), smoothing.Window);
     settings.setValue(QString::fromLatin1(kOrderKey), smoothing.PolynomialOrder);
-    emit stepRecorded(
-        QStringLiteral("iv-window %1 %2").arg(smoothing.Window).arg(smoothing.PolynomialOrder));
 }
 
 void TFrmVAH::chooseSmoothing() {
@@ -515,8 +513,6 @@ void TFrmVAH::chooseEnergyZero() {
                                : kestrane::iv::EnergyZero::LastNonNegative;
         },
         [&](const DialogAnswers&) { return std::vector<std::string>{atVp ? "vp" : "default"}; });
-    emit stepRecorded(atVp ? QStringLiteral("iv-energy-zero vp")
-                           : QStringLiteral("iv-energy-zero default"));
 }
 
 void TFrmVAH::chooseProbe() {
@@ -543,13 +539,6 @@ void TFrmVAH::chooseProbe() {
             return calls;
         },
         [&] { mProbe = chosen; });
-    emit stepRecorded(QStringLiteral("probe-area ") + Number(mProbe.ProbeArea));
-    emit stepRecorded(QStringLiteral("gas %1 %2")
-                          .arg(QString::fromStdString(mProbe.Gas), Number(mProbe.IonMass)));
-    emit stepRecorded(mProbe.TeFitRange ? QStringLiteral("iv-te-range %1 %2")
-                                              .arg(Number(mProbe.TeFitRange->Low),
-                                                   Number(mProbe.TeFitRange->High))
-                                        : QStringLiteral("iv-te-range-auto"));
 }
 
 void TFrmVAH::showPlasmaParameters() {

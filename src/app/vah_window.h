@@ -44,6 +44,8 @@ public:
     CutoffMarkers* markers() const { return mMarkers; }
     QAction* action(const QString& name) const { return mActions.value(name); }
     const kestrane::FileDialogSpec& openDialogCSV() const { return mOpenDialogCSV; }
+    // The session the window works on: its undo history and script.
+    AppSession& session() const { return mSession; }
     // Shows the curves of the model again.
     void refresh();
 
@@ -57,11 +59,6 @@ public:
     QDockWidget* parametersDock() const { return mParametersDock; }
     // The results table as the clipboard gets it: a header with units, TAB between fields.
     QString parametersText() const;
-
-signals:
-    // A setting changed here, in the batch tool's words ("iv-window 301 3"), for the session's
-    // record of steps.
-    void stepRecorded(const QString& step);
 
 public slots:
     // menu commands:

@@ -11,9 +11,12 @@
 #include "support/scripted_prompts.h"
 #include "vah_window.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -83,7 +86,6 @@ private slots:
         QCOMPARE(window->probeSettings().Smoothing.Window, 500);
         QCOMPARE(window->probeSettings().Smoothing.PolynomialOrder, 3);
         const kestrane::fit::Series raw = window->curves().Items.at(0);
-        QSignalSpy steps(window, &TFrmVAH::stepRecorded);
         AnswerDialog<SmoothingDialog>([](SmoothingDialog& d) {
             d.findChild<QSpinBox*>(QStringLiteral("SmoothingWindowSpin"))->setValue(101);
             d.findChild<QSpinBox*>(QStringLiteral("SmoothingOrderSpin"))->setValue(2);
@@ -91,8 +93,8 @@ private slots:
         window->action(QStringLiteral("SmoothingSettingsAction"))->trigger();
         QCOMPARE(window->probeSettings().Smoothing.Window, 101);
         QCOMPARE(window->probeSettings().Smoothing.PolynomialOrder, 2);
-        QCOMPARE(steps.size(), 1);
-        QCOMPARE(steps[0][0].toString(), QStringLiteral("iv-window 101 2"));
+        QCOMPARE(window->session().runner().Script().Lines().back(),
+                 std::string("iv-window 101 2"));
 
         window->action(QStringLiteral("N6"))->trigger();
         const kestrane::fit::Series expected = kestrane::iv::DerivativeSeries(raw, 101, 2, 2);
@@ -191,13 +193,39 @@ private slots:
         window->action(QStringLiteral("PlasmaParametersAction"))->trigger();
         const double vp = window->probeRows().at(0).Parameters->PlasmaPotential.Value;
         const double firstX = window->curves().Items.at(0).Points.front().X;
-        QSignalSpy steps(window, &TFrmVAH::stepRecorded);
         option->trigger();
         QCOMPARE(window->energyZero(), kestrane::iv::EnergyZero::PlasmaPotential);
-        QCOMPARE(steps.at(0).at(0).toString(), QStringLiteral("iv-energy-zero vp"));
+        QCOMPARE(window->session().runner().Script().Lines().back(),
+                 std::string("iv-energy-zero vp"));
         window->action(QStringLiteral("N6"))->trigger();
         window->action(QStringLiteral("N14"))->trigger();
         QVERIFY(std::abs(window->curves().Items.at(0).Points.back().X + firstX - vp) < 0.05);
+    }
+
+    // One dialog, one undo step, and the batch tool's three settings in the script.
+    void probeDialogIsOneStepOfThreeScriptLines() {
+        const kestrane::iv::ProbeSettings before = window->probeSettings();
+        AnswerDialog<ProbeDialog>([](ProbeDialog& d) {
+            d.findChild<QDoubleSpinBox*>(QStringLiteral("ProbeAreaSpin"))->setValue(2.5);
+            d.findChild<QLineEdit*>(QStringLiteral("GasEdit"))->setText(QStringLiteral("He mix"));
+            d.findChild<QDoubleSpinBox*>(QStringLiteral("IonMassSpin"))->setValue(4.0026);
+            d.findChild<QCheckBox*>(QStringLiteral("FixedTeRangeCheck"))->setChecked(true);
+            d.findChild<QDoubleSpinBox*>(QStringLiteral("TeRangeFromSpin"))->setValue(0.5);
+            d.findChild<QDoubleSpinBox*>(QStringLiteral("TeRangeToSpin"))->setValue(4);
+        });
+        window->action(QStringLiteral("ProbeSettingsAction"))->trigger();
+        QCOMPARE(window->probeSettings().Gas, std::string("He mix"));
+        // The area as the window keeps it (2.5 mm² in m²), to the last digit, so a replay
+        // takes the same number.
+        const std::vector<std::string>& lines = window->session().runner().Script().Lines();
+        QCOMPARE(lines, (std::vector<std::string>{"probe-area 2.4999999999999998e-06",
+                                                  "gas \"He mix\" 4.0026", "iv-te-range 0.5 4"}));
+        QCOMPARE(window->session().runner().History().UndoSteps(), 1U);
+        kestrane::QuietOutput out;
+        window->session().undo(out);
+        QCOMPARE(window->probeSettings().Gas, before.Gas);
+        QCOMPARE(window->probeSettings().ProbeArea, before.ProbeArea);
+        QVERIFY(!window->probeSettings().TeFitRange);
     }
 
     void logScaleToggleInBothWindows() {
