@@ -46,14 +46,9 @@ std::vector<CurvePoint> CurvePoints(const CurvePeaks& peaks, const CoefficientTa
                                     float firstK) {
     std::vector<CurvePoint> points;
     points.reserve(peaks.Points.size());
-    for (const PeakPoint& peak : peaks.Points) {
-        const int row = peak.LineRow - 1;
-        if (row < 0 || row >= table.CoefficientCount()) {
-            continue;
-        }
-        const CoefficientRow& c = table.Rows[static_cast<std::size_t>(row)];
-        points.push_back({c.FK, CurveLnZ(c.k, c.S, peak.Y, row, firstK)});
-    }
+    ForEachCurvePoint(peaks, table, firstK, [&](double fk, double lnZ, int) {
+        points.push_back({fk, lnZ});
+    });
     return points;
 }
 

@@ -20,6 +20,21 @@ struct CurvePoint {
 // point operation" where the division or the logarithm is undefined.
 double CurveLnZ(double k, double S, double I, int row, float firstK);
 
+// Calls add(F(K), ln Z, line row) for every peak whose line has coefficients, in the peaks'
+// order. Throws as CurveLnZ does.
+template <class Add>
+void ForEachCurvePoint(const CurvePeaks& peaks, const CoefficientTable& table, float firstK,
+                       Add&& add) {
+    for (const PeakPoint& peak : peaks.Points) {
+        const int row = peak.LineRow - 1;
+        if (row < 0 || row >= table.CoefficientCount()) {
+            continue;
+        }
+        const CoefficientRow& c = table.Rows[static_cast<std::size_t>(row)];
+        add(c.FK, CurveLnZ(c.k, c.S, peak.Y, row, firstK), peak.LineRow);
+    }
+}
+
 // The points of one spectrum's curve. Each peak takes the coefficient row of its own line
 // (line row L uses row L − 1); a line without a peak adds no point, nor does a line whose
 // row is not in the table. Throws as CurveLnZ does.

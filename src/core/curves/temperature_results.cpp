@@ -24,14 +24,9 @@ void FillBoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table,
                          std::vector<BoltzmannPoint>& points) {
     points.clear();
     points.reserve(peaks.Points.size());
-    for (const PeakPoint& peak : peaks.Points) {
-        const int row = peak.LineRow - 1;
-        if (row < 0 || row >= table.CoefficientCount()) {
-            continue;
-        }
-        const CoefficientRow& c = table.Rows[static_cast<std::size_t>(row)];
-        points.push_back({c.FK, CurveLnZ(c.k, c.S, peak.Y, row, firstK), peak.LineRow});
-    }
+    ForEachCurvePoint(peaks, table, firstK, [&](double fk, double lnZ, int lineRow) {
+        points.push_back({fk, lnZ, lineRow});
+    });
     // Lines mostly come in F(K) order already; the sort would cost a buffer every time.
     if (!std::is_sorted(points.begin(), points.end(), ChartOrder)) {
         std::stable_sort(points.begin(), points.end(), ChartOrder);
