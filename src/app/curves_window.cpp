@@ -349,31 +349,22 @@ void TFrmCurves::toggleTracing() {
     }
 }
 
-void TFrmCurves::onCurves(const char* id, const std::function<void()>& body) {
-    // Without curves the fits do nothing, where the batch step fails: nothing to record.
-    if (mModel.Empty()) {
-        runCommand(body);
-    } else {
-        mCommands.command(id, body);
-    }
-}
-
 void TFrmCurves::fitWholeCurves() {
-    onCurves("fit-visible", [this] {
+    mCommands.commandIf(!mModel.Empty(), "fit-visible", [this] {
         showFitResult(
             kestrane::ProcessWholeCurves(mModel, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
 void TFrmCurves::fitStandard() {
-    onCurves("fit-standard", [this] {
+    mCommands.commandIf(!mModel.Empty(), "fit-standard", [this] {
         showFitResult(
             kestrane::StandardProcessing(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
     });
 }
 
 void TFrmCurves::fitHotGroup() {
-    onCurves("fit-hot", [this] {
+    mCommands.commandIf(!mModel.Empty(), "fit-hot", [this] {
         showFitResult(
             kestrane::ProcessHotGroup(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
     });

@@ -92,8 +92,6 @@ private:
     void buildMenu();
     void runCommand(const std::function<void()>& command) { mCommands.run(command); }
     void showFitResult(const kestrane::FitCommandResult& result);
-    // Command `id` on the curves shown; with none it runs unrecorded.
-    void onCurves(const char* id, const std::function<void()>& body);
     // Asks for a CSV file and has `write` write it, as command `id`.
     void exportCsv(const char* id, const kestrane::FileDialogSpec& dialog,
                    const std::function<void(const std::string&)>& write);

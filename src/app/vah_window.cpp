@@ -276,31 +276,25 @@ void TFrmVAH::toggleFlatView() {
     setFlat(!mChart->isFlat());
 }
 
-void TFrmVAH::onCurves(const char* id, const std::function<void()>& body) {
-    // Without curves the window does nothing, where the batch step fails: nothing to record.
-    if (mCurves.Empty()) {
-        runCommand(body);
-    } else {
-        mCommands.command(id, body);
-    }
-}
-
 void TFrmVAH::fitLines() {
-    onCurves("iv-fit", [this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
+    mCommands.commandIf(!mCurves.Empty(), "iv-fit",
+                        [this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
 }
 
 void TFrmVAH::firstDerivative() {
-    onCurves("iv-diff1",
-             [this] { kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing); });
+    mCommands.commandIf(!mCurves.Empty(), "iv-diff1", [this] {
+        kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing);
+    });
 }
 
 void TFrmVAH::secondDerivative() {
-    onCurves("iv-diff2",
-             [this] { kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing); });
+    mCommands.commandIf(!mCurves.Empty(), "iv-diff2", [this] {
+        kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing);
+    });
 }
 
 void TFrmVAH::mirror() {
-    onCurves("iv-mirror", [this] {
+    mCommands.commandIf(!mCurves.Empty(), "iv-mirror", [this] {
         if (!kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero)) {
             mCommands.failed("only the second derivative can be mirrored");
         }
@@ -308,7 +302,7 @@ void TFrmVAH::mirror() {
 }
 
 void TFrmVAH::compareWithReference() {
-    onCurves("iv-compare", [this] {
+    mCommands.commandIf(!mCurves.Empty(), "iv-compare", [this] {
         if (kestrane::iv::CompareWithTheory(mCurves, mState)) {
             setFlat(true);
         } else {

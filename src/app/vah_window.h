@@ -102,8 +102,6 @@ private:
     void runCommand(const std::function<void()>& command) { mCommands.run(command); }
     char separator() const { return mSeparator ? mSeparator() : '.'; }
     void saveCurves(const std::string& suffix);
-    // Command `id` on the curves shown; with none it runs unrecorded.
-    void onCurves(const char* id, const std::function<void()>& body);
     // The four load commands: a raw sweep file processed, or a processed file read, in place
     // of the curves shown or beside them.
     void loadCurves(const char* id, bool replace, bool raw);

@@ -64,6 +64,15 @@ public:
     // cancelled or the answer is no value the command takes.
     void command(std::string_view id, const std::function<void()>& body,
                  const Words& words = {}) noexcept;
+    // A command the window runs to no effect where the batch step fails (a fit without
+    // curves): recorded only when it `applies`.
+    void commandIf(bool applies, std::string_view id, const std::function<void()>& body) noexcept {
+        if (applies) {
+            command(id, body);
+        } else {
+            run(body);
+        }
+    }
     // The same for a command whose id follows from the answers too ("open-txt" or
     // "open-spectrs" by the file type picked): `call` gives the id and the words.
     struct Call {
