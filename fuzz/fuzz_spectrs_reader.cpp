@@ -40,10 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             }
         }
+        // An empty column has no storage to compare.
         if (keptInfo.Samples.Y->size() != info.Samples.Y->size() ||
             keptInfo.Samples.X->size() != info.Samples.X->size() ||
-            std::memcmp(keptInfo.Samples.X->data(), info.Samples.X->data(),
-                        info.Samples.X->size() * sizeof(float)) != 0) {
+            (!info.Samples.X->empty() &&
+             std::memcmp(keptInfo.Samples.X->data(), info.Samples.X->data(),
+                         info.Samples.X->size() * sizeof(float)) != 0)) {
             __builtin_trap();
         }
     }
