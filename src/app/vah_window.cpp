@@ -215,7 +215,9 @@ void TFrmVAH::addProcessed() {
 }
 
 void TFrmVAH::loadCurves(const char* id, bool replace, bool raw) {
-    mCommands.command(id, [=, this] {
+    const kestrane::Session before = mSession.state();
+    bool cancelled = false;
+    mCommands.command(id, [&] {
         if (replace) {
             mCurves.Clear();
             refresh();
@@ -224,6 +226,7 @@ void TFrmVAH::loadCurves(const char* id, bool replace, bool raw) {
         refresh();
         const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
         if (!choice) {
+            cancelled = true;
             mPrompts->Information(kNoFile);
             return;
         }
@@ -239,6 +242,11 @@ void TFrmVAH::loadCurves(const char* id, bool replace, bool raw) {
             QStringLiteral("Обработка файла…"));
         mState.ProcessingStage = kestrane::iv::kStageNone;
     });
+    // A cancelled load has still emptied the chart: that is a clear, one Ctrl+Z away.
+    if (cancelled && mCurves.Empty() && !before.IV.Empty()) {
+        mCommands.startFrom(before);
+        mCommands.command("iv-clear", [] {});
+    }
 }
 
 void TFrmVAH::saveChartPicture() {

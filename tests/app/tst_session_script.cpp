@@ -122,6 +122,22 @@ private slots:
         QVERIFY2(lines[0].starts_with("# curves"), lines[0].c_str());
     }
 
+    // "Обработать и открыть" empties the chart before it asks: cancelled, that is a clear the
+    // script says and Ctrl+Z takes back.
+    void aCancelledLoadThatEmptiedTheChartIsAClear() {
+        TFrmVAH* vah = window->vahWindow();
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("probe_1.csv")))};
+        vah->action(QStringLiteral("N4"))->trigger();
+        const std::size_t shown = vah->curves().Count();
+        QVERIFY(shown > 0);
+        vah->action(QStringLiteral("N4"))->trigger(); // the dialog is cancelled
+        QVERIFY(vah->curves().Empty());
+        QCOMPARE(window->session().runner().Script().Lines().back(), std::string("iv-clear"));
+        window->action(QStringLiteral("EditUndo"))->trigger();
+        QCOMPARE(vah->curves().Count(), shown);
+        QVERIFY(window->session().undoLabel().starts_with("iv-process-open "));
+    }
+
     // A cell typed into the line table is one undo step too, though no script line.
     void aLineTableEditIsUndone() {
         kestrane::Workspace& ws = window->workspace();
