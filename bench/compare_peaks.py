@@ -3,7 +3,6 @@
 Runs bench_peaks (from $KESTRANE_BENCH_DIR), times the numpy peer in this process on the
 same spectra and lines, checks that both pick the same points, and prints the ratios.
 """
-import json
 import os
 import subprocess
 import sys
@@ -11,6 +10,8 @@ import tempfile
 import time
 
 import numpy as np
+
+from bench_times import best_times
 
 SPECTRA, POINTS, LINES, TOL = 20, 1_000_000, 200, 0.075
 
@@ -95,12 +96,7 @@ def main():
     # Per benchmark: (wall ms, CPU ms). The search's CPU time is the whole process's, both
     # threads together; the machine is shared, so CPU time is the steadier figure and wall
     # time shows what the second thread buys. The best of five repetitions, as for numpy.
-    times = {}
-    for b in json.loads(run.stdout)["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration":
-            continue
-        wall, cpu = times.get(b["run_name"], (float("inf"), float("inf")))
-        times[b["run_name"]] = (min(wall, b["real_time"]), min(cpu, b["cpu_time"]))
+    times = best_times(run.stdout)
     same = np.array_equal(ours, np.concatenate(ours_np))
 
     def timing(prefix):

@@ -7,7 +7,6 @@ spectrum (window maximum), take the local baseline through the window's edges of
 Boltzmann plots, fit the cold and hot groups with their standard errors and Student
 intervals, and write the same CSV table. Checks that both find the same temperatures.
 """
-import json
 import os
 import subprocess
 import sys
@@ -16,6 +15,8 @@ import time
 
 import numpy as np
 from scipy import stats
+
+from bench_times import best_times
 
 C2 = 1.438776877
 TOL = 0.02
@@ -145,12 +146,7 @@ def main():
             _, T = numpy_run(path)
             best_cpu = min(best_cpu, time.process_time() - t0)
             best_wall = min(best_wall, time.perf_counter() - w0)
-    times = {}
-    for b in json.loads(run.stdout)["benchmarks"]:
-        if b.get("run_type", "iteration") != "iteration":
-            continue
-        wall, cpu = times.get(b["run_name"], (float("inf"), float("inf")))
-        times[b["run_name"]] = (min(wall, b["real_time"]), min(cpu, b["cpu_time"]))
+    times = best_times(run.stdout)
 
     def timing(prefix):
         return next(v for k, v in times.items() if k.startswith(prefix))

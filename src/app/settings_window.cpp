@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 
 TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
                            std::filesystem::path path, QWidget* parent, AppSession* session)
@@ -114,18 +113,12 @@ void TFrmSettings::showWindow() {
 }
 
 bool TFrmSettings::FormClose() {
-    if (mEdits.empty()) {
-        try {
-            mSettings.ApplyGrid(mWs.WorkspaceDecimalSeparator);
-        } catch (const std::exception& e) {
-            mPrompts.Error(e.what());
-            return false;
-        }
-        return true;
-    }
-    // The cells typed since the window opened are one step, taken in as the window closes.
+    // The cells typed since the window opened are one step, taken in as the window closes;
+    // with none typed nothing is recorded.
     bool applied = false;
-    mCommands.startFrom(*mEditsBefore);
+    if (mEditsBefore) {
+        mCommands.startFrom(*mEditsBefore);
+    }
     mCommands.commands([this](const DialogAnswers&) { return mEdits; },
                        [&] {
                            mSettings.ApplyGrid(mWs.WorkspaceDecimalSeparator);
