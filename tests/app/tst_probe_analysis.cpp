@@ -127,17 +127,17 @@ private slots:
         QVERIFY(window->parametersDock()->isVisible());
         const QTableWidget& table = *window->parametersTable();
         QCOMPARE(table.rowCount(), 1);
-        for (const char* name : {"Vf (V)", "Iis (A)", "Vp (V)", "Te (eV)", "σ Te (eV)", "ne (m^-3)",
-                                 "Teff (eV)", "ni Bohm (m^-3)"}) {
+        for (const char* name : {"Vf (В)", "Iis (А)", "Vp (В)", "Te (эВ)", "σ Te (эВ)", "ne (м^-3)",
+                                 "Teff (эВ)", "ni (м^-3)"}) {
             QVERIFY2(Column(table, QString::fromUtf8(name)) >= 0, name);
         }
         const double te =
-            table.item(0, Column(table, QStringLiteral("Te (eV)")))->text().toDouble();
+            table.item(0, Column(table, QStringLiteral("Te (эВ)")))->text().toDouble();
         QVERIFY2(std::abs(te - 2.0) < 0.06, qPrintable(QString::number(te)));
         const kestrane::iv::ProbeParameters& p = *window->probeRows().at(0).Parameters;
         const double vp = p.PlasmaPotential.Value;
         const double vf = p.FloatingPotential.Value;
-        QCOMPARE(table.item(0, Column(table, QStringLiteral("Vp (V)")))->text(),
+        QCOMPARE(table.item(0, Column(table, QStringLiteral("Vp (В)")))->text(),
                  QString::number(vp, 'g', 6));
         QVERIFY(std::abs(vp - 5.0) < 0.05);
 

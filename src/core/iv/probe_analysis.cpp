@@ -5,11 +5,14 @@
 #include "fit/savgol.h"
 #include "physics/constants.h"
 
+#include <libalglib/specialfunctions.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
 #include <numeric>
+#include <random>
 #include <utility>
 
 namespace kestrane::iv {
@@ -56,16 +59,14 @@ std::vector<double> SecondDerivativeCoefficients(int half, int order) {
     return last;
 }
 
-// The standard deviations of sum_k w[k] * d2[index[k]] for two weightings at once, when the
-// current carries white noise `noise`: d2[i] = (2 / h_i^2) sum_j c[j] I[i - half + j], so each
-// sum is one linear combination of the samples.
+// The standard deviations of sum_k w[k] * d2[index[k]] for two weightings at once, when
+// sample j of the current carries white noise noise[j]: d2[i] = (2 / h_i^2) sum_j c[j]
+// I[i - half + j], so each sum is one linear combination of the samples.
 std::pair<double, double>
 LinearSumSigmas(const std::vector<double>& w1, const std::vector<double>& w2,
                 const std::vector<std::size_t>& index, const std::vector<double>& gain,
-                const std::vector<double>& c, std::size_t half, std::size_t n, double noise) {
-    if (!(noise > 0)) {
-        return {0, 0};
-    }
+                const std::vector<double>& c, std::size_t half, const std::vector<double>& noise) {
+    const std::size_t n = noise.size();
     std::vector<double> u1(n, 0.0), u2(n, 0.0);
     for (std::size_t k = 0; k < w1.size(); ++k) {
         const double s1 = w1[k] * gain[k], s2 = w2[k] * gain[k];
@@ -78,10 +79,11 @@ LinearSumSigmas(const std::vector<double>& w1, const std::vector<double>& w2,
     }
     double sum1 = 0, sum2 = 0;
     for (std::size_t j = 0; j < n; ++j) {
-        sum1 += u1[j] * u1[j];
-        sum2 += u2[j] * u2[j];
+        const double s2 = noise[j] * noise[j];
+        sum1 += u1[j] * u1[j] * s2;
+        sum2 += u2[j] * u2[j] * s2;
     }
-    return {noise * std::sqrt(sum1), noise * std::sqrt(sum2)};
+    return {std::sqrt(sum1), std::sqrt(sum2)};
 }
 
 StraightLine FitIndices(const std::vector<double>& x, const std::vector<double>& y,
@@ -164,7 +166,7 @@ std::vector<double> WindowSums(const std::vector<double>& y, const std::vector<d
 // The crossing of d2 found with the full window lies off Vp where the current has a knee: the
 // smoothing spreads the knee's negative spike over the window. The crossing is followed to
 // windows half as wide, each searched only within the previous one's reach, for as long as
-// d2 there stands five times above its noise.
+// d2 there stands three times above its noise.
 Quantity RefinePlasmaPotential(const std::vector<double>& v, const std::vector<double>& current,
                                Quantity vp, int half, int order, double noise) {
     const std::size_t n = v.size();
@@ -421,6 +423,7 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
     result.Te = {1 / line.Slope, line.SlopeSigma / (line.Slope * line.Slope), "eV"};
     result.Range = chosen;
     result.LnIntercept = line.Intercept;
+    result.Line = line;
     return result;
 }
 
@@ -600,7 +603,9 @@ TwoTemperatures EepfTwoSlopes(const ProbeParameters& parameters) {
     }
     const double step =
         (d.Energy.back() - d.Energy.front()) / static_cast<double>(d.Energy.size() - 1);
-    const double low = step * (parameters.Settings.Smoothing.Window / 2 + 1);
+    const int window = parameters.DistributionWindow > 0 ? parameters.DistributionWindow
+                                                         : parameters.Settings.Smoothing.Window;
+    const double low = step * (window / 2 + 1);
     double high = d.Energy.back();
     for (std::size_t j = 0; j < d.Energy.size(); ++j) {
         if (d.Energy[j] > low && !(d.Eedf[j] > 3 * d.EedfSigma[j])) {
@@ -611,44 +616,581 @@ TwoTemperatures EepfTwoSlopes(const ProbeParameters& parameters) {
     return EepfTwoSlopes(d, low, high);
 }
 
-ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& settings) {
-    const auto fail = [&](const std::string& why) -> Error {
-        return Error("Кривая \"" + curve.Title + "\": " + why);
-    };
-    CheckSmoothingSettings(settings.Smoothing);
-    if (settings.Smoothing.PolynomialOrder < 2) {
-        throw fail("для второй производной порядок полинома должен быть не меньше 2.");
+const char* IonModelName(IonModel model) {
+    switch (model) {
+    case IonModel::OmlCylinder:
+        return "oml-cyl";
+    case IonModel::OmlSphere:
+        return "oml-sphere";
+    case IonModel::ThinSheath:
+        return "sheath43";
+    case IonModel::None:
+        return "none";
+    case IonModel::Line:
+        break;
     }
-    if (!(settings.ProbeArea > 0) || !(settings.IonMass > 0) || !(settings.CurrentPerUnit > 0)) {
-        throw fail("площадь зонда, масса иона и масштаб тока должны быть положительны.");
-    }
-    CheckCurveFitsWindow(curve, settings.Smoothing.Window, settings.Smoothing.PolynomialOrder);
+    return "line";
+}
 
+std::optional<IonModel> IonModelFromName(const std::string& name) {
+    for (IonModel m : {IonModel::Line, IonModel::OmlCylinder, IonModel::OmlSphere,
+                       IonModel::ThinSheath, IonModel::None}) {
+        if (name == IonModelName(m)) {
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<double> LocalNoiseSigma(const std::vector<double>& y, std::size_t block) {
+    const std::size_t n = y.size();
+    std::vector<double> sigma(n, 0.0);
+    if (n < 3) {
+        return sigma;
+    }
+    block = std::max<std::size_t>(block, 8);
+    double quantum = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const double d = std::fabs(y[k + 1] - y[k]);
+        if (d > 0) {
+            quantum = std::min(quantum, d);
+        }
+    }
+    const double floor = std::isfinite(quantum) ? quantum / std::sqrt(12.0) : 0.0;
+    const std::size_t m = n - 2;
+    struct Block {
+        std::size_t Start, End;
+        double Sigma, MeanAbs;
+    };
+    std::vector<Block> blocks;
+    std::vector<double> work;
+    for (std::size_t start = 0; start < m;) {
+        std::size_t end = std::min(m, start + block);
+        if (m - end < block / 2) {
+            end = m; // a short rest joins the last block
+        }
+        work.clear();
+        std::size_t zeros = 0;
+        double squares = 0, level = 0;
+        for (std::size_t k = start; k < end; ++k) {
+            const double d = std::fabs(y[k] - 2 * y[k + 1] + y[k + 2]);
+            zeros += d == 0 ? 1 : 0;
+            squares += d * d;
+            level += std::fabs(y[k + 1]);
+            work.push_back(d);
+        }
+        double s;
+        if (4 * zeros > work.size()) {
+            // Quantised: the median is zero, the rms still sees the noise.
+            s = std::sqrt(squares / static_cast<double>(work.size())) / std::sqrt(6.0);
+        } else {
+            auto mid = work.begin() + static_cast<std::ptrdiff_t>(work.size() / 2);
+            std::nth_element(work.begin(), mid, work.end());
+            s = *mid / 0.674489750196082 / std::sqrt(6.0);
+        }
+        blocks.push_back({start, end, s, level / static_cast<double>(work.size())});
+        start = end;
+    }
+    // Noise that grows with the current (a shunt's or an amplifier's gain noise): when the
+    // blocks follow sigma = s0 + r |I| much better than a constant, each sample gets its own.
+    double s0 = 0, r = 0;
+    bool proportional = false;
+    if (blocks.size() >= 4) {
+        // Weighted by 1 / sigma^2, so that the quiet blocks set s0 as well as the loud set r.
+        double sw = 0, mx = 0, my = 0;
+        double top = 0;
+        for (const Block& bl : blocks) {
+            top = std::max(top, bl.Sigma);
+        }
+        const auto weight = [&](const Block& bl) {
+            const double s = std::max(bl.Sigma, 1e-9 * top);
+            return s > 0 ? 1 / (s * s) : 0.0;
+        };
+        for (const Block& bl : blocks) {
+            const double w = weight(bl);
+            sw += w;
+            mx += w * bl.MeanAbs;
+            my += w * bl.Sigma;
+        }
+        if (sw > 0) {
+            mx /= sw;
+            my /= sw;
+            double sxx = 0, sxy = 0, syy = 0;
+            for (const Block& bl : blocks) {
+                const double w = weight(bl);
+                sxx += w * (bl.MeanAbs - mx) * (bl.MeanAbs - mx);
+                sxy += w * (bl.MeanAbs - mx) * (bl.Sigma - my);
+                syy += w * (bl.Sigma - my) * (bl.Sigma - my);
+            }
+            if (sxx > 0 && sxy > 0) {
+                r = sxy / sxx;
+                s0 = std::max(my - r * mx, 0.0);
+                proportional = sxy * sxy / sxx > 0.5 * syy; // the line takes most of the spread
+                // A floor the blocks do not need (no worse a fit without it) is left out, so
+                // the quiet samples at Vf keep their own small noise.
+                double smm = 0, smy = 0;
+                for (const Block& bl : blocks) {
+                    smm += weight(bl) * bl.MeanAbs * bl.MeanAbs;
+                    smy += weight(bl) * bl.MeanAbs * bl.Sigma;
+                }
+                const double through = smm > 0 ? smy / smm : 0.0;
+                double ssrFull = 0, ssrThrough = 0;
+                for (const Block& bl : blocks) {
+                    const double a = bl.Sigma - s0 - r * bl.MeanAbs;
+                    const double b = bl.Sigma - through * bl.MeanAbs;
+                    ssrFull += weight(bl) * a * a;
+                    ssrThrough += weight(bl) * b * b;
+                }
+                if (through > 0 && ssrThrough <= 1.5 * ssrFull) {
+                    s0 = 0;
+                    r = through;
+                }
+            }
+        }
+    }
+    for (const Block& bl : blocks) {
+        const std::size_t from = bl.Start == 0 ? 0 : bl.Start + 1;
+        const std::size_t to = bl.End == m ? n - 1 : bl.End;
+        for (std::size_t j = from; j <= to; ++j) {
+            sigma[j] = std::max(proportional ? s0 + r * std::fabs(y[j]) : bl.Sigma, floor);
+        }
+    }
+    return sigma;
+}
+
+namespace {
+
+// The samples sorted by voltage, equal voltages averaged (an oscilloscope's quantised CH1
+// repeats them), current in A.
+struct Sweep {
+    std::vector<double> V, I;
+    std::size_t Merged = 0;
+};
+
+Sweep PrepareSweep(const IVCurve& curve, double scale) {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(curve.Points.size());
+    for (const fit::SeriesPoint& pt : curve.Points) {
+        const double current = pt.Y * scale;
+        if (!std::isfinite(pt.X) || !std::isfinite(current)) {
+            throw Error("в кривой есть нечисловые значения.");
+        }
+        points.emplace_back(pt.X, current);
+    }
+    if (!std::is_sorted(points.begin(), points.end(),
+                        [](const auto& a, const auto& b) { return a.first < b.first; })) {
+        std::stable_sort(points.begin(), points.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    Sweep s;
+    s.V.reserve(points.size());
+    s.I.reserve(points.size());
+    for (std::size_t k = 0; k < points.size();) {
+        std::size_t e = k + 1;
+        double sum = points[k].second;
+        while (e < points.size() && points[e].first == points[k].first) {
+            sum += points[e++].second;
+        }
+        s.V.push_back(points[k].first);
+        s.I.push_back(e - k > 1 ? sum / static_cast<double>(e - k) : points[k].second);
+        s.Merged += e - k - 1;
+        k = e;
+    }
+    return s;
+}
+
+// The ion current of a model, from a straight line through g(-I) against V.
+struct IonFit {
+    IonModel Model = IonModel::Line;
+    StraightLine Line; // I against V for the line and the sphere, g(-I) for the others
+    double Power() const {
+        return Model == IonModel::OmlCylinder  ? 2.0
+               : Model == IonModel::ThinSheath ? 4.0 / 3.0
+                                               : 1.0;
+    }
+    bool Linear() const { return Model == IonModel::Line || Model == IonModel::OmlSphere; }
+    double Current(double v) const {
+        if (Model == IonModel::None) {
+            return 0;
+        }
+        const double y = Line.Intercept + Line.Slope * v;
+        return Linear() ? y : -std::pow(std::max(y, 0.0), 1 / Power());
+    }
+    double Slope(double v) const { // dI/dV
+        if (Model == IonModel::None) {
+            return 0;
+        }
+        if (Linear()) {
+            return Line.Slope;
+        }
+        const double y = Line.Intercept + Line.Slope * v;
+        return y > 0 ? -std::pow(y, 1 / Power() - 1) / Power() * Line.Slope : 0.0;
+    }
+    double CurrentSigma(double v) const {
+        if (Model == IonModel::None) {
+            return 0;
+        }
+        const double sy = Line.ValueSigma(v);
+        if (Linear()) {
+            return sy;
+        }
+        const double y = Line.Intercept + Line.Slope * v;
+        return y > 0 ? std::pow(y, 1 / Power() - 1) / Power() * sy : 0.0;
+    }
+    void Fit(const std::vector<double>& v, const std::vector<double>& current,
+             const std::vector<std::size_t>& region) {
+        if (Linear()) {
+            Line = FitIndices(v, current, region);
+            return;
+        }
+        std::vector<double> y(v.size(), 0.0);
+        for (std::size_t i : region) {
+            const double x = -current[i];
+            y[i] = (x < 0 ? -1.0 : 1.0) * std::pow(std::fabs(x), Power());
+        }
+        Line = FitIndices(v, y, region);
+    }
+};
+
+// Weighted Levenberg-Marquardt for a few parameters: minimises sum ((y - m(x)) w)^2, with
+// model(q, x, gradient) giving m and dm/dq. jtj is left at the solution (for the covariance).
+template <std::size_t N> struct WeightedFit {
+    std::array<double, N> Q{};
+    double Ssr = 0;
+    std::array<std::array<double, N>, N> Jtj{};
+    bool Ok = false;
+};
+
+template <std::size_t N, class Model>
+WeightedFit<N> FitWeighted(const std::vector<double>& x, const std::vector<double>& y,
+                           const std::vector<double>& w, std::array<double, N> q, Model model) {
+    auto residuals = [&](const std::array<double, N>& r, std::array<std::array<double, N>, N>* jtj,
+                         std::array<double, N>* jtr) {
+        double ssr = 0;
+        if (jtj != nullptr) {
+            *jtj = {};
+            *jtr = {};
+        }
+        std::array<double, N> g{};
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double m = model(r, x[i], g);
+            const double res = (m - y[i]) * w[i];
+            ssr += res * res;
+            if (jtj != nullptr) {
+                for (std::size_t a = 0; a < N; ++a) {
+                    (*jtr)[a] += g[a] * w[i] * res;
+                    for (std::size_t b = 0; b < N; ++b) {
+                        (*jtj)[a][b] += g[a] * g[b] * w[i] * w[i];
+                    }
+                }
+            }
+        }
+        return ssr;
+    };
+    WeightedFit<N> out;
+    std::array<double, N> jtr{};
+    double lambda = 1e-3;
+    double ssr = residuals(q, &out.Jtj, &jtr);
+    if (!std::isfinite(ssr)) {
+        return out;
+    }
+    for (int iteration = 0; iteration < 200; ++iteration) {
+        std::array<std::array<double, N>, N> damped = out.Jtj;
+        for (std::size_t a = 0; a < N; ++a) {
+            damped[a][a] *= 1 + lambda;
+        }
+        std::array<double, N> stepVector = jtr;
+        if (!SolveSmall(damped, stepVector)) {
+            break;
+        }
+        std::array<double, N> trial = q;
+        for (std::size_t a = 0; a < N; ++a) {
+            trial[a] -= stepVector[a];
+        }
+        const double trialSsr = residuals(trial, nullptr, nullptr);
+        if (std::isfinite(trialSsr) && trialSsr < ssr) {
+            const bool settled = ssr - trialSsr <= 1e-12 * ssr;
+            q = trial;
+            ssr = residuals(q, &out.Jtj, &jtr);
+            lambda = std::max(lambda / 10, 1e-12);
+            if (settled) {
+                break;
+            }
+        } else {
+            lambda *= 10;
+            if (lambda > 1e10) {
+                break;
+            }
+        }
+    }
+    out.Q = q;
+    out.Ssr = ssr;
+    out.Ok = std::isfinite(ssr);
+    return out;
+}
+
+// The covariance s^2 (J^T J)^-1, one column at a time; false when J^T J is singular.
+template <std::size_t N>
+bool Covariance(const WeightedFit<N>& f, double s2, std::array<std::array<double, N>, N>& cov) {
+    for (std::size_t col = 0; col < N; ++col) {
+        std::array<double, N> e{};
+        e[col] = 1;
+        if (!SolveSmall(f.Jtj, e)) {
+            return false;
+        }
+        for (std::size_t r = 0; r < N; ++r) {
+            cov[r][col] = s2 * e[r];
+        }
+    }
+    return true;
+}
+
+BiMaxwellianFit FitTwoGroups(const std::vector<double>& v, const std::vector<double>& electron,
+                             const std::vector<double>& noise, double vf, double vp,
+                             const TemperatureFit& single) {
+    BiMaxwellianFit out;
+    out.Range = {vf, vp};
+    std::vector<double> x, y, w;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] >= vf && v[i] <= vp && noise[i] > 0) {
+            x.push_back(v[i] - vp);
+            y.push_back(electron[i]);
+            w.push_back(1 / noise[i]);
+        }
+    }
+    const std::size_t m = x.size();
+    if (m < 16 || !(single.Te.Value > 0)) {
+        return out;
+    }
+    const auto one = [](const std::array<double, 2>& q, double xi, std::array<double, 2>& g) {
+        const double e = std::exp(q[0] + q[1] * xi);
+        g = {e, xi * e};
+        return e;
+    };
+    const auto two = [](const std::array<double, 4>& q, double xi, std::array<double, 4>& g) {
+        const double c = std::exp(q[0] + q[1] * xi), h = std::exp(q[2] + q[3] * xi);
+        g = {c, xi * c, h, xi * h};
+        return c + h;
+    };
+    const double k = 1 / single.Te.Value;
+    const WeightedFit<2> f1 = FitWeighted<2>(x, y, w, {single.LnIntercept + vp * k, k}, one);
+    // Starting lines: the upper and the lower third of the region on the log scale.
+    auto startLine = [&](std::size_t from, std::size_t to) -> std::optional<StraightLine> {
+        std::vector<double> xs, ys;
+        for (std::size_t i = from; i < to; ++i) {
+            if (y[i] > 0) {
+                xs.push_back(x[i]);
+                ys.push_back(std::log(y[i]));
+            }
+        }
+        if (xs.size() < 3) {
+            return std::nullopt;
+        }
+        try {
+            return FitStraightLine(xs.data(), ys.data(), xs.size());
+        } catch (const Error&) {
+            return std::nullopt;
+        }
+    };
+    const auto upper = startLine(2 * m / 3, m);
+    const auto lower = startLine(0, m / 3);
+    if (!f1.Ok || !upper || !lower || !(upper->Slope > 0) || !(lower->Slope > 0)) {
+        return out;
+    }
+    std::array<double, 4> start = {upper->Intercept, upper->Slope, lower->Intercept,
+                                   std::min(lower->Slope, 0.5 * upper->Slope)};
+    WeightedFit<4> f2 = FitWeighted<4>(x, y, w, start, two);
+    if (!f2.Ok) {
+        return out;
+    }
+    std::array<double, 4>& q = f2.Q;
+    if (q[1] < q[3]) {
+        std::swap(q[0], q[2]);
+        std::swap(q[1], q[3]);
+        for (auto& row : f2.Jtj) {
+            std::swap(row[0], row[2]);
+            std::swap(row[1], row[3]);
+        }
+        std::swap(f2.Jtj[0], f2.Jtj[2]);
+        std::swap(f2.Jtj[1], f2.Jtj[3]);
+    }
+    if (!(q[1] > 0 && q[3] > 0) || !(f2.Ssr < f1.Ssr)) {
+        return out;
+    }
+    std::array<std::array<double, 4>, 4> cov{};
+    if (!Covariance(f2, f2.Ssr / static_cast<double>(m - 4), cov) || !(cov[1][1] > 0) ||
+        !(cov[3][3] > 0)) {
+        return out; // the two groups cannot be told apart
+    }
+    out.Cold = {1 / q[1], std::sqrt(std::max(cov[1][1], 0.0)) / (q[1] * q[1]), "eV"};
+    out.Hot = {1 / q[3], std::sqrt(std::max(cov[3][3], 0.0)) / (q[3] * q[3]), "eV"};
+    // A group's current at Vp is e n A sqrt(e T / 2 pi m_e): n is proportional to I / sqrt(T).
+    const double nc = std::exp(q[0]) * std::sqrt(q[1]), nh = std::exp(q[2]) * std::sqrt(q[3]);
+    const double share = nh / (nc + nh);
+    const double f = share * (1 - share);
+    const std::array<double, 4> g = {-f, -f * 0.5 / q[1], f, f * 0.5 / q[3]};
+    double var = 0;
+    for (std::size_t a = 0; a < 4; ++a) {
+        for (std::size_t b = 0; b < 4; ++b) {
+            var += g[a] * cov[a][b] * g[b];
+        }
+    }
+    out.HotShare = {share, std::sqrt(std::max(var, 0.0)), ""};
+    out.FStatistic = ((f1.Ssr - f2.Ssr) / 2) / (f2.Ssr / static_cast<double>(m - 4));
+    try {
+        out.PValue = alglib::fcdistribution(2, static_cast<alglib::ae_int_t>(m - 4),
+                                            std::max(out.FStatistic, 0.0));
+    } catch (const alglib::ap_error&) {
+        out.PValue = kNotEstimated;
+    }
+    out.Preferred = out.PValue < 1e-3 && out.Hot.Value > 1.2 * out.Cold.Value &&
+                    out.HotShare.Value > 0 && out.HotShare.Value < 1 &&
+                    out.HotShare.Value > 2 * out.HotShare.Sigma;
+    return out;
+}
+
+// The knee: where the exponential ln I_e = c + V / Te meets the straight line through ln I_e
+// above Vp (from a quarter Te above it, where the knee's rounding has passed).
+Quantity KneePotential(const std::vector<double>& v, const std::vector<double>& electron, double vp,
+                       const TemperatureFit& t, std::size_t& count) {
+    std::vector<double> xs, ys;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] >= vp + 0.25 * t.Te.Value && electron[i] > 0) {
+            xs.push_back(v[i]);
+            ys.push_back(std::log(electron[i]));
+        }
+    }
+    count = xs.size();
+    if (xs.size() < 3 || !(t.Te.Value > 0)) {
+        return {kNotEstimated, kNotEstimated, "V"};
+    }
+    StraightLine sat;
+    try {
+        sat = FitStraightLine(xs.data(), ys.data(), xs.size());
+    } catch (const Error&) {
+        return {kNotEstimated, kNotEstimated, "V"};
+    }
+    const double d = t.Line.Slope - sat.Slope;
+    if (!(d > 0)) {
+        return {kNotEstimated, kNotEstimated, "V"};
+    }
+    const double at = (sat.Intercept - t.Line.Intercept) / d;
+    const double a = sat.ValueSigma(at), b = t.Line.ValueSigma(at);
+    return {at, std::sqrt(a * a + b * b) / d, "V"};
+}
+
+std::size_t IndexAt(const std::vector<double>& v, double x) {
+    return std::min<std::size_t>(
+        static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), x) - v.begin()),
+        v.size() - 1);
+}
+
+// Vp of a noisy copy of the sweep: the full window's crossing near the first estimate, then
+// the narrower windows, computed only around it.
+double LocalPlasmaPotential(const std::vector<double>& v, const std::vector<double>& current,
+                            double vp, int half, int order, const std::vector<double>& c,
+                            double noise) {
+    const std::size_t n = v.size();
+    const std::size_t h = static_cast<std::size_t>(half);
+    const std::size_t at = IndexAt(v, vp);
+    const std::size_t reach = std::max<std::size_t>(h / 2, 8);
+    const std::size_t from = std::max(h, at > reach ? at - reach : 0);
+    const std::size_t to = std::min(n - h - 1, at + reach);
+    if (to <= from + 2) {
+        return vp;
+    }
+    const std::vector<double> sums = WindowSums(current, c, from - h, to - from + 1);
+    std::vector<double> lv, d1, d2;
+    for (std::size_t j = from; j <= to; ++j) {
+        const double span = (v[j + h] - v[j - h]) / (2.0 * half);
+        lv.push_back(v[j]);
+        d2.push_back(2 * sums[j - from] / (span * span));
+        d1.push_back(d1.empty() ? 0.0
+                                : d1.back() + 0.5 * (d2.back() + d2[d2.size() - 2]) *
+                                                  (lv.back() - lv[lv.size() - 2]));
+    }
+    const Quantity first = PlasmaPotential(lv, d1, d2, 0, lv.size() - 1, 0);
+    return RefinePlasmaPotential(v, current, first, half, order, noise).Value;
+}
+
+// Vf and Vp are not linear in the samples (crossings, the choice of window): their
+// statistical sigma is the spread over copies of the sweep with the noise drawn again.
+void BootstrapPotentials(const std::vector<double>& v, const std::vector<double>& current,
+                         const std::vector<double>& noise, int half, int order,
+                         const std::vector<double>& c, double globalNoise, ProbeParameters& p) {
+    constexpr int kCopies = 12;
+    std::mt19937 random(20261213);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::vector<double> copy(current.size());
+    std::vector<double> vf, vp;
+    for (int k = 0; k < kCopies; ++k) {
+        for (std::size_t i = 0; i < copy.size(); ++i) {
+            copy[i] = current[i] + noise[i] * normal(random);
+        }
+        try {
+            vf.push_back(FloatingPotential(v, copy).Value);
+        } catch (const Error&) {
+        }
+        try {
+            vp.push_back(LocalPlasmaPotential(v, copy, p.PlasmaPotential.Value, half, order, c,
+                                              globalNoise));
+        } catch (const Error&) {
+        }
+    }
+    const auto spread = [](const std::vector<double>& x) {
+        if (x.size() < 4) {
+            return kNotEstimated;
+        }
+        double mean = 0;
+        for (double a : x) {
+            mean += a;
+        }
+        mean /= static_cast<double>(x.size());
+        double var = 0;
+        for (double a : x) {
+            var += (a - mean) * (a - mean);
+        }
+        return std::sqrt(var / static_cast<double>(x.size() - 1));
+    };
+    const double sf = spread(vf), sp = spread(vp);
+    if (std::isfinite(sf)) {
+        p.FloatingPotential.Sigma = sf;
+    }
+    if (std::isfinite(sp)) {
+        p.PlasmaPotential.Sigma = sp;
+    }
+}
+
+ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings) {
     ProbeParameters p;
     p.Settings = settings;
-    const std::size_t n = curve.Points.size();
-    std::vector<double> v(n), current(n);
+    p.AveragedDuplicates = sweep.Merged;
+    const std::vector<double>& v = sweep.V;
+    const std::vector<double>& current = sweep.I;
+    const std::size_t n = v.size();
     fit::TPointVector points(n);
     for (std::size_t i = 0; i < n; ++i) {
-        v[i] = curve.Points[i].X;
-        current[i] = curve.Points[i].Y * settings.CurrentPerUnit;
-        if (!std::isfinite(v[i]) || !std::isfinite(current[i])) {
-            throw fail("в кривой есть нечисловые значения.");
-        }
         points[i] = {fit::ToSingle(v[i]), fit::ToSingle(current[i])};
     }
-    p.CurrentNoise = WhiteNoiseSigma(current);
-
+    const int order = settings.Smoothing.PolynomialOrder;
     const int half = settings.Smoothing.Window / 2;
     const std::size_t h = static_cast<std::size_t>(half);
-    const fit::TDoubleVector d2 = fit::SavGolDerivative(points, settings.Smoothing.Window,
-                                                        settings.Smoothing.PolynomialOrder, 2);
-    const std::vector<double> c =
-        SecondDerivativeCoefficients(half, settings.Smoothing.PolynomialOrder);
+    const std::vector<double> noise = LocalNoiseSigma(current, std::max<std::size_t>(h, 16));
+    p.CurrentNoise = WhiteNoiseSigma(current);
+    if (!(p.CurrentNoise > 0)) {
+        // Quantised samples: most second differences vanish, the local rms does not.
+        std::vector<double> sorted = noise;
+        auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+        std::nth_element(sorted.begin(), mid, sorted.end());
+        p.CurrentNoise = *mid;
+    }
     const double step = (v.back() - v.front()) / static_cast<double>(n - 1);
     if (!(step > 0)) {
-        throw fail("напряжение не растёт вдоль кривой.");
+        throw Error("напряжение не растёт вдоль кривой.");
     }
+    const fit::TDoubleVector d2 =
+        fit::SavGolDerivative(points, settings.Smoothing.Window, order, 2);
+    const std::vector<double> c = SecondDerivativeCoefficients(half, order);
     double norm = 0;
     for (double x : c) {
         norm += x * x;
@@ -660,23 +1202,24 @@ ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& set
     for (std::size_t i = h + 1; i + h < n; ++i) {
         d1[i] = d1[i - 1] + 0.5 * (d2[i] + d2[i - 1]) * (v[i] - v[i - 1]);
     }
-    try {
-        p.PlasmaPotential =
-            RefinePlasmaPotential(v, current, PlasmaPotential(v, d1, d2, h, n - h - 1, sigmaD2),
-                                  half, settings.Smoothing.PolynomialOrder, p.CurrentNoise);
-        p.FloatingPotential = FloatingPotential(v, current);
-        const double vf = p.FloatingPotential.Value;
-        const double vp = p.PlasmaPotential.Value;
-        if (!(vf < vp)) {
-            throw Error("плавающий потенциал не ниже потенциала плазмы.");
-        }
+    p.PlasmaPotential = RefinePlasmaPotential(
+        v, current, PlasmaPotential(v, d1, d2, h, n - h - 1, sigmaD2), half, order, p.CurrentNoise);
+    p.FloatingPotential = FloatingPotential(v, current);
+    const double vf = p.FloatingPotential.Value;
+    const double vp = p.PlasmaPotential.Value;
+    if (!(vf < vp)) {
+        throw Error("плавающий потенциал не ниже потенциала плазмы.");
+    }
 
-        // The ion line and the temperature depend on each other: the electron current reaches
-        // below Vf, so its exponential, once known, is taken off before the ion fit.
-        std::vector<double> electron(n);
-        std::vector<double> ionTarget(n);
-        double te = 0, lnI0 = 0;
-        for (int pass = 0; pass < 12; ++pass) {
+    // The ion current and the temperature depend on each other: the electron current reaches
+    // below Vf, so its exponential, once known, is taken off before the ion fit.
+    IonFit ion;
+    ion.Model = settings.Ion;
+    std::vector<double> electron(n);
+    std::vector<double> ionTarget(n);
+    double te = 0, lnI0 = 0;
+    for (int pass = 0; pass < 12; ++pass) {
+        if (ion.Model != IonModel::None) {
             std::vector<std::size_t> region;
             if (te > 0) {
                 for (std::size_t i = 0; i < n && v[i] <= vf - settings.IonFitMargin * te; ++i) {
@@ -696,65 +1239,314 @@ ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& set
             for (std::size_t i : region) {
                 ionTarget[i] = current[i] - (te > 0 ? std::exp(lnI0 + v[i] / te) : 0.0);
             }
-            p.IonLine = FitIndices(v, ionTarget, region);
-            for (std::size_t i = 0; i < n; ++i) {
-                electron[i] = current[i] - (p.IonLine.Intercept + p.IonLine.Slope * v[i]);
-            }
-            p.Temperature = FitElectronTemperature(v, electron, vf, vp, settings.TeFitRange);
-            const double previous = te;
-            te = p.Temperature.Te.Value;
-            lnI0 = p.Temperature.LnIntercept;
-            if (std::fabs(te - previous) <= 1e-9 * te) {
-                break;
-            }
+            ion.Fit(v, ionTarget, region);
         }
+        for (std::size_t i = 0; i < n; ++i) {
+            electron[i] = current[i] - ion.Current(v[i]);
+        }
+        p.Temperature = FitElectronTemperature(v, electron, vf, vp, settings.TeFitRange);
+        const double previous = te;
+        te = p.Temperature.Te.Value;
+        lnI0 = p.Temperature.LnIntercept;
+        if (ion.Model == IonModel::None || std::fabs(te - previous) <= 1e-9 * te) {
+            break;
+        }
+    }
+    p.IonLine = ion.Line;
+    // The ion line's own error reaches Te through I_e: Te again with the line one sigma up.
+    if (ion.Model != IonModel::None) {
+        std::vector<double> shifted(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            shifted[i] = electron[i] - ion.CurrentSigma(v[i]);
+        }
+        try {
+            const TemperatureFit moved =
+                FitElectronTemperature(v, shifted, vf, vp, p.Temperature.Range);
+            const double dt = moved.Te.Value - te;
+            if (std::isfinite(dt)) {
+                p.Temperature.Te.Sigma = std::hypot(p.Temperature.Te.Sigma, dt);
+            }
+        } catch (const Error&) {
+        }
+    }
+    if (ion.Model == IonModel::OmlCylinder) {
+        // Orbit-limited: I_i^2 = (2 / pi^2) (e A n)^2 e (Vp - V) / M, so n follows from the
+        // slope of I_i^2; the current quoted is the one drawn at Vf.
+        p.IonSaturationCurrent = {-ion.Current(vf), ion.CurrentSigma(vf), "A"};
+        const double mass = settings.IonMass * physics::kAtomicMassUnit;
+        const double b = std::fabs(ion.Line.Slope);
+        const double ni = physics::kPi / (kElementaryCharge * settings.ProbeArea) *
+                          std::sqrt(mass * b / (2 * kElementaryCharge));
+        const double rel = b > 0 ? 0.5 * ion.Line.SlopeSigma / b : kNotEstimated;
+        p.IonDensity = {ion.Line.Slope < 0 ? ni : -ni, ni * rel, "m^-3"};
+    } else if (ion.Model != IonModel::None) {
         // Taken where the sheath is thinnest, so that its growth with the bias does not count.
-        const double ionAtVp = p.IonLine.Intercept + p.IonLine.Slope * vp;
-        p.IonSaturationCurrent = {-ionAtVp, p.IonLine.ValueSigma(vp), "A"};
-        // dI/dV at Vf: the electron exponential's slope plus the ion line's.
-        const double slopeAtVf = std::exp(lnI0 + vf / te) / te + p.IonLine.Slope;
-        p.FloatingPotential.Sigma = p.CurrentNoise / std::fabs(slopeAtVf);
-
-        double density = 0, meanEnergy = 0;
-        p.Distribution =
-            DruyvesteynDistribution(v, d2, h, vp, settings.ProbeArea, sigmaD2, density, meanEnergy);
-        p.ElectronDensity = {density, kNotEstimated, "m^-3"};
-        p.EffectiveTemperature = {2.0 / 3.0 * meanEnergy, kNotEstimated, "eV"};
-        // The noise of ne and Teff: both are linear sums of the d2 samples (Teff to first
-        // order), so their sigma follows from the filter's coefficients.
-        const std::size_t count = p.Distribution.Energy.size();
-        if (count > 0 && density != 0) {
-            std::vector<double> wn(count), wt(count), gain(count);
-            std::vector<std::size_t> index(count);
-            const double kd = 2 * kElectronMass /
-                              (kElementaryCharge * kElementaryCharge * settings.ProbeArea) *
-                              std::sqrt(2 * kElementaryCharge / kElectronMass);
-            const auto& e = p.Distribution.Energy;
-            for (std::size_t j = 0; j < count; ++j) {
-                const double left = j == 0 ? 0.0 : e[j - 1];
-                const double right = j + 1 < count ? e[j + 1] : e[j];
-                const double weight = 0.5 * (right - left) * kd * std::sqrt(e[j]);
-                const std::size_t i = index[j] = p.Distribution.Energy.size() - 1 - j + h;
-                wn[j] = weight;
-                wt[j] = weight * (e[j] - meanEnergy) * (2.0 / 3.0) / density;
-                const double span = (v[i + h] - v[i - h]) / (2.0 * half);
-                gain[j] = 2 / (span * span);
-            }
-            const auto [sigmaN, sigmaT] =
-                LinearSumSigmas(wn, wt, index, gain, c, h, n, p.CurrentNoise);
-            p.ElectronDensity.Sigma = sigmaN;
-            p.EffectiveTemperature.Sigma = sigmaT;
-        }
+        p.IonSaturationCurrent = {-ion.Current(vp), ion.CurrentSigma(vp), "A"};
         const double iis = p.IonSaturationCurrent.Value;
         p.IonDensity = {BohmIonDensity(iis, te, settings.ProbeArea, settings.IonMass),
                         kNotEstimated, "m^-3"};
         const double relI = p.IonSaturationCurrent.Sigma / iis;
         const double relT = p.Temperature.Te.Sigma / (2 * te);
         p.IonDensity.Sigma = std::fabs(p.IonDensity.Value) * std::sqrt(relI * relI + relT * relT);
-    } catch (const Error& e) {
-        throw fail(e.what());
+    }
+    BootstrapPotentials(v, current, noise, half, order, c, p.CurrentNoise, p);
+
+    std::size_t kneeCount = 0;
+    p.KneePotential = KneePotential(v, electron, vp, p.Temperature, kneeCount);
+    p.TwoGroups = FitTwoGroups(v, electron, noise, vf, vp, p.Temperature);
+
+    // The distribution needs a whole window around every sample below Vp; where Vp lies
+    // closer to the end than that, the window is narrowed to what fits.
+    const std::size_t below = static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), vp) -
+                                                       v.begin()); // samples below Vp
+    std::size_t hd = h;
+    if (below > 0 && below - 1 + h > n - 1) {
+        hd = n - below; // (below - 1) + hd == n - 1
+        if (2 * hd + 1 < static_cast<std::size_t>(order) + 2) {
+            const int largest = 2 * static_cast<int>(n - below);
+            throw Error("выше Vp только " + std::to_string(n - below) +
+                        " точек: окно фильтра для функции распределения не помещается (наибольшее "
+                        "окно, которое помещается: " +
+                        std::to_string(std::max(largest, 0)) + ").");
+        }
+    }
+    p.DistributionWindow = static_cast<int>(2 * hd);
+    const fit::TDoubleVector d2n =
+        hd == h ? d2 : fit::SavGolDerivative(points, p.DistributionWindow, order, 2);
+    const std::vector<double> cn =
+        hd == h ? c : fit::SavGolCoefficients(static_cast<int>(hd), static_cast<int>(hd), order, 2);
+    double normN = 0;
+    for (double x : cn) {
+        normN += x * x;
+    }
+    const double sigmaD2n = p.CurrentNoise * 2 * std::sqrt(normN) / (step * step);
+
+    double density = 0, meanEnergy = 0;
+    p.Distribution =
+        DruyvesteynDistribution(v, d2n, hd, vp, settings.ProbeArea, sigmaD2n, density, meanEnergy);
+    p.ElectronDensity = {density, kNotEstimated, "m^-3"};
+    p.EffectiveTemperature = {2.0 / 3.0 * meanEnergy, kNotEstimated, "eV"};
+    // The noise of ne and Teff: both are linear sums of the d2 samples (Teff to first order),
+    // so their sigma follows from the filter's coefficients and the local noise.
+    const std::size_t count = p.Distribution.Energy.size();
+    if (count > 0 && density != 0) {
+        std::vector<double> wn(count), wt(count), gain(count);
+        std::vector<std::size_t> index(count);
+        const double kd = 2 * kElectronMass /
+                          (kElementaryCharge * kElementaryCharge * settings.ProbeArea) *
+                          std::sqrt(2 * kElementaryCharge / kElectronMass);
+        const auto& e = p.Distribution.Energy;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double left = j == 0 ? 0.0 : e[j - 1];
+            const double right = j + 1 < count ? e[j + 1] : e[j];
+            const double weight = 0.5 * (right - left) * kd * std::sqrt(e[j]);
+            const std::size_t i = index[j] = count - 1 - j + hd;
+            wn[j] = weight;
+            wt[j] = weight * (e[j] - meanEnergy) * (2.0 / 3.0) / density;
+            const double span = (v[i + hd] - v[i - hd]) / (2.0 * static_cast<double>(hd));
+            gain[j] = 2 / (span * span);
+            if (p.CurrentNoise > 0) {
+                p.Distribution.EedfSigma[j] *= noise[i] / p.CurrentNoise;
+            }
+        }
+        const auto [sigmaN, sigmaT] = LinearSumSigmas(wn, wt, index, gain, cn, hd, noise);
+        p.ElectronDensity.Sigma = sigmaN;
+        p.EffectiveTemperature.Sigma = sigmaT;
+        // Where Vp sits moves the energy zero under the whole distribution.
+        const double sVp = p.PlasmaPotential.Sigma;
+        if (sVp > 0 && std::isfinite(sVp)) {
+            double nUp = 0, mUp = 0, nDown = 0, mDown = 0;
+            DruyvesteynDistribution(v, d2n, hd, vp + sVp, settings.ProbeArea, sigmaD2n, nUp, mUp);
+            DruyvesteynDistribution(v, d2n, hd, vp - sVp, settings.ProbeArea, sigmaD2n, nDown,
+                                    mDown);
+            const double dn = 0.5 * std::fabs(nUp - nDown);
+            const double dt = std::fabs(mUp - mDown) / 3.0;
+            if (std::isfinite(dn)) {
+                p.ElectronDensity.Sigma = std::hypot(p.ElectronDensity.Sigma, dn);
+            }
+            if (std::isfinite(dt)) {
+                p.EffectiveTemperature.Sigma = std::hypot(p.EffectiveTemperature.Sigma, dt);
+            }
+        }
+    }
+
+    // What makes a value doubtful.
+    auto flag = [&](std::string text) { p.Flags.push_back(std::move(text)); };
+    if (hd < h) {
+        flag("окно для ФРЭЭ сужено до " + std::to_string(2 * hd + 1) + ": выше Vp мало точек");
+    }
+    if (ion.Model != IonModel::None && ion.Line.Count < 8) {
+        flag("мало точек для ионного тока: " + std::to_string(ion.Line.Count));
+    }
+    if (p.Temperature.Line.Count < 8) {
+        flag("мало точек для Te: " + std::to_string(p.Temperature.Line.Count));
+    }
+    if (kneeCount < 8) {
+        flag("мало точек насыщения: " + std::to_string(kneeCount));
+    }
+    const VoltageRange& r = p.Temperature.Range;
+    if (r.Low < vf - 2 * te || r.High > vp + 2 * te) {
+        flag("диапазон Te выходит за Vf…Vp больше чем на 2·Te");
     }
     return p;
+}
+
+// The uncertainty a method's choices add: the largest change over smoothing windows 0.7 and
+// 1.4 times as wide, ion fit margins of 1.5 and 3 Te, and the Te range cut by 15 % at
+// either end. Added to each sigma in quadrature and kept apart in Systematic.
+void AddSystematics(ProbeParameters& p, const Sweep& sweep, const ProbeSettings& settings) {
+    std::vector<ProbeSettings> variants;
+    const int order = settings.Smoothing.PolynomialOrder;
+    for (double f : {0.7, 1.4}) {
+        ProbeSettings s = settings;
+        s.Smoothing.Window = static_cast<int>(std::lround(settings.Smoothing.Window * f));
+        if (2 * (s.Smoothing.Window / 2) + 1 <= static_cast<int>(sweep.V.size()) &&
+            s.Smoothing.Window / 2 >= (order + 1) / 2 + 1) {
+            variants.push_back(s);
+        }
+    }
+    if (settings.Ion != IonModel::None) {
+        for (double margin : {1.5, 3.0}) {
+            ProbeSettings s = settings;
+            s.IonFitMargin = margin;
+            variants.push_back(s);
+        }
+    }
+    const VoltageRange r = p.Temperature.Range;
+    const double cut = 0.15 * (r.High - r.Low);
+    for (const VoltageRange& range :
+         {VoltageRange{r.Low + cut, r.High}, VoltageRange{r.Low, r.High - cut}}) {
+        ProbeSettings s = settings;
+        s.TeFitRange = range;
+        variants.push_back(s);
+    }
+    std::vector<ProbeParameters> runs;
+    for (ProbeSettings& s : variants) {
+        s.Systematics = false;
+        try {
+            runs.push_back(AnalyseSweep(sweep, s));
+        } catch (const Error&) {
+        }
+    }
+    const auto spread = [&](Quantity ProbeParameters::*field) {
+        Quantity& q = p.*field;
+        double most = 0;
+        bool any = false;
+        for (const ProbeParameters& run : runs) {
+            const double d = std::fabs((run.*field).Value - q.Value);
+            if (std::isfinite(d)) {
+                most = std::max(most, d);
+                any = true;
+            }
+        }
+        if (any && std::isfinite(q.Value)) {
+            q.Systematic = most;
+            q.Sigma = std::hypot(std::isfinite(q.Sigma) ? q.Sigma : 0.0, most);
+        }
+    };
+    for (Quantity ProbeParameters::*field :
+         {&ProbeParameters::FloatingPotential, &ProbeParameters::PlasmaPotential,
+          &ProbeParameters::KneePotential, &ProbeParameters::IonSaturationCurrent,
+          &ProbeParameters::ElectronDensity, &ProbeParameters::EffectiveTemperature,
+          &ProbeParameters::IonDensity}) {
+        spread(field);
+    }
+    // Te sits one level down.
+    double most = 0;
+    bool any = false;
+    for (const ProbeParameters& run : runs) {
+        const double d = std::fabs(run.Temperature.Te.Value - p.Temperature.Te.Value);
+        if (std::isfinite(d)) {
+            most = std::max(most, d);
+            any = true;
+        }
+    }
+    if (any) {
+        Quantity& te = p.Temperature.Te;
+        te.Systematic = most;
+        te.Sigma = std::hypot(std::isfinite(te.Sigma) ? te.Sigma : 0.0, most);
+    }
+}
+
+// Flags that need the final values; a sigma of exactly zero is not an uncertainty.
+void FinalFlags(ProbeParameters& p) {
+    auto flag = [&](std::string text) { p.Flags.push_back(std::move(text)); };
+    const double te = p.Temperature.Te.Value;
+    const double ne = p.ElectronDensity.Value, ni = p.IonDensity.Value;
+    if (p.IonSaturationCurrent.Value < 0) {
+        flag("Iis < 0");
+    }
+    if (ni < 0) {
+        flag("ni < 0");
+    }
+    if (p.EffectiveTemperature.Value <= 0) {
+        flag("Teff ≤ 0");
+    }
+    if (ne > 0 && ni > 0 && (ne > 2 * ni || ni > 2 * ne)) {
+        flag("ne и ni различаются больше чем вдвое");
+    }
+    if (std::fabs(p.KneePotential.Value - p.PlasmaPotential.Value) > te / 2) {
+        flag("Vp по изгибу и по dI/dV различаются больше чем на Te/2");
+    }
+    if (p.AveragedDuplicates > 0) {
+        flag("усреднены повторы напряжения: " + std::to_string(p.AveragedDuplicates) + " точек");
+    }
+    bool zero = false;
+    for (Quantity* q :
+         {&p.FloatingPotential, &p.PlasmaPotential, &p.KneePotential, &p.Temperature.Te,
+          &p.IonSaturationCurrent, &p.ElectronDensity, &p.EffectiveTemperature, &p.IonDensity,
+          &p.TwoGroups.Cold, &p.TwoGroups.Hot, &p.TwoGroups.HotShare}) {
+        if (q->Sigma == 0 && std::isfinite(q->Value)) {
+            q->Sigma = kNotEstimated;
+            zero = true;
+        }
+    }
+    if (zero) {
+        flag("σ не оценена: шум не виден");
+    }
+}
+
+} // namespace
+
+ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& settings) {
+    const auto fail = [&](const std::string& why) -> Error {
+        return Error("Кривая \"" + curve.Title + "\": " + why);
+    };
+    CheckSmoothingSettings(settings.Smoothing);
+    if (settings.Smoothing.PolynomialOrder < 2) {
+        throw fail("для второй производной порядок полинома должен быть не меньше 2.");
+    }
+    if (!(settings.ProbeArea > 0) || !(settings.IonMass > 0) || !(settings.CurrentPerUnit > 0) ||
+        !std::isfinite(settings.ProbeArea) || !std::isfinite(settings.IonMass) ||
+        !std::isfinite(settings.CurrentPerUnit)) {
+        throw fail("площадь зонда, масса иона и масштаб тока должны быть положительны.");
+    }
+    if (!(settings.IonFitMargin >= 0) || !std::isfinite(settings.IonFitMargin)) {
+        throw fail("запас ионной области должен быть неотрицательным числом.");
+    }
+    CheckCurveFitsWindow(curve, settings.Smoothing.Window, settings.Smoothing.PolynomialOrder);
+    try {
+        const Sweep sweep = PrepareSweep(curve, settings.CurrentPerUnit);
+        if (sweep.Merged > 0) {
+            IVCurve merged;
+            merged.Title = curve.Title;
+            merged.Points = std::vector<fit::SeriesPoint>(sweep.V.size());
+            CheckCurveFitsWindow(merged, settings.Smoothing.Window,
+                                 settings.Smoothing.PolynomialOrder);
+        }
+        ProbeParameters p = AnalyseSweep(sweep, settings);
+        if (settings.Systematics) {
+            AddSystematics(p, sweep, settings);
+        }
+        FinalFlags(p);
+        return p;
+    } catch (const Error& e) {
+        const std::string what = e.what();
+        if (what.rfind("Кривая \"", 0) == 0) {
+            throw;
+        }
+        throw fail(what);
+    }
 }
 
 } // namespace kestrane::iv

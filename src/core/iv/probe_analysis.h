@@ -5,12 +5,14 @@
 // AnalyseProbeCurve runs them in order on a curve of the I-V chart.
 //
 //   Vf:    I(Vf) = 0, linear interpolation between the samples around the crossing
-//   ion:   I_i(V) = a + b V fitted far below Vf; I_is = -I_i(Vp); I_e = I - I_i
+//   ion:   g(-I_i) = a + b V fitted far below Vf, g(x) = x (line, sphere), x^2 (OML cylinder),
+//          x^(4/3) (thin sheath); I_is = -I_i(Vp) (-I_i(Vf) for the OML cylinder); I_e = I - I_i
 //   Vp:    maximum of dI/dV, the zero crossing of d2I/dV2 interpolated between samples
 //   Te:    ln I_e = c + V / Te between Vf and Vp (eV when V is in volts)
 //   EEDF:  f(e) = (2 m_e / (e^2 A)) sqrt(2 e eps / m_e) d2I/dV2, eps = Vp - V (m^-3 eV^-1)
 //   ne = integral of f, Teff = (2/3) <eps>, EEPF = f / sqrt(eps)
-//   Bohm:  n_i = I_is / (0.61 e A sqrt(e Te / M))
+//   Bohm:  n_i = I_is / (0.61 e A sqrt(e Te / M)); OML cylinder: n_i from the slope of I_i^2
+//   knee:  a second Vp where ln I_e's exponential meets its saturation line
 #pragma once
 
 #include "iv/iv_processing.h"
@@ -26,11 +28,26 @@ namespace kestrane::iv {
 inline constexpr double kNotEstimated = std::numeric_limits<double>::quiet_NaN();
 
 // A measured value with one standard deviation (NaN when it was not estimated) and its unit.
+// Sigma is the whole uncertainty; Systematic, when estimated, the part of it that comes from the
+// spread over smoothing windows and fit ranges (Sigma^2 = statistical^2 + Systematic^2).
 struct Quantity {
     double Value = kNotEstimated;
     double Sigma = kNotEstimated;
     const char* Unit = "";
+    double Systematic = kNotEstimated;
 };
+
+// How the ion current below Vf is modelled and extrapolated.
+enum class IonModel {
+    Line,        // I_i = a + b V (the sheath grows linearly; the default)
+    OmlCylinder, // I_i^2 linear in V: orbit-limited collection by a thin cylinder
+    OmlSphere,   // I_i linear in V: orbit-limited collection by a sphere
+    ThinSheath,  // (-I_i)^(4/3) linear in V: a Child-law sheath around a large probe
+    None,        // no ion current is taken off
+};
+// The batch names: "line", "oml-cyl", "oml-sphere", "sheath43", "none".
+const char* IonModelName(IonModel model);
+std::optional<IonModel> IonModelFromName(const std::string& name);
 
 struct VoltageRange {
     double Low = 0;  // V
@@ -45,6 +62,8 @@ struct ProbeSettings {
     double CurrentPerUnit = 1.0e-3;         // A per unit of CH2 (the examples are in mA)
     std::optional<VoltageRange> TeFitRange; // chosen automatically when empty
     double IonFitMargin = 2.0;              // the ion line is fitted at V <= Vf - margin * Te
+    IonModel Ion = IonModel::Line;
+    bool Systematics = true; // the spread over windows and fit ranges in each sigma
 };
 
 // Ordinary least squares y = Intercept + Slope x with the standard errors from the residuals.
@@ -65,6 +84,7 @@ struct TemperatureFit {
     VoltageRange Range; // the voltages fitted
     bool Automatic = true;
     double LnIntercept = 0; // ln(I_e / A) at V = 0
+    StraightLine Line;      // ln(I_e / A) against V
 };
 
 struct EnergyDistribution {
@@ -81,6 +101,19 @@ struct TwoTemperatures {
     double BreakEnergy = kNotEstimated; // eV, where the two straight parts of ln EEPF meet
 };
 
+// I_e = I_c exp(V / T_cold) + I_h exp(V / T_hot) fitted to the retardation region, weighted by
+// the local noise. Preferred to the single exponential when the F-test of the two extra
+// parameters passes at the 0.1 % level and T_hot > 1.2 T_cold.
+struct BiMaxwellianFit {
+    Quantity Cold{kNotEstimated, kNotEstimated, "eV"};
+    Quantity Hot{kNotEstimated, kNotEstimated, "eV"};
+    Quantity HotShare{kNotEstimated, kNotEstimated, ""}; // n_hot / (n_cold + n_hot)
+    double FStatistic = kNotEstimated;
+    double PValue = kNotEstimated; // of the F-test against the single exponential
+    bool Preferred = false;
+    VoltageRange Range;
+};
+
 struct ProbeParameters {
     Quantity FloatingPotential{kNotEstimated, kNotEstimated, "V"};
     Quantity PlasmaPotential{kNotEstimated, kNotEstimated, "V"};
@@ -92,7 +125,12 @@ struct ProbeParameters {
     Quantity IonDensity{kNotEstimated, kNotEstimated, "m^-3"};         // Bohm
     double CurrentNoise = 0; // A, the white-noise level estimated from the samples
     EnergyDistribution Distribution;
-    ProbeSettings Settings; // what made these numbers
+    ProbeSettings Settings;                                    // what made these numbers
+    Quantity KneePotential{kNotEstimated, kNotEstimated, "V"}; // exponential meets saturation
+    BiMaxwellianFit TwoGroups;
+    int DistributionWindow = 0;         // the window d2 was filtered with for the EEDF
+    std::size_t AveragedDuplicates = 0; // samples merged into others of the same voltage
+    std::vector<std::string> Flags;     // what makes a value doubtful, one phrase each
 };
 
 // The standard deviation of white noise on y, from the median of its second differences
@@ -137,7 +175,14 @@ TwoTemperatures EepfTwoSlopes(const EnergyDistribution& distribution, double low
 TwoTemperatures EepfTwoSlopes(const ProbeParameters& parameters);
 
 // Every parameter of one curve (X in V, Y in CH2 units). Throws kestrane::Error with the
-// curve's name when it is too short for the window or has no floating potential.
+// curve's name when it is too short for the window or has no floating potential. Samples of
+// equal voltage are averaged first; a window too wide for the samples above Vp is narrowed for
+// the distribution (and flagged), or refused with the largest that fits.
 ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& settings);
+
+// The local white-noise level at every sample: robust second differences over blocks of
+// `block` samples, with the rms used where quantisation makes most of them exactly zero, and
+// never below the current's quantum / sqrt(12).
+std::vector<double> LocalNoiseSigma(const std::vector<double>& y, std::size_t block);
 
 } // namespace kestrane::iv

@@ -3,6 +3,7 @@
 
 #include "physics/constants.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -87,6 +88,15 @@ double PlasmaProbeCurrent(const PlasmaProbeModel& model, double voltage) {
         const double saturation = kElementaryCharge * g.Density * model.ProbeArea * thermal;
         electrons += x <= 0 ? saturation * std::exp(x / g.Temperature)
                             : saturation * std::sqrt(1 + x / g.Temperature);
+    }
+    if (model.OrbitLimitedIons) {
+        double density = 0;
+        for (const ElectronGroup& g : model.Electrons) {
+            density += g.Density;
+        }
+        const double mass = model.IonMass * kAtomicMassUnit;
+        return electrons - kElementaryCharge * density * model.ProbeArea * std::sqrt(2.0) / kPi *
+                               std::sqrt(kElementaryCharge * std::max(-x, 0.0) / mass);
     }
     return electrons - PlasmaIonSaturation(model) * (1 + model.IonSlope * (-x));
 }

@@ -51,8 +51,11 @@ struct PlasmaProbeModel {
     double ProbeArea = 1.0e-6;    // m^2
     double IonMass = 39.948;      // u
     double IonSlope = 0.0;        // 1/V, sheath expansion of the ion branch
-    double SweepLow = -30.0;      // V
-    double SweepHigh = 15.0;      // V
+    // Cold ions collected orbit-limited by a thin cylinder instead:
+    // I_i = -e n A (sqrt(2) / pi) sqrt(e (Vp - V) / M) below Vp, none above.
+    bool OrbitLimitedIons = false;
+    double SweepLow = -30.0; // V
+    double SweepHigh = 15.0; // V
     int Samples = 2500;
     double NoiseSigma = 0.0; // A, Gaussian
     unsigned Seed = 1;

@@ -50,12 +50,48 @@ std::string TabField(std::string field) {
 
 const std::vector<std::string>& Header() {
     static const std::vector<std::string> header = {
-        "Кривая",        "Vf (V)",       "σ Vf (V)",    "Vp (V)",
-        "σ Vp (V)",      "Te (eV)",      "σ Te (eV)",   "Te fit from (V)",
-        "Te fit to (V)", "Iis (A)",      "σ Iis (A)",   "ne (m^-3)",
-        "σ ne (m^-3)",   "Teff (eV)",    "σ Teff (eV)", "ni Bohm (m^-3)",
-        "σ ni (m^-3)",   "window",       "order",       "area (m^2)",
-        "gas",           "ion mass (u)", "Ошибка",
+        "Кривая",
+        "Vf (В)",
+        "σ Vf (В)",
+        "сист. Vf (В)",
+        "Vp (В)",
+        "σ Vp (В)",
+        "сист. Vp (В)",
+        "Vp по изгибу (В)",
+        "σ Vp по изгибу (В)",
+        "Te (эВ)",
+        "σ Te (эВ)",
+        "сист. Te (эВ)",
+        "Te от (В)",
+        "Te до (В)",
+        "T хол. (эВ)",
+        "σ T хол. (эВ)",
+        "T гор. (эВ)",
+        "σ T гор. (эВ)",
+        "доля горячих",
+        "σ доли горячих",
+        "две температуры",
+        "Iis (А)",
+        "σ Iis (А)",
+        "сист. Iis (А)",
+        "ne (м^-3)",
+        "σ ne (м^-3)",
+        "сист. ne (м^-3)",
+        "Teff (эВ)",
+        "σ Teff (эВ)",
+        "сист. Teff (эВ)",
+        "ni (м^-3)",
+        "σ ni (м^-3)",
+        "сист. ni (м^-3)",
+        "ионный ток",
+        "окно",
+        "порядок",
+        "площадь (м^2)",
+        "газ",
+        "масса иона (а. е. м.)",
+        "ток (А на единицу)",
+        "Флаги",
+        "Ошибка",
     };
     return header;
 }
@@ -68,22 +104,41 @@ std::vector<std::string> Fields(const ProbeRow& row) {
         return f;
     }
     const ProbeParameters& p = *row.Parameters;
-    for (const Quantity* q : {&p.FloatingPotential, &p.PlasmaPotential, &p.Temperature.Te}) {
-        f.push_back(Number(q->Value));
-        f.push_back(Number(q->Sigma));
-    }
+    const auto full = [&](const Quantity& q) {
+        f.push_back(Number(q.Value));
+        f.push_back(Number(q.Sigma));
+        f.push_back(Number(q.Systematic));
+    };
+    const auto pair = [&](const Quantity& q) {
+        f.push_back(Number(q.Value));
+        f.push_back(Number(q.Sigma));
+    };
+    full(p.FloatingPotential);
+    full(p.PlasmaPotential);
+    pair(p.KneePotential);
+    full(p.Temperature.Te);
     f.push_back(Number(p.Temperature.Range.Low));
     f.push_back(Number(p.Temperature.Range.High));
-    for (const Quantity* q :
-         {&p.IonSaturationCurrent, &p.ElectronDensity, &p.EffectiveTemperature, &p.IonDensity}) {
-        f.push_back(Number(q->Value));
-        f.push_back(Number(q->Sigma));
-    }
+    pair(p.TwoGroups.Cold);
+    pair(p.TwoGroups.Hot);
+    pair(p.TwoGroups.HotShare);
+    f.push_back(!std::isfinite(p.TwoGroups.Cold.Value) ? "" : p.TwoGroups.Preferred ? "да" : "нет");
+    full(p.IonSaturationCurrent);
+    full(p.ElectronDensity);
+    full(p.EffectiveTemperature);
+    full(p.IonDensity);
+    f.push_back(IonModelName(p.Settings.Ion));
     f.push_back(std::to_string(p.Settings.Smoothing.Window));
     f.push_back(std::to_string(p.Settings.Smoothing.PolynomialOrder));
     f.push_back(Number(p.Settings.ProbeArea));
     f.push_back(p.Settings.Gas);
     f.push_back(Number(p.Settings.IonMass));
+    f.push_back(Number(p.Settings.CurrentPerUnit));
+    std::string flags;
+    for (const std::string& text : p.Flags) {
+        flags += (flags.empty() ? "" : "; ") + text;
+    }
+    f.push_back(flags);
     f.push_back(row.Error);
     return f;
 }

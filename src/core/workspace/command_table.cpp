@@ -297,6 +297,18 @@ const std::vector<CommandDef>& Commands() {
         {"iv-te-range-auto", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
          {}, "Fit Te over the straightest part between Vf and Vp again (the start).",
          "iv-te-range-auto", &c::IvTeRangeAuto},
+        {"iv-ion-model", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+         {{K::Text, "MODEL", "Модель ионного тока"}},
+         "How the ion current below Vf is fitted and extrapolated: 'line' (a straight line, the "
+         "start), 'oml-cyl' (orbit-limited thin cylinder, I^2 linear in V), 'oml-sphere' "
+         "(orbit-limited sphere, I linear in V), 'sheath43' (thin sheath, I^(4/3) linear in V) "
+         "or 'none'.",
+         "iv-ion-model oml-cyl", &c::IvIonModel},
+        {"iv-current-scale", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+         {{K::Real, "A_PER_UNIT", "Ток, А на единицу"}},
+         "Amperes per unit of the current column (start 1e-3: the current in mA); 1 for a sweep "
+         "recorded in A.",
+         "iv-current-scale 1", &c::IvCurrentScale},
         {"iv-params", "vah", "ExportPlasmaParametersAction", "Опции",
          "Экспорт параметров плазмы в CSV…", "", "",
          {{K::Path, "FILE", "Сохранить параметры плазмы как"}},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -30,10 +31,17 @@ void PrintRows(CommandContext& c, const std::vector<iv::ProbeRow>& rows) {
     }
 }
 
+// Failures and the flags of doubtful values, one note per row.
 void NoteFailures(CommandContext& c, const std::vector<iv::ProbeRow>& rows) {
     for (const iv::ProbeRow& row : rows) {
         if (!row.Parameters) {
             c.Out.Note(row.Curve + ": " + row.Error);
+        } else if (!row.Parameters->Flags.empty()) {
+            std::string flags;
+            for (const std::string& f : row.Parameters->Flags) {
+                flags += (flags.empty() ? "" : "; ") + f;
+            }
+            c.Out.Note(row.Curve + ": " + flags);
         }
     }
 }
@@ -81,6 +89,19 @@ void IvTeRange(CommandContext& c) {
 
 void IvTeRangeAuto(CommandContext& c) {
     c.S.Probe.TeFitRange.reset();
+}
+
+void IvIonModel(CommandContext& c) {
+    const std::optional<iv::IonModel> model = iv::IonModelFromName(c.Word(0));
+    if (!model) {
+        throw Error("модель ионного тока: line, oml-cyl, oml-sphere, sheath43 или none, а не '" +
+                    c.Word(0) + "'");
+    }
+    c.S.Probe.Ion = *model;
+}
+
+void IvCurrentScale(CommandContext& c) {
+    c.S.Probe.CurrentPerUnit = Positive(c, 0, "the current scale");
 }
 
 void IvParams(CommandContext& c) {

@@ -12,6 +12,8 @@ void ProbeArea(CommandContext& c);
 void Gas(CommandContext& c);
 void IvTeRange(CommandContext& c);
 void IvTeRangeAuto(CommandContext& c);
+void IvIonModel(CommandContext& c);
+void IvCurrentScale(CommandContext& c);
 void IvParams(CommandContext& c);
 void IvParamsFiles(CommandContext& c);
 

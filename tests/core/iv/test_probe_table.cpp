@@ -25,6 +25,13 @@ ProbeRow Row() {
     p.ElectronDensity = {2.64e17, 1.5e15, "m^-3"};
     p.EffectiveTemperature = {1.98, kNotEstimated, "eV"};
     p.IonDensity = {3.5e17, 1e16, "m^-3"};
+    p.Temperature.Te.Systematic = 0.01;
+    p.KneePotential = {5.5, 0.02, "V"};
+    p.TwoGroups.Cold = {1.3, 0.05, "eV"};
+    p.TwoGroups.Hot = {6.1, 0.4, "eV"};
+    p.TwoGroups.HotShare = {0.05, 0.01, ""};
+    p.TwoGroups.Preferred = true;
+    p.Flags = {"Iis < 0", "ni < 0"};
     return {"probe, 1", p, ""};
 }
 
@@ -32,15 +39,20 @@ TEST(ProbeTableText, HeaderWithUnitsAndRows) {
     const std::vector<ProbeRow> rows = {Row(), {"bad\tname", std::nullopt, "Файл не найден!"}};
     const std::string tsv = ProbeTableText(rows, TableFormat::Tabs);
     const std::string header =
-        "Кривая\tVf (V)\tσ Vf (V)\tVp (V)\tσ Vp (V)\tTe (eV)\tσ Te (eV)\tTe fit from (V)\tTe fit "
-        "to "
-        "(V)\tIis (A)\tσ Iis (A)\tne (m^-3)\tσ ne (m^-3)\tTeff (eV)\tσ Teff (eV)\tni Bohm "
-        "(m^-3)\tσ ni (m^-3)\twindow\torder\tarea (m^2)\tgas\tion mass (u)\tОшибка\n";
+        "Кривая\tVf (В)\tσ Vf (В)\tсист. Vf (В)\tVp (В)\tσ Vp (В)\tсист. Vp (В)\tVp по изгибу "
+        "(В)\tσ Vp по изгибу (В)\tTe (эВ)\tσ Te (эВ)\tсист. Te (эВ)\tTe от (В)\tTe до (В)\tT хол. "
+        "(эВ)\tσ T хол. (эВ)\tT гор. (эВ)\tσ T гор. (эВ)\tдоля горячих\tσ доли горячих\tдве "
+        "температуры\tIis (А)\tσ Iis (А)\tсист. Iis (А)\tne (м^-3)\tσ ne (м^-3)\tсист. ne "
+        "(м^-3)\tTeff (эВ)\tσ Teff (эВ)\tсист. Teff (эВ)\tni (м^-3)\tσ ni (м^-3)\tсист. ni "
+        "(м^-3)\tионный ток\tокно\tпорядок\tплощадь (м^2)\tгаз\tмасса иона (а. е. м.)\tток (А "
+        "на единицу)\tФлаги\tОшибка\n";
     EXPECT_EQ(tsv.substr(0, header.size()), header);
-    // Six significant digits, "." decimals, an empty field for what was not estimated.
-    EXPECT_NE(tsv.find("\nprobe, 1\t-1.25\t0.004\t5.00012\t0.01\t2\t0.0123457\t0.5\t4.75\t"
-                       "0.00053\t2e-07\t2.64e+17\t1.5e+15\t1.98\t\t3.5e+17\t1e+16\t500\t3\t1e-06\t"
-                       "Ar\t39.948\t\n"),
+    // Six significant digits, "." decimals, an empty field for what was not estimated, the
+    // systematic part beside each sigma, the two groups, the ion model and the flags.
+    EXPECT_NE(tsv.find("\nprobe, 1\t-1.25\t0.004\t\t5.00012\t0.01\t\t5.5\t0.02\t2\t0.0123457\t"
+                       "0.01\t0.5\t4.75\t1.3\t0.05\t6.1\t0.4\t0.05\t0.01\tда\t0.00053\t2e-07\t\t"
+                       "2.64e+17\t1.5e+15\t\t1.98\t\t\t3.5e+17\t1e+16\t\tline\t500\t3\t1e-06\tAr\t"
+                       "39.948\t0.001\tIis < 0; ni < 0\t\n"),
               std::string::npos)
         << tsv;
     // A failed row keeps its name (a TAB inside becomes a blank) and its reason.
@@ -49,8 +61,8 @@ TEST(ProbeTableText, HeaderWithUnitsAndRows) {
     EXPECT_EQ(tsv.substr(tsv.size() - tail.size()), tail);
 
     const std::string csv = ProbeTableText(rows, TableFormat::Csv);
-    EXPECT_EQ(csv.rfind("Кривая,Vf (V),σ Vf (V),", 0), 0U);
-    EXPECT_NE(csv.find("\r\n\"probe, 1\",-1.25,0.004,"), std::string::npos);
+    EXPECT_EQ(csv.rfind("Кривая,Vf (В),σ Vf (В),", 0), 0U);
+    EXPECT_NE(csv.find("\r\n\"probe, 1\",-1.25,0.004,,"), std::string::npos);
     // In CSV a TAB stays inside its field.
     EXPECT_EQ(csv.find('\t'), csv.find("bad\tname") + 3);
 }

@@ -170,6 +170,8 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"gas", fixed({"He", "4.0026"})},
         {"iv-te-range", fixed({"4", "0"})},
         {"iv-te-range-auto", fixed({})},
+        {"iv-ion-model", fixed({"line"})},
+        {"iv-current-scale", fixed({"0.001"})},
         {"iv-params", fixed({Path("out/params.csv")})},
         {"iv-params-files", fixed({Path("out/sweeps.csv"), Path("")})},
         {"iv-fit", fixed({})},

@@ -140,23 +140,23 @@ TEST_F(ProbeCommands, ParameterRowsOfTheExampleSweepsGiveTheirTemperature) {
     Run("iv-process", {Path("sweeps/probe_2.csv")});
     Run("iv-params", {Path("params.csv")});
     ASSERT_EQ(out.Results.size(), 3U);
-    for (double te : Column("Te (eV)")) {
+    for (double te : Column("Te (эВ)")) {
         EXPECT_NEAR(te, 2.0, 0.06);
     }
-    for (double vp : Column("Vp (V)")) {
+    for (double vp : Column("Vp (В)")) {
         EXPECT_NEAR(vp, 5.0, 0.05);
     }
     EXPECT_TRUE(fs::exists(dir / "params.csv"));
 
     // The settings reach the rows: a fixed range is the one fitted, the area scales ne.
-    const double ne = Column("ne (m^-3)").at(0);
+    const double ne = Column("ne (м^-3)").at(0);
     out.Results.clear();
     Run("iv-te-range", {"3", "0"});
     Run("probe-area", {"2e-6"});
     Run("iv-params", {Path("params.csv")});
-    EXPECT_EQ(Column("Te fit from (V)").at(0), 0);
-    EXPECT_EQ(Column("Te fit to (V)").at(0), 3);
-    EXPECT_NEAR(Column("ne (m^-3)").at(0), ne / 2, ne * 1e-5);
+    EXPECT_EQ(Column("Te от (В)").at(0), 0);
+    EXPECT_EQ(Column("Te до (В)").at(0), 3);
+    EXPECT_NEAR(Column("ne (м^-3)").at(0), ne / 2, ne * 1e-5);
 }
 
 TEST_F(ProbeCommands, FolderOfSweepsGivesOneRowPerFile) {
@@ -171,15 +171,17 @@ TEST_F(ProbeCommands, FolderOfSweepsGivesOneRowPerFile) {
     EXPECT_EQ(lines[1].rfind("broken,", 0), 0U) << lines[1];
     EXPECT_EQ(lines[2].rfind("probe_1,", 0), 0U) << lines[2];
     EXPECT_EQ(lines[3].rfind("probe_2,", 0), 0U) << lines[3];
-    // The failure is told, the good rows are not.
-    ASSERT_EQ(out.Notes.size(), 2U);
+    // The failure is told, and of the good rows only their flags: the example sweeps are
+    // drawn in arbitrary units, so their Bohm ni and ne disagree.
+    ASSERT_EQ(out.Notes.size(), 4U);
     EXPECT_EQ(out.Notes[0].rfind("broken: ", 0), 0U) << out.Notes[0];
+    EXPECT_EQ(out.Notes[1], "probe_1: ne и ni различаются больше чем вдвое") << out.Notes[1];
 }
 
 TEST_F(ProbeCommands, EnergyZeroAtThePlasmaPotentialMovesTheMirror) {
     Run("iv-process", {Path("sweeps/probe_1.csv")});
     Run("iv-params", {Path("params.csv")});
-    const double vp = Column("Vp (V)").at(0);
+    const double vp = Column("Vp (В)").at(0);
     const double firstX = session.IV.Items.at(0).Points.front().X;
     Run("iv-diff2");
     Run("iv-energy-zero", {"vp"});
