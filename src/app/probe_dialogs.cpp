@@ -2,6 +2,7 @@
 #include "probe_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -9,6 +10,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -85,7 +87,35 @@ ProbeDialog::ProbeDialog(const kestrane::iv::ProbeSettings& settings, QWidget* p
     form->addRow(mFixedRange);
     form->addRow(QStringLiteral("Te от:"), mFrom);
     form->addRow(QStringLiteral("Te до:"), mTo);
+    mIonModel = new QComboBox(this);
+    mIonModel->setObjectName(QStringLiteral("IonModelCombo"));
+    using kestrane::iv::IonModel;
+    const std::pair<IonModel, const char*> models[] = {
+        {IonModel::Line, "прямая"},           {IonModel::OmlCylinder, "OML, цилиндр"},
+        {IonModel::OmlSphere, "OML, сфера"},  {IonModel::ThinSheath, "тонкий слой, степень 4/3"},
+        {IonModel::None, "без ионного тока"},
+    };
+    for (const auto& [model, caption] : models) {
+        mIonModel->addItem(QString::fromUtf8(caption),
+                           QString::fromLatin1(kestrane::iv::IonModelName(model)));
+        if (model == settings.Ion) {
+            mIonModel->setCurrentIndex(mIonModel->count() - 1);
+        }
+    }
+    mCurrentScale = new QLineEdit(QString::number(settings.CurrentPerUnit, 'g', 12), this);
+    mCurrentScale->setObjectName(QStringLiteral("CurrentScaleEdit"));
+    mCurrentScale->setToolTip(QStringLiteral("0.001 — ток в мА, 1 — в А"));
+    form->addRow(QStringLiteral("Ионный ток:"), mIonModel);
+    form->addRow(QStringLiteral("Ток, А на единицу:"), mCurrentScale);
     form->addRow(Buttons(*this));
+}
+
+double ProbeDialog::currentScale() const {
+    QString text = mCurrentScale->text().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && value > 0 && std::isfinite(value) ? value : 0.0;
 }
 
 kestrane::iv::ProbeSettings ProbeDialog::settings() const {
@@ -97,6 +127,11 @@ kestrane::iv::ProbeSettings ProbeDialog::settings() const {
     if (mFixedRange->isChecked() && mFrom->value() != mTo->value()) {
         s.TeFitRange = kestrane::iv::VoltageRange{std::min(mFrom->value(), mTo->value()),
                                                   std::max(mFrom->value(), mTo->value())};
+    }
+    s.Ion = kestrane::iv::IonModelFromName(mIonModel->currentData().toString().toStdString())
+                .value_or(s.Ion);
+    if (currentScale() > 0) {
+        s.CurrentPerUnit = currentScale();
     }
     return s;
 }

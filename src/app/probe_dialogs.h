@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
@@ -26,8 +27,11 @@ class ProbeDialog : public QDialog {
     Q_OBJECT
 public:
     ProbeDialog(const kestrane::iv::ProbeSettings& settings, QWidget* parent);
-    // The settings given, with the dialog's area, gas and Te range.
+    // The settings given, with the dialog's area, gas, Te range, ion model and current scale.
     kestrane::iv::ProbeSettings settings() const;
+    // The current scale typed (A per unit; "," or "." as the decimal sign), or 0 when it is
+    // not a positive number.
+    double currentScale() const;
 
 private:
     kestrane::iv::ProbeSettings mSettings;
@@ -37,4 +41,6 @@ private:
     QCheckBox* mFixedRange;
     QDoubleSpinBox* mFrom;
     QDoubleSpinBox* mTo;
+    QComboBox* mIonModel;
+    QLineEdit* mCurrentScale;
 };

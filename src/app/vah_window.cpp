@@ -523,8 +523,13 @@ void TFrmVAH::chooseProbe() {
         return;
     }
     const kestrane::iv::ProbeSettings chosen = dialog.settings();
+    const kestrane::iv::ProbeSettings before = mProbe;
     if (chosen.Gas.empty()) {
         mPrompts->Warning("Укажите газ.");
+        return;
+    }
+    if (!(dialog.currentScale() > 0)) {
+        mPrompts->Warning("Масштаб тока должен быть положительным числом (А на единицу).");
         return;
     }
     mCommands.commands(
@@ -537,6 +542,13 @@ void TFrmVAH::chooseProbe() {
                     {"iv-te-range", {word(chosen.TeFitRange->Low), word(chosen.TeFitRange->High)}});
             } else {
                 calls.push_back({"iv-te-range-auto", {}});
+            }
+            // Recorded only when changed, so the script of an unchanged dialog stays short.
+            if (chosen.Ion != before.Ion) {
+                calls.push_back({"iv-ion-model", {kestrane::iv::IonModelName(chosen.Ion)}});
+            }
+            if (chosen.CurrentPerUnit != before.CurrentPerUnit) {
+                calls.push_back({"iv-current-scale", {word(chosen.CurrentPerUnit)}});
             }
             return calls;
         },

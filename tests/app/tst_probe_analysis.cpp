@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -171,7 +172,8 @@ private slots:
         QCOMPARE(copied, window->parametersText());
         const QStringList lines = copied.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY(lines[0].startsWith(QStringLiteral("Кривая\tVf (V)\tσ Vf (V)\tVp (V)")));
+        QVERIFY(
+            lines[0].startsWith(QStringLiteral("Кривая\tVf (В)\tσ Vf (В)\tсист. Vf (В)\tVp (В)")));
         QCOMPARE(lines[1].split(QLatin1Char('\t')).size(),
                  lines[0].split(QLatin1Char('\t')).size());
 
@@ -181,7 +183,7 @@ private slots:
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        QVERIFY(bytes.startsWith("\xD0\x9A\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB0\xD1\x8F,Vf (V),"));
+        QVERIFY(bytes.startsWith(QStringLiteral("Кривая,Vf (В),").toUtf8()));
         QCOMPARE(bytes.count("\r\n"), 2);
     }
 
@@ -226,6 +228,31 @@ private slots:
         QCOMPARE(window->probeSettings().Gas, before.Gas);
         QCOMPARE(window->probeSettings().ProbeArea, before.ProbeArea);
         QVERIFY(!window->probeSettings().TeFitRange);
+    }
+
+    // The ion model and a current scale typed with a decimal comma join the same step; a scale
+    // that is not a positive number is refused with a word and changes nothing.
+    void probeDialogSetsIonModelAndCurrentScale() {
+        AnswerDialog<ProbeDialog>([](ProbeDialog& d) {
+            auto* model = d.findChild<QComboBox*>(QStringLiteral("IonModelCombo"));
+            model->setCurrentIndex(model->findData(QStringLiteral("oml-cyl")));
+            d.findChild<QLineEdit*>(QStringLiteral("CurrentScaleEdit"))
+                ->setText(QStringLiteral("1,0"));
+        });
+        window->action(QStringLiteral("ProbeSettingsAction"))->trigger();
+        QVERIFY(window->probeSettings().Ion == kestrane::iv::IonModel::OmlCylinder);
+        QCOMPARE(window->probeSettings().CurrentPerUnit, 1.0);
+        const std::vector<std::string>& lines = window->session().runner().Script().Lines();
+        QCOMPARE(lines.at(lines.size() - 2), std::string("iv-ion-model oml-cyl"));
+        QCOMPARE(lines.back(), std::string("iv-current-scale 1"));
+
+        AnswerDialog<ProbeDialog>([](ProbeDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("CurrentScaleEdit"))
+                ->setText(QStringLiteral("-2"));
+        });
+        window->action(QStringLiteral("ProbeSettingsAction"))->trigger();
+        QCOMPARE(prompts->Messages.size(), std::size_t(1));
+        QCOMPARE(window->probeSettings().CurrentPerUnit, 1.0);
     }
 
     void logScaleToggleInBothWindows() {

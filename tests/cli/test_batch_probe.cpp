@@ -58,10 +58,10 @@ TEST(BatchProbe, ParameterRowsOnStdoutAndInTheFile) {
     ASSERT_EQ(r.Exit, 0) << r.Err;
     const std::vector<std::string> rows = Lines(r.Out);
     ASSERT_EQ(rows.size(), 3U) << r.Out;
-    EXPECT_EQ(rows[0].rfind("Кривая\tVf (V)\tσ Vf (V)\tVp (V)", 0), 0U) << rows[0];
+    EXPECT_EQ(rows[0].rfind("Кривая\tVf (В)\tσ Vf (В)\tсист. Vf (В)\tVp (В)", 0), 0U) << rows[0];
     EXPECT_EQ(rows[1].rfind("probe_1", 0), 0U) << rows[1];
     const std::string csv = ReadBytes(folder / "params.csv");
-    EXPECT_EQ(csv.rfind("Кривая,Vf (V),", 0), 0U);
+    EXPECT_EQ(csv.rfind("Кривая,Vf (В),", 0), 0U);
     EXPECT_EQ(Lines(csv).size(), 3U);
 }
 

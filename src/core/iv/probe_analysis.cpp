@@ -1161,7 +1161,8 @@ void BootstrapPotentials(const std::vector<double>& v, const std::vector<double>
     }
 }
 
-ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings) {
+// `full` false: the values only, for the method's variants (no sigmas, no two groups).
+ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, bool full) {
     ProbeParameters p;
     p.Settings = settings;
     p.AveragedDuplicates = sweep.Merged;
@@ -1254,7 +1255,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings) 
     }
     p.IonLine = ion.Line;
     // The ion line's own error reaches Te through I_e: Te again with the line one sigma up.
-    if (ion.Model != IonModel::None) {
+    if (full && ion.Model != IonModel::None) {
         std::vector<double> shifted(n);
         for (std::size_t i = 0; i < n; ++i) {
             shifted[i] = electron[i] - ion.CurrentSigma(v[i]);
@@ -1289,11 +1290,15 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings) 
         const double relT = p.Temperature.Te.Sigma / (2 * te);
         p.IonDensity.Sigma = std::fabs(p.IonDensity.Value) * std::sqrt(relI * relI + relT * relT);
     }
-    BootstrapPotentials(v, current, noise, half, order, c, p.CurrentNoise, p);
+    if (full) {
+        BootstrapPotentials(v, current, noise, half, order, c, p.CurrentNoise, p);
+    }
 
     std::size_t kneeCount = 0;
     p.KneePotential = KneePotential(v, electron, vp, p.Temperature, kneeCount);
-    p.TwoGroups = FitTwoGroups(v, electron, noise, vf, vp, p.Temperature);
+    if (full) {
+        p.TwoGroups = FitTwoGroups(v, electron, noise, vf, vp, p.Temperature);
+    }
 
     // The distribution needs a whole window around every sample below Vp; where Vp lies
     // closer to the end than that, the window is narrowed to what fits.
@@ -1329,7 +1334,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings) 
     // The noise of ne and Teff: both are linear sums of the d2 samples (Teff to first order),
     // so their sigma follows from the filter's coefficients and the local noise.
     const std::size_t count = p.Distribution.Energy.size();
-    if (count > 0 && density != 0) {
+    if (full && count > 0 && density != 0) {
         std::vector<double> wn(count), wt(count), gain(count);
         std::vector<std::size_t> index(count);
         const double kd = 2 * kElectronMass /
@@ -1424,7 +1429,7 @@ void AddSystematics(ProbeParameters& p, const Sweep& sweep, const ProbeSettings&
     for (ProbeSettings& s : variants) {
         s.Systematics = false;
         try {
-            runs.push_back(AnalyseSweep(sweep, s));
+            runs.push_back(AnalyseSweep(sweep, s, false));
         } catch (const Error&) {
         }
     }
@@ -1534,7 +1539,7 @@ ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& set
             CheckCurveFitsWindow(merged, settings.Smoothing.Window,
                                  settings.Smoothing.PolynomialOrder);
         }
-        ProbeParameters p = AnalyseSweep(sweep, settings);
+        ProbeParameters p = AnalyseSweep(sweep, settings, true);
         if (settings.Systematics) {
             AddSystematics(p, sweep, settings);
         }
