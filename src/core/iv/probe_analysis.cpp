@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <random>
@@ -57,6 +58,17 @@ std::vector<double> SecondDerivativeCoefficients(int half, int order) {
         lastOrder = order;
     }
     return last;
+}
+
+// The narrower windows' coefficients, kept per thread: the noisy copies of a sweep walk the
+// same windows again.
+const std::vector<double>& NarrowerCoefficients(int half, int order) {
+    thread_local std::map<std::pair<int, int>, std::vector<double>> kept;
+    auto [it, added] = kept.try_emplace({half, order});
+    if (added) {
+        it->second = fit::SavGolCoefficients(half, half, order, 2);
+    }
+    return it->second;
 }
 
 // The standard deviations of sum_k w[k] * d2[index[k]] for two weightings at once, when
@@ -174,7 +186,7 @@ Quantity RefinePlasmaPotential(const std::vector<double>& v, const std::vector<d
     while (half / 2 >= smallest) {
         const int next = half / 2;
         const std::size_t h = static_cast<std::size_t>(next);
-        const std::vector<double> c = fit::SavGolCoefficients(next, next, order, 2);
+        const std::vector<double>& c = NarrowerCoefficients(next, order);
         double norm = 0;
         for (double x : c) {
             norm += x * x;
@@ -352,15 +364,21 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
         }
         return index;
     };
-    std::vector<double> lnI(v.size(), 0.0);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        lnI[i] = electronCurrent[i] > 0 ? std::log(electronCurrent[i]) : 0.0;
-    }
     VoltageRange chosen{std::min(vf, vp), std::max(vf, vp)};
     if (range) {
         chosen = {std::min(range->Low, range->High), std::max(range->Low, range->High)};
         result.Automatic = false;
-    } else {
+    }
+    // Logarithms only where a fit can look (V ascending).
+    std::vector<double> lnI(v.size(), 0.0);
+    {
+        const auto from = std::lower_bound(v.begin(), v.end(), chosen.Low) - v.begin();
+        const auto to = std::upper_bound(v.begin(), v.end(), chosen.High) - v.begin();
+        for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(to); ++i) {
+            lnI[i] = electronCurrent[i] > 0 ? std::log(electronCurrent[i]) : 0.0;
+        }
+    }
+    if (!range) {
         const std::vector<std::size_t> all = usable(chosen.Low, chosen.High);
         if (all.size() < 5) {
             throw Error("между Vf и Vp слишком мало точек для температуры.");
@@ -894,7 +912,7 @@ WeightedFit<N> FitWeighted(const std::vector<double>& x, const std::vector<doubl
     if (!std::isfinite(ssr)) {
         return out;
     }
-    for (int iteration = 0; iteration < 200; ++iteration) {
+    for (int iteration = 0; iteration < 40; ++iteration) {
         std::array<std::array<double, N>, N> damped = out.Jtj;
         for (std::size_t a = 0; a < N; ++a) {
             damped[a][a] *= 1 + lambda;
@@ -909,7 +927,7 @@ WeightedFit<N> FitWeighted(const std::vector<double>& x, const std::vector<doubl
         }
         const double trialSsr = residuals(trial, nullptr, nullptr);
         if (std::isfinite(trialSsr) && trialSsr < ssr) {
-            const bool settled = ssr - trialSsr <= 1e-12 * ssr;
+            const bool settled = ssr - trialSsr <= 1e-7 * ssr;
             q = trial;
             ssr = residuals(q, &out.Jtj, &jtr);
             lambda = std::max(lambda / 10, 1e-12);
@@ -918,7 +936,7 @@ WeightedFit<N> FitWeighted(const std::vector<double>& x, const std::vector<doubl
             }
         } else {
             lambda *= 10;
-            if (lambda > 1e10) {
+            if (lambda > 1e8) {
                 break;
             }
         }
@@ -1093,7 +1111,7 @@ double LocalPlasmaPotential(const std::vector<double>& v, const std::vector<doub
     const std::size_t n = v.size();
     const std::size_t h = static_cast<std::size_t>(half);
     const std::size_t at = IndexAt(v, vp);
-    const std::size_t reach = std::max<std::size_t>(h / 2, 8);
+    const std::size_t reach = std::max<std::size_t>(h / 4, 8);
     const std::size_t from = std::max(h, at > reach ? at - reach : 0);
     const std::size_t to = std::min(n - h - 1, at + reach);
     if (to <= from + 2) {
@@ -1118,7 +1136,7 @@ double LocalPlasmaPotential(const std::vector<double>& v, const std::vector<doub
 void BootstrapPotentials(const std::vector<double>& v, const std::vector<double>& current,
                          const std::vector<double>& noise, int half, int order,
                          const std::vector<double>& c, double globalNoise, ProbeParameters& p) {
-    constexpr int kCopies = 12;
+    constexpr int kCopies = 8;
     std::mt19937 random(20261213);
     std::normal_distribution<double> normal(0.0, 1.0);
     std::vector<double> copy(current.size());
@@ -1161,51 +1179,66 @@ void BootstrapPotentials(const std::vector<double>& v, const std::vector<double>
     }
 }
 
-// `full` false: the values only, for the method's variants (no sigmas, no two groups).
-ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, bool full) {
+// `full` false: the values only, for the method's variants (no sigmas, no two groups). With
+// `potentials`, its Vf, Vp and distribution are taken as they are and only the ion current,
+// Te and the knee are fitted again (the variants of the fit ranges need no filter).
+ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, bool full,
+                             const ProbeParameters* potentials = nullptr) {
     ProbeParameters p;
     p.Settings = settings;
     p.AveragedDuplicates = sweep.Merged;
     const std::vector<double>& v = sweep.V;
     const std::vector<double>& current = sweep.I;
     const std::size_t n = v.size();
-    fit::TPointVector points(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        points[i] = {fit::ToSingle(v[i]), fit::ToSingle(current[i])};
-    }
     const int order = settings.Smoothing.PolynomialOrder;
     const int half = settings.Smoothing.Window / 2;
     const std::size_t h = static_cast<std::size_t>(half);
-    const std::vector<double> noise = LocalNoiseSigma(current, std::max<std::size_t>(h, 16));
-    p.CurrentNoise = WhiteNoiseSigma(current);
-    if (!(p.CurrentNoise > 0)) {
-        // Quantised samples: most second differences vanish, the local rms does not.
-        std::vector<double> sorted = noise;
-        auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-        std::nth_element(sorted.begin(), mid, sorted.end());
-        p.CurrentNoise = *mid;
-    }
     const double step = (v.back() - v.front()) / static_cast<double>(n - 1);
     if (!(step > 0)) {
         throw Error("напряжение не растёт вдоль кривой.");
     }
-    const fit::TDoubleVector d2 =
-        fit::SavGolDerivative(points, settings.Smoothing.Window, order, 2);
-    const std::vector<double> c = SecondDerivativeCoefficients(half, order);
-    double norm = 0;
-    for (double x : c) {
-        norm += x * x;
-    }
-    const double sigmaD2 = p.CurrentNoise * 2 * std::sqrt(norm) / (step * step);
+    fit::TPointVector points;
+    fit::TDoubleVector d2;
+    std::vector<double> c, noise;
+    if (potentials != nullptr) {
+        p.CurrentNoise = potentials->CurrentNoise;
+        p.PlasmaPotential = potentials->PlasmaPotential;
+        p.FloatingPotential = potentials->FloatingPotential;
+        p.ElectronDensity = potentials->ElectronDensity;
+        p.EffectiveTemperature = potentials->EffectiveTemperature;
+        p.DistributionWindow = potentials->DistributionWindow;
+    } else {
+        points.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            points[i] = {fit::ToSingle(v[i]), fit::ToSingle(current[i])};
+        }
+        noise = LocalNoiseSigma(current, std::max<std::size_t>(h, 16));
+        p.CurrentNoise = WhiteNoiseSigma(current);
+        if (!(p.CurrentNoise > 0)) {
+            // Quantised samples: most second differences vanish, the local rms does not.
+            std::vector<double> sorted = noise;
+            auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+            std::nth_element(sorted.begin(), mid, sorted.end());
+            p.CurrentNoise = *mid;
+        }
+        d2 = fit::SavGolDerivative(points, settings.Smoothing.Window, order, 2);
+        c = SecondDerivativeCoefficients(half, order);
+        double norm = 0;
+        for (double x : c) {
+            norm += x * x;
+        }
+        const double sigmaD2 = p.CurrentNoise * 2 * std::sqrt(norm) / (step * step);
 
-    // dI/dV up to a constant: the running integral of d2 (its maximum is that of dI/dV).
-    std::vector<double> d1(n, 0.0);
-    for (std::size_t i = h + 1; i + h < n; ++i) {
-        d1[i] = d1[i - 1] + 0.5 * (d2[i] + d2[i - 1]) * (v[i] - v[i - 1]);
+        // dI/dV up to a constant: the running integral of d2 (its maximum is that of dI/dV).
+        std::vector<double> d1(n, 0.0);
+        for (std::size_t i = h + 1; i + h < n; ++i) {
+            d1[i] = d1[i - 1] + 0.5 * (d2[i] + d2[i - 1]) * (v[i] - v[i - 1]);
+        }
+        p.PlasmaPotential =
+            RefinePlasmaPotential(v, current, PlasmaPotential(v, d1, d2, h, n - h - 1, sigmaD2),
+                                  half, order, p.CurrentNoise);
+        p.FloatingPotential = FloatingPotential(v, current);
     }
-    p.PlasmaPotential = RefinePlasmaPotential(
-        v, current, PlasmaPotential(v, d1, d2, h, n - h - 1, sigmaD2), half, order, p.CurrentNoise);
-    p.FloatingPotential = FloatingPotential(v, current);
     const double vf = p.FloatingPotential.Value;
     const double vp = p.PlasmaPotential.Value;
     if (!(vf < vp)) {
@@ -1249,7 +1282,8 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
         const double previous = te;
         te = p.Temperature.Te.Value;
         lnI0 = p.Temperature.LnIntercept;
-        if (ion.Model == IonModel::None || std::fabs(te - previous) <= 1e-9 * te) {
+        // The variants only measure a spread: a millionth is close enough for them.
+        if (ion.Model == IonModel::None || std::fabs(te - previous) <= (full ? 1e-9 : 1e-6) * te) {
             break;
         }
     }
@@ -1296,6 +1330,9 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
 
     std::size_t kneeCount = 0;
     p.KneePotential = KneePotential(v, electron, vp, p.Temperature, kneeCount);
+    if (potentials != nullptr) {
+        return p;
+    }
     if (full) {
         p.TwoGroups = FitTwoGroups(v, electron, noise, vf, vp, p.Temperature);
     }
@@ -1400,7 +1437,8 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
 // 1.4 times as wide, ion fit margins of 1.5 and 3 Te, and the Te range cut by 15 % at
 // either end. Added to each sigma in quadrature and kept apart in Systematic.
 void AddSystematics(ProbeParameters& p, const Sweep& sweep, const ProbeSettings& settings) {
-    std::vector<ProbeSettings> variants;
+    std::vector<ProbeSettings> variants; // each filtered anew
+    std::vector<ProbeSettings> fits;     // Vf, Vp and the distribution kept
     const int order = settings.Smoothing.PolynomialOrder;
     for (double f : {0.7, 1.4}) {
         ProbeSettings s = settings;
@@ -1414,7 +1452,7 @@ void AddSystematics(ProbeParameters& p, const Sweep& sweep, const ProbeSettings&
         for (double margin : {1.5, 3.0}) {
             ProbeSettings s = settings;
             s.IonFitMargin = margin;
-            variants.push_back(s);
+            fits.push_back(s);
         }
     }
     const VoltageRange r = p.Temperature.Range;
@@ -1423,13 +1461,20 @@ void AddSystematics(ProbeParameters& p, const Sweep& sweep, const ProbeSettings&
          {VoltageRange{r.Low + cut, r.High}, VoltageRange{r.Low, r.High - cut}}) {
         ProbeSettings s = settings;
         s.TeFitRange = range;
-        variants.push_back(s);
+        fits.push_back(s);
     }
     std::vector<ProbeParameters> runs;
     for (ProbeSettings& s : variants) {
         s.Systematics = false;
         try {
             runs.push_back(AnalyseSweep(sweep, s, false));
+        } catch (const Error&) {
+        }
+    }
+    for (ProbeSettings& s : fits) {
+        s.Systematics = false;
+        try {
+            runs.push_back(AnalyseSweep(sweep, s, false, &p));
         } catch (const Error&) {
         }
     }
