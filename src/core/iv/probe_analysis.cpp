@@ -1252,7 +1252,10 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     std::vector<double> electron(n);
     std::vector<double> ionTarget(n);
     double te = 0, lnI0 = 0;
-    for (int pass = 0; pass < 12; ++pass) {
+    // The variants only measure a spread: four passes and a ten-thousandth do for them.
+    const int passes = full ? 12 : 4;
+    const double settled = full ? 1e-9 : 1e-4;
+    for (int pass = 0; pass < passes; ++pass) {
         if (ion.Model != IonModel::None) {
             std::vector<std::size_t> region;
             if (te > 0) {
@@ -1282,8 +1285,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
         const double previous = te;
         te = p.Temperature.Te.Value;
         lnI0 = p.Temperature.LnIntercept;
-        // The variants only measure a spread: a millionth is close enough for them.
-        if (ion.Model == IonModel::None || std::fabs(te - previous) <= (full ? 1e-9 : 1e-6) * te) {
+        if (ion.Model == IonModel::None || std::fabs(te - previous) <= settled * te) {
             break;
         }
     }
