@@ -232,7 +232,7 @@ struct NoiseCase {
 class ProbeSigmaAgainstSeeds : public ::testing::TestWithParam<NoiseCase> {};
 
 // Over 40 noise seeds each statistical sigma (the method's own spread switched off) lies within
-// a factor 2 of the scatter of its value.
+// a factor 1.6 of the scatter of its value: tight enough that a sigma off by 2 fails.
 TEST_P(ProbeSigmaAgainstSeeds, StatisticalSigmaMatchesScatter) {
     const NoiseCase c = GetParam();
     PlasmaProbeModel model;
@@ -242,7 +242,7 @@ TEST_P(ProbeSigmaAgainstSeeds, StatisticalSigmaMatchesScatter) {
     const double ies = PlasmaProbeCurrent(model, model.PlasmaPotential);
     ProbeSettings s = SettingsFor(model, 41);
     s.Systematics = false;
-    std::vector<double> vf, vp, te, ne, sVf, sVp, sTe, sNe;
+    std::vector<double> vf, vp, te, ne, teff, sVf, sVp, sTe, sNe, sTeff;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         fit::Series sweep = PlasmaProbeSweep(model);
         std::mt19937 random(seed);
@@ -260,15 +260,18 @@ TEST_P(ProbeSigmaAgainstSeeds, StatisticalSigmaMatchesScatter) {
         sVp.push_back(p.PlasmaPotential.Sigma);
         sTe.push_back(p.Temperature.Te.Sigma);
         sNe.push_back(p.ElectronDensity.Sigma);
+        teff.push_back(p.EffectiveTemperature.Value);
+        sTeff.push_back(p.EffectiveTemperature.Sigma);
     }
     const struct {
         const char* what;
         double scatter, sigma;
         double factor;
     } checks[] = {{"Vf", Scatter(vf), Mean(sVf), c.vfFactor},
-                  {"Vp", Scatter(vp), Mean(sVp), 2},
-                  {"Te", Scatter(te), Mean(sTe), 2},
-                  {"ne", Scatter(ne), Mean(sNe), 2}};
+                  {"Vp", Scatter(vp), Mean(sVp), 1.6},
+                  {"Te", Scatter(te), Mean(sTe), 1.6},
+                  {"ne", Scatter(ne), Mean(sNe), 1.6},
+                  {"Teff", Scatter(teff), Mean(sTeff), 1.6}};
     for (const auto& k : checks) {
         std::printf("[ sigma    ] %s %s: scatter %.3g, mean sigma %.3g\n", c.name, k.what,
                     k.scatter, k.sigma);
@@ -280,7 +283,7 @@ TEST_P(ProbeSigmaAgainstSeeds, StatisticalSigmaMatchesScatter) {
 INSTANTIATE_TEST_SUITE_P(Noise, ProbeSigmaAgainstSeeds,
                          // Noise that is only proportional vanishes at Vf itself, finer than
                          // blocks of samples can tell: there sigma(Vf) errs high, by up to 30.
-                         ::testing::Values(NoiseCase{"white", false, 2e-3, 2},
+                         ::testing::Values(NoiseCase{"white", false, 2e-3, 1.6},
                                            NoiseCase{"proportional", true, 1e-2, 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -301,6 +304,42 @@ TEST(ProbeFlags, DoubtfulValuesAreNamed) {
     EXPECT_GE(p.Temperature.Te.Sigma, p.Temperature.Te.Systematic);
     const std::string text = ProbeTableText({{"m", p, ""}}, TableFormat::Csv);
     EXPECT_NE(text.find("ne и ni различаются больше чем вдвое"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// sigma(Te) = sigma(slope) / slope^2 exactly, with sigma(slope) from the residuals of the
+// ln I_e line, computed here the textbook way.
+TEST(ProbeTemperatureSigma, IsTheSlopeErrorOverTheSlopeSquared) {
+    std::vector<double> v, ie;
+    for (int k = 0; k <= 10; ++k) {
+        v.push_back(0.2 * k);
+        ie.push_back(std::exp(v.back() / 2.0) * (1 + 0.01 * ((k % 3) - 1)));
+    }
+    const TemperatureFit t = FitElectronTemperature(v, ie, 0, 2, VoltageRange{0, 2});
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        mx += v[i];
+        my += std::log(ie[i]);
+    }
+    mx /= static_cast<double>(v.size());
+    my /= static_cast<double>(v.size());
+    double sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        sxx += (v[i] - mx) * (v[i] - mx);
+        sxy += (v[i] - mx) * (std::log(ie[i]) - my);
+    }
+    const double b = sxy / sxx, a = my - b * mx;
+    double ssr = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const double r = std::log(ie[i]) - a - b * v[i];
+        ssr += r * r;
+    }
+    const double sigmaB = std::sqrt(ssr / static_cast<double>(v.size() - 2) / sxx);
+    EXPECT_NEAR(t.Te.Value, 1 / b, 1e-12);
+    EXPECT_NEAR(t.Te.Sigma, sigmaB / (b * b), 1e-12 * sigmaB / (b * b));
 }
 
 } // namespace
