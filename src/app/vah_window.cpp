@@ -481,6 +481,12 @@ void TFrmVAH::drawProbeMarks() {
         if (std::isfinite(p.PlasmaPotential.Value)) {
             vertical(p.PlasmaPotential.Value, QColor(200, 0, 0), "PlasmaPotentialMark");
         }
+        if (std::isfinite(p.KneePotential.Value)) {
+            // The knee's Vp beside the dI/dV one, dotted, so a disagreement shows at a glance.
+            vertical(p.KneePotential.Value, QColor(200, 0, 200), "KneePotentialMark");
+            static_cast<QCPItemStraightLine*>(mProbeMarks.back())
+                ->setPen(QPen(QColor(200, 0, 200), 1, Qt::DotLine));
+        }
     }
     mChart->replot();
 }

@@ -144,6 +144,7 @@ private slots:
 
         QCOMPARE(MarkX(*window->chart(), "PlasmaPotentialMark"), vp);
         QCOMPARE(MarkX(*window->chart(), "FloatingPotentialMark"), vf);
+        QCOMPARE(MarkX(*window->chart(), "KneePotentialMark"), p.KneePotential.Value);
         const auto* band =
             window->chart()->findChild<QCPItemRect*>(QStringLiteral("TeFitRangeMark"));
         QVERIFY(band != nullptr);
