@@ -272,6 +272,8 @@ std::string TAttribs::TitleText(const ContainerTextForms& forms) const {
         const TStringAttribute& item = Items[static_cast<std::size_t>(index)];
         try {
             return item.Text(forms);
+        } catch (const FormatError&) {
+            throw; // names the record itself
         } catch (const Error& e) {
             throw FormatError("attribute " + std::to_string(index + 1) + " \"" + item.Name +
                               "\": " + e.what());
