@@ -319,6 +319,17 @@ bool WriteProtected(const fs::path& target, const struct stat& info) {
     return ::geteuid() != 0 && ::access(target.c_str(), W_OK) != 0;
 }
 
+// Waits for another writer of the same file, but not for ever: a lock some other program
+// keeps must not hang the program's exit.
+void LockForAWhile(int fd) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+            return;
+        }
+        ::usleep(10000);
+    }
+}
+
 // Puts `bytes` into the open file from its start and cuts it there.
 bool OverwriteWhole(int fd, std::string_view bytes) {
     return WriteAllAt(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
@@ -335,7 +346,7 @@ void WriteInPlace(const fs::path& shown, const fs::path& target, std::string_vie
     if (fd.get() < 0) {
         ThrowCannotCreate(shown, errno);
     }
-    ::flock(fd.get(), LOCK_EX);
+    LockForAWhile(fd.get());
     const std::string old = ReadWholeFile(target);
     TempFile backup = CreateTempBeside(target);
     if (!WriteAll(backup.fd(), old) || ::fsync(backup.fd()) != 0) {
