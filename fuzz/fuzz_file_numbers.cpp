@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the file-number reader: every run ends at the text's end or in
-// kestrane::Error, never in a crash or a read out of bounds. Each number read is checked
-// against the slow grammar, so the fast path can accept nothing the grammar refuses.
+// kestrane::text::NumberInputError naming the refused run, never in a crash or a read out of
+// bounds. Each number read is checked against the slow grammar, so the fast path can accept
+// nothing the grammar refuses.
 #include "error.h"
 #include "text/decimal_scan.h"
 #include "text/file_numbers.h"
@@ -56,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             }
         }
-    } catch (const kestrane::Error&) {
+    } catch (const kestrane::text::NumberInputError& e) {
+        // The message that names the place reads only inside the text and the run.
+        if (e.Offset > size || kestrane::text::NumberInputMessage(e, text, "f.txt").empty()) {
+            __builtin_trap();
+        }
         // A refused run must be refused by the slow grammar too.
         if (mode == 0) {
             std::size_t start = before;
@@ -67,10 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             while (end<size&& static_cast<unsigned char>(text[end])> 32) {
                 ++end;
             }
-            if (kestrane::text::ParseDecimal(text.substr(start, end - start), '.')) {
+            if (kestrane::text::ParseDecimal(text.substr(start, end - start), '.') ||
+                text.substr(start, end - start) != e.Run) {
                 __builtin_trap();
             }
         }
     }
+    kestrane::text::HoldsTextFrom(text, reader.Position());
     return 0;
 }

@@ -235,12 +235,16 @@ void TFrmVAH::loadCurves(const char* id, bool replace, bool raw) {
             return;
         }
         const char sep = separator();
+        std::string warning;
         mCommands.runLong(
             [&](const WindowCommands::Progress& report) {
-                kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
+                warning = kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
             },
             QStringLiteral("Обработка файла…"));
         mState.ProcessingStage = kestrane::iv::kStageNone;
+        if (!warning.empty()) {
+            mPrompts->Warning(warning);
+        }
     });
     // A cancelled load has still emptied the chart: that is a clear, one Ctrl+Z away.
     if (cancelled && mCurves.Empty() && !before.IV.Empty()) {

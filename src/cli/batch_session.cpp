@@ -2,6 +2,7 @@
 #include "batch_session.h"
 
 #include "examples_generator.h"
+#include "text/atomic_file.h"
 #include "workspace/spectrum_loading.h"
 
 #include <unistd.h>
@@ -22,6 +23,9 @@ BatchSession::BatchSession(std::ostream& out, std::ostream& err, bool quiet)
 void BatchSession::LoadWorkingFiles(const fs::path& folder) {
     Session& session_ = runner_.State();
     session_.Folder = folder;
+    for (const std::string& restored : text::RestoreInterruptedWrites(folder)) {
+        Warning(restored);
+    }
     const fs::path lines = folder / kLineTableFileName;
     const LineTableLoad load = LoadLineTable(lines, session_.Main);
     if (!load.Ok) {
@@ -33,6 +37,10 @@ void BatchSession::LoadWorkingFiles(const fs::path& folder) {
     if (session_.Coefficients.LoadError()) {
         err_ << "kestrane-batch: " << coefficients.string() << ": "
              << *session_.Coefficients.LoadError() << "\n";
+    }
+    if (session_.Coefficients.SourceHoldsMore()) {
+        Warning(coefficients.string() + ": строк в файле больше, чем указано в его первой "
+                                        "строке; лишние строки не прочитаны");
     }
 }
 
@@ -54,6 +62,10 @@ void BatchSession::Note(const std::string& text) {
     if (!quiet_) {
         err_ << text << "\n";
     }
+}
+
+void BatchSession::Warning(const std::string& text) {
+    err_ << "kestrane-batch: предупреждение: " << text << "\n";
 }
 
 std::function<void(double)> BatchSession::Progress() {
@@ -80,7 +92,11 @@ void BatchSession::ProgressDone() {
 void RunMakeExamples(CommandContext& context) {
     const fs::path folder = context.Word(0);
     fs::create_directories(folder);
-    WriteExamples(folder);
+    for (const ExampleBackup& kept : WriteExamples(folder)) {
+        context.Out.Warning("файл " + kept.File.string() +
+                            " заменён примером; прежний сохранён как " +
+                            kept.Backup.filename().string());
+    }
     context.Out.Note("examples written to " + folder.string());
 }
 

@@ -17,8 +17,9 @@ public:
     // `out` takes results (status texts, fit titles), `err` notes and progress.
     BatchSession(std::ostream& out, std::ostream& err, bool quiet);
 
-    // The program's start-up: "TableValues.txt", then "Coeffs.txt" from `folder`, both
-    // optional. A file that does not read is reported on `err`, as the windows report it.
+    // The program's start-up: a write into `folder` that a kill interrupted is undone, then
+    // "TableValues.txt", then "Coeffs.txt" from `folder`, both optional. A file that does not
+    // read, or holds more than is read, is reported on `err`, as the windows report it.
     void LoadWorkingFiles(const std::filesystem::path& folder);
 
     // Runs one step as the windows do (undo steps, the script); throws kestrane::Error with
@@ -32,6 +33,7 @@ public:
     void Status(const std::string& text) override;
     void Result(const std::string& text) override;
     void Note(const std::string& text) override;
+    void Warning(const std::string& text) override;
     std::function<void(double)> Progress() override;
     void ProgressDone() override;
 

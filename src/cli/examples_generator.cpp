@@ -92,7 +92,43 @@ const std::vector<ExampleSweep>& ExampleSweeps() {
     return sweeps;
 }
 
-void WriteExamples(const fs::path& folder) {
+namespace {
+
+// Writes one file of the set; another content there is kept first, never lost.
+class ExampleWriter {
+public:
+    void Write(const fs::path& file, std::string_view bytes) {
+        std::error_code ec;
+        if (fs::exists(file, ec)) {
+            const std::string old = text::ReadWholeFile(file);
+            if (old != bytes) {
+                const fs::path backup = FreeBackupName(file, old);
+                text::WriteFileAtomically(backup, old);
+                Kept.push_back({file, backup});
+            }
+        }
+        text::WriteFileAtomically(file, bytes);
+    }
+    std::vector<ExampleBackup> Kept;
+
+private:
+    // "<name>.bak", or the first "<name>.bak.N" that is free or already holds `old`.
+    static fs::path FreeBackupName(const fs::path& file, const std::string& old) {
+        for (int n = 1;; ++n) {
+            fs::path backup = file;
+            backup += n == 1 ? std::string(".bak") : ".bak." + std::to_string(n);
+            std::error_code ec;
+            if (!fs::exists(backup, ec) || text::ReadWholeFile(backup) == old) {
+                return backup;
+            }
+        }
+    }
+};
+
+} // namespace
+
+std::vector<ExampleBackup> WriteExamples(const fs::path& folder) {
+    ExampleWriter writer;
     const BandModel band = TwoTemperatureBand(300, 2000);
     std::vector<LineTableRow> rows;
     for (const BandLine& line : BandLines(band)) {
@@ -100,17 +136,16 @@ void WriteExamples(const fs::path& folder) {
     }
     LineTable table;
     table.Assign(std::move(rows));
-    text::WriteFileAtomically(folder / "TableValues.txt", LineTableFileText(table));
-    text::WriteFileAtomically(folder / "Coeffs.txt", FormatCoefficients(BandCoefficients(band)));
+    writer.Write(folder / "TableValues.txt", LineTableFileText(table));
+    writer.Write(folder / "Coeffs.txt", FormatCoefficients(BandCoefficients(band)));
 
     for (const ExampleSpectrum& e : ExampleSpectra()) {
         if (e.Column < 0) {
             const Spectrum s = BandSpectrum(ExampleBand(e), e.FileName);
-            text::WriteFileAtomically(folder / e.FileName, TextSpectrumFile(s));
+            writer.Write(folder / e.FileName, TextSpectrumFile(s));
         }
     }
-    text::WriteFileAtomically(folder / kExampleContainer,
-                              WriteSpectrsContainer({ExampleContainerCurve()}));
+    writer.Write(folder / kExampleContainer, WriteSpectrsContainer({ExampleContainerCurve()}));
 
     for (const ExampleSweep& sweep : ExampleSweeps()) {
         iv::ProbeModel probe;
@@ -122,8 +157,9 @@ void WriteExamples(const fs::path& folder) {
         probe.TailSamples = 100;
         probe.NoiseSigma = sweep.NoiseSigma;
         probe.Seed = sweep.Seed;
-        text::WriteFileAtomically(folder / sweep.FileName, iv::ProbeRecordCsv(probe));
+        writer.Write(folder / sweep.FileName, iv::ProbeRecordCsv(probe));
     }
+    return writer.Kept;
 }
 
 } // namespace kestrane::cli

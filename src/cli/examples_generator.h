@@ -30,7 +30,15 @@ inline constexpr double kExamplePlasmaPotential = 5.0;     // V
 const std::vector<ExampleSpectrum>& ExampleSpectra();
 const std::vector<ExampleSweep>& ExampleSweeps();
 
-// Writes every file of the set into `folder` (which must exist), replacing older ones.
-void WriteExamples(const std::filesystem::path& folder);
+// A file of the folder that the set replaced, and where its old content is kept.
+struct ExampleBackup {
+    std::filesystem::path File;
+    std::filesystem::path Backup;
+};
+
+// Writes every file of the set into `folder` (which must exist). A file there whose content
+// differs from the example's is first kept as "<name>.bak" (or "<name>.bak.2" … when that is
+// taken by other content); those are returned.
+std::vector<ExampleBackup> WriteExamples(const std::filesystem::path& folder);
 
 } // namespace kestrane::cli

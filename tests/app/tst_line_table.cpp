@@ -101,9 +101,10 @@ private slots:
         QCOMPARE(ws().LineRange.LastLineRow, 1);
         QCOMPARE(window->statusText(1), QStringLiteral("Спектров загружено: 0"));
         QVERIFY(window->statusText(0).startsWith(QStringLiteral("Погрешность: ")));
+        // A table that did not read is not written back while it is unchanged.
         closeWindow();
-        QCOMPARE(folder->read(QStringLiteral("TableValues.txt.bak")), file);
-        QCOMPARE(folder->read(QStringLiteral("TableValues.txt")), QByteArray("656\r\n"));
+        QVERIFY(!folder->exists(QStringLiteral("TableValues.txt.bak")));
+        QCOMPARE(folder->read(QStringLiteral("TableValues.txt")), file);
     }
 
     void savesAtExitWithPointsAndWithoutTheFileOneEmptyLine() {

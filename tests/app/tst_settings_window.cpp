@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -128,9 +129,10 @@ private slots:
         QVERIFY(QString::fromStdString(prompts->Messages[0])
                     .contains(QStringLiteral("Invalid numeric input")));
         QCOMPARE(settings.table().Rows[0].S, 2.0);
+        // Unchanged, the file that did not read stays as it is at exit.
         settings.FormDestroy();
-        QCOMPARE(folder->read("Coeffs.txt.bak"), original);
-        QVERIFY(folder->read("Coeffs.txt").rfind("3\r\n", 0) == 0);
+        QVERIFY(!std::filesystem::exists(folder->path("Coeffs.txt.bak")));
+        QCOMPARE(folder->read("Coeffs.txt"), original);
     }
 
     void mainWindowShowsItAndWritesItAtExit() {

@@ -199,6 +199,24 @@ private slots:
         QCOMPARE(window->curves().Items[1].Points.size(), std::size_t(6));
     }
 
+    // One spike first: CH1's maximum comes before its minimum, no rising sweep. The curve and
+    // the filtered file are as always; the window says why the curve is empty.
+    void aRecordWithoutARisingSweepIsWarnedOf() {
+        const QString raw = dir.filePath(QStringLiteral("spike.csv"));
+        WriteText(raw, "TIME,CH1,CH2\r\n0,9,1\r\n1,0,2\r\n2,1,3\r\n3,2,4\r\n");
+        prompts->OpenAnswers = {kestrane::FileChoice{raw.toStdString(), 1}};
+        window->action(QStringLiteral("N7"))->trigger();
+        QCOMPARE(prompts->Messages,
+                 std::vector<std::string>{"Файл \"spike.csv\", восходящая ветвь CH1 не найдена: "
+                                          "максимум CH1 записан не позже минимума (точек на "
+                                          "ветви: 0)"});
+        QCOMPARE(prompts->Kinds,
+                 std::vector<kestrane::MessageKind>{kestrane::MessageKind::Warning});
+        QCOMPARE(window->curves().Count(), std::size_t(1));
+        QVERIFY(window->curves().Items[0].Points.empty());
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("spike - filtered.csv"))));
+    }
+
     void loadFailuresAndCancelsAreReported_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QByteArray>("content");

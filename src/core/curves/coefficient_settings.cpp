@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "text/atomic_file.h"
+#include "text/file_numbers.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
 
@@ -10,23 +11,70 @@
 
 namespace kestrane {
 
+namespace {
+
+struct FileRead {
+    CoefficientTable Table;
+    std::optional<std::string> Error;
+    bool HoldsMore = false;
+    bool Absent = false;
+    std::optional<std::string> Bytes; // set once the file was read
+};
+
+FileRead ReadCoefficientFile(const std::filesystem::path& path) {
+    FileRead result;
+    result.Table.ResetToZeros(kDefaultCoefficientCount);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        result.Absent = true;
+        return result;
+    }
+    try {
+        text::RequireRegularFile(path);
+        result.Bytes = text::ReadWholeFile(path);
+        text::RequireSingleByteText(*result.Bytes, {});
+        const std::size_t stop = ParseCoefficients(*result.Bytes, result.Table);
+        result.HoldsMore = text::HoldsTextFrom(*result.Bytes, stop);
+    } catch (const text::NumberInputError& e) {
+        result.Error = text::NumberInputMessage(e, *result.Bytes, {});
+    } catch (const Error& e) {
+        result.Error = e.what();
+    }
+    return result;
+}
+
+} // namespace
+
 void CoefficientSettings::Create(const std::filesystem::path& path, float firstK, char separator) {
     path_ = path;
-    loadError_.reset();
-    table_.ResetToZeros(kDefaultCoefficientCount);
+    FileRead read = ReadCoefficientFile(path);
+    table_ = std::move(read.Table);
+    loadError_ = std::move(read.Error);
+    holdsMore_ = read.HoldsMore;
+    textAsRead_ = loadError_ ? FormatCoefficients(table_) : std::string();
     fileState_.Forget();
-    try {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
-            fileState_.RememberAbsent();
-        } else {
-            const std::string bytes = text::ReadWholeFile(path);
-            fileState_.Remember(bytes);
-            ParseCoefficients(bytes, table_);
-        }
-    } catch (const Error& e) {
-        loadError_ = e.what();
+    if (read.Absent) {
+        fileState_.RememberAbsent();
+    } else if (read.Bytes) {
+        fileState_.Remember(*read.Bytes);
     }
+    FillGrid(firstK, separator);
+}
+
+void CoefficientSettings::Load(const std::filesystem::path& path, float firstK, char separator) {
+    FileRead read = ReadCoefficientFile(path);
+    if (read.Absent) {
+        throw Error(path.string() + ": no such file");
+    }
+    if (read.Error) {
+        throw Error(path.string() + ": " + *read.Error);
+    }
+    path_ = path;
+    table_ = std::move(read.Table);
+    loadError_.reset();
+    holdsMore_ = read.HoldsMore;
+    textAsRead_.clear();
+    fileState_.Remember(*read.Bytes);
     FillGrid(firstK, separator);
 }
 
@@ -76,7 +124,8 @@ std::string CoefficientSettings::LoadFailureNotice() const {
     }
     return "Файл коэффициентов \"" + path_.filename().string() +
            "\" прочитан не полностью: " + *loadError_ +
-           ". Непрочитанные значения равны 0; при выходе исходный файл будет сохранён как \"" +
+           ". Непрочитанные значения равны 0; пока таблица не изменится, файл при выходе не "
+           "перезаписывается, иначе исходный файл будет сохранён как \"" +
            BackupPath().filename().string() + "\".";
 }
 
@@ -86,13 +135,39 @@ std::filesystem::path CoefficientSettings::BackupPath() const {
     return backup;
 }
 
-std::string CoefficientSettings::SaveAtExit() {
+text::WorkingFileSave CoefficientSettings::Save() {
+    const std::string bytes = FormatCoefficients(table_);
+    const std::string name = path_.filename().string();
     std::error_code ec;
-    if (loadError_ && std::filesystem::exists(path_, ec)) {
-        text::WriteFileAtomically(BackupPath(), text::ReadWholeFile(path_));
-        loadError_.reset();
+    const bool exists = std::filesystem::exists(path_, ec);
+    if (loadError_ && exists && bytes == textAsRead_) {
+        return {false, "Файл " + name +
+                           " не записан: он не был прочитан, а таблица "
+                           "коэффициентов с тех пор не менялась"};
     }
-    return text::WriteWorkingFile(path_, FormatCoefficients(table_), fileState_);
+    std::string message;
+    if ((loadError_ || holdsMore_) && exists) {
+        text::WriteFileAtomically(BackupPath(), text::ReadWholeFile(path_));
+        const std::string kept =
+            "; прежняя версия сохранена как " + BackupPath().filename().string();
+        message = loadError_ ? "Файл " + name + " был прочитан не полностью" + kept
+                             : "В файле " + name +
+                                   " строк больше, чем указано в его первой "
+                                   "строке; лишние строки не записаны" +
+                                   kept;
+    }
+    // Kept once: a later write must not put the program's own file over that copy.
+    loadError_.reset();
+    holdsMore_ = false;
+    const std::string changed = text::WriteWorkingFile(path_, bytes, fileState_);
+    if (message.empty()) {
+        message = changed;
+    }
+    return {true, message};
+}
+
+std::string CoefficientSettings::SaveAtExit() {
+    return Save().Message;
 }
 
 } // namespace kestrane

@@ -20,7 +20,12 @@ public:
 
     // FormCreate: 24 rows, the headers, the file, then the grid. A file that does not read
     // is not fatal: the table keeps what was read (the rest zero) and LoadError() tells why.
+    // A file holding NUL bytes (UTF-16, binary) does not read at all.
     void Create(const std::filesystem::path& path, float firstK, char separator);
+    // Reads another file as the table and the file written at exit. Throws kestrane::Error
+    // naming the file when it does not read; the table, the grid and the file written at exit
+    // then stay as they were.
+    void Load(const std::filesystem::path& path, float firstK, char separator);
 
     const CoefficientTable& Table() const { return table_; }
     CoefficientTable& Table() { return table_; }
@@ -38,15 +43,21 @@ public:
 
     // Set when the file existed but did not read; the message of the failure.
     const std::optional<std::string>& LoadError() const { return loadError_; }
+    // Set when the file read holds rows beyond the count on its first line: a write-back
+    // would lose them.
+    bool SourceHoldsMore() const { return holdsMore_; }
+    const std::filesystem::path& Path() const { return path_; }
     // What the window tells the user after a failed load.
     std::string LoadFailureNotice() const;
     // Where the unread original is kept at exit: "<name>.bak".
     std::filesystem::path BackupPath() const;
 
-    // FormDestroy: writes the table to the file it was loaded from. After a failed load, or
-    // when the file was changed on disk since it was read, the original is first copied to
-    // BackupPath(), so its rows are never lost; the returned message then tells the user of
-    // a change (empty otherwise).
+    // FormDestroy: writes the table to the file it was loaded from. A file that did not read
+    // is left alone while the table is as read from it. When it did not read, holds rows
+    // beyond its count, or was changed on disk since it was read, the original is first
+    // copied to BackupPath(), so its rows are never lost, and the message tells the user.
+    text::WorkingFileSave Save();
+    // The same, the message alone (empty when all went as usual).
     std::string SaveAtExit();
 
 private:
@@ -56,6 +67,8 @@ private:
     std::vector<GridRow> grid_;
     std::filesystem::path path_;
     std::optional<std::string> loadError_;
+    bool holdsMore_ = false;
+    std::string textAsRead_; // the file form of the table after a failed read
     text::WorkingFileState fileState_;
 };
 

@@ -14,7 +14,7 @@ void CoefficientTable::ResetToZeros(int count) {
     Rows.assign(static_cast<std::size_t>(count < 0 ? 0 : count), CoefficientRow{});
 }
 
-void ParseCoefficients(std::string_view text, CoefficientTable& table) {
+std::size_t ParseCoefficients(std::string_view text, CoefficientTable& table) {
     text::FileNumberReader reader(text);
     const int count = reader.ReadInteger();
     if (count < 0 || count > kMaxCoefficientCount) {
@@ -29,6 +29,7 @@ void ParseCoefficients(std::string_view text, CoefficientTable& table) {
         row.FK = reader.ReadNumber();
         reader.SkipLine();
     }
+    return reader.Position();
 }
 
 bool LoadCoefficients(const std::filesystem::path& path, CoefficientTable& table) {

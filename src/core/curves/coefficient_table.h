@@ -1,6 +1,7 @@
 // The per-line coefficients of the temperature curves and their file "Coeffs.txt".
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,10 +30,11 @@ struct CoefficientTable {
 
 // Reads the file's text into `table`: the count line, then k, S and F(K) per row separated by
 // any white space, the rest of the line holding a row's third number ignored, missing numbers
-// 0. Throws kestrane::Error "Invalid numeric input" on a token that is not a number (the table
-// then holds the rows read so far, the rest zero) and refuses a count outside
+// 0. Throws text::NumberInputError "Invalid numeric input" on a token that is not a number
+// (the table then holds the rows read so far, the rest zero) and refuses a count outside
 // 0 … kMaxCoefficientCount; when the count itself fails the table is left as it was.
-void ParseCoefficients(std::string_view text, CoefficientTable& table);
+// Returns where the reading stopped: text after it holds rows beyond the count.
+std::size_t ParseCoefficients(std::string_view text, CoefficientTable& table);
 
 // A missing file leaves the count as it is and zeros every row; returns false then.
 bool LoadCoefficients(const std::filesystem::path& path, CoefficientTable& table);

@@ -34,6 +34,18 @@ std::string FileFault(const fs::path& fileName, const std::string& cause) {
     return "Файл \"" + fileName.filename().string() + "\", " + cause;
 }
 
+// "Файл не найден!" for a missing file; a folder, a device or a pipe is called what it is.
+void RequireRawFile(const fs::path& fileName) {
+    std::error_code ec;
+    if (!fs::exists(fileName, ec)) {
+        throw Error("Файл не найден!");
+    }
+    const std::string what = text::NotARegularFile(fileName);
+    if (!what.empty()) {
+        throw Error(FileFault(fileName, what));
+    }
+}
+
 constexpr std::size_t kKeptBuffer = std::size_t{16} << 20;
 
 // The whole file into `buffer` (grown, never shrunk), its length in `size`. False on any
@@ -138,12 +150,18 @@ fs::path FilteredFileName(const fs::path& rawFileName) {
     return rawFileName.parent_path() / (stem + " - filtered.csv");
 }
 
-void ProcessRawFile(fit::SeriesModel& chart, const fs::path& fileName, char separator,
-                    const ProgressCallback& progress) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fileName, ec)) {
-        throw Error("Файл не найден!");
+std::string NoRisingSweepWarning(const RawSampleList& samples, const fs::path& fileName) {
+    if (samples.size() >= 2) {
+        return {};
     }
+    return FileFault(fileName, "восходящая ветвь CH1 не найдена: максимум CH1 записан не позже "
+                               "минимума (точек на ветви: " +
+                                   std::to_string(samples.size()) + ")");
+}
+
+std::string ProcessRawFile(fit::SeriesModel& chart, const fs::path& fileName, char separator,
+                           const ProgressCallback& progress) {
+    RequireRawFile(fileName);
     RawSampleList samples;
     try {
         samples = ReadRawFile(fileName, separator, progress);
@@ -152,13 +170,11 @@ void ProcessRawFile(fit::SeriesModel& chart, const fs::path& fileName, char sepa
     }
     AddSeriesFromList(chart, samples, CurveTitleFromFileName(fileName));
     WriteFilteredFile(samples, FilteredFileName(fileName));
+    return NoRisingSweepWarning(samples, fileName);
 }
 
 void OpenProcessedFile(fit::SeriesModel& chart, const fs::path& fileName, char separator) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fileName, ec)) {
-        throw Error("Файл не найден!");
-    }
+    RequireRawFile(fileName);
     IVCurve curve;
     try {
         curve = ParseProcessedText(text::ReadWholeFile(fileName), separator);

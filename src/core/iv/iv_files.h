@@ -31,9 +31,14 @@ std::filesystem::path FilteredFileName(const std::filesystem::path& rawFileName)
 
 // Reads the raw file, adds its sweep to the chart and writes the filtered file. A missing
 // raw file throws "Файл не найден!"; one that does not read or parse throws a message naming
-// the file, the line and the cause; either before anything changes.
-void ProcessRawFile(fit::SeriesModel& chart, const std::filesystem::path& fileName, char separator,
-                    const ProgressCallback& progress = {});
+// the file, the line and the cause; either before anything changes. Returns a warning for a
+// record without a rising sweep (fewer than two samples from the CH1 minimum to its maximum),
+// whose curve and filtered file are still made as usual; empty otherwise.
+std::string ProcessRawFile(fit::SeriesModel& chart, const std::filesystem::path& fileName,
+                           char separator, const ProgressCallback& progress = {});
+// That warning for the samples of `fileName`; empty when they hold a sweep.
+std::string NoRisingSweepWarning(const RawSampleList& samples,
+                                 const std::filesystem::path& fileName);
 // Adds a processed file as a curve. A missing file throws "Файл не найден!"; a line that does
 // not parse throws the conversion error, with the file and the line, and adds nothing.
 void OpenProcessedFile(fit::SeriesModel& chart, const std::filesystem::path& fileName,

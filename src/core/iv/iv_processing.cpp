@@ -137,6 +137,13 @@ void DifferentiateAll(fit::SeriesModel& chart, ProcessingState& state, int ld,
         return;
     }
     CheckSmoothingSettings(smoothing);
+    // The filter's own "Bad arguments" would not say which setting is wrong.
+    if (smoothing.PolynomialOrder < ld) {
+        throw Error("Bad arguments: для " + std::string(ld == 1 ? "первой" : "второй") +
+                    " производной порядок полинома сглаживания должен быть не меньше " +
+                    std::to_string(ld) + " (задан " + std::to_string(smoothing.PolynomialOrder) +
+                    ")");
+    }
     std::vector<IVCurve> built;
     built.reserve(chart.Count());
     for (const IVCurve& curve : chart.Items) {

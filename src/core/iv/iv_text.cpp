@@ -254,10 +254,28 @@ RawSampleList ExtractSweep(std::string_view text, char separator,
     if (at == count) {
         throw Error("нет строк данных");
     }
+    // A comma in CH2 means more than three fields: a record with decimal commas. Its fault
+    // is named at the first such line, not at the first line of the sweep.
+    const auto readCh2 = [&](std::size_t index) {
+        try {
+            return ReadField(ch2[index], separator, index + 2);
+        } catch (const Error&) {
+            if (ch2[index].find(',') != std::string_view::npos) {
+                for (std::size_t k = 0; k < index; ++k) {
+                    if (ch2[k].find(',') != std::string_view::npos) {
+                        throw Error("строка " + std::to_string(k + 2) + ": '" + Excerpt(ch2[k]) +
+                                    "' is not a valid floating point value (в строке больше "
+                                    "трёх полей: десятичная запятая?)");
+                    }
+                }
+            }
+            throw;
+        }
+    };
     RawSampleList samples;
-    TPointFloat_cl held{ch1[at], ReadField(ch2[at], separator, at + 2)};
+    TPointFloat_cl held{ch1[at], readCh2(at)};
     for (++at; at < count; ++at) {
-        const TPointFloat_cl current{ch1[at], ReadField(ch2[at], separator, at + 2)};
+        const TPointFloat_cl current{ch1[at], readCh2(at)};
         if (times[at] >= tMax) {
             break;
         }

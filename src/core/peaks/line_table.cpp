@@ -96,7 +96,9 @@ bool LineTableKeyPress(LineTable& table, char key, int selectionTopRow, int sele
 LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char& decimalSeparator) {
     LineTableLoad result;
     std::vector<LineTableRow> rows;
+    bool holdsMore = false;
     try {
+        text::RequireSingleByteText(bytes, {});
         text::FileNumberReader reader(bytes);
         while (!reader.AtEnd()) {
             if (rows.size() >= static_cast<std::size_t>(kMaxLineTableLines)) {
@@ -108,6 +110,10 @@ LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char&
             decimalSeparator = '.';
             rows.push_back({std::to_string(rows.size() + 1), text::FormatShortest(v, '.')});
         }
+        holdsMore = text::HoldsTextFrom(bytes, reader.Position());
+    } catch (const text::NumberInputError& e) {
+        result.Ok = false;
+        result.Message = text::NumberInputMessage(e, bytes, {});
     } catch (const Error& e) {
         result.Ok = false;
         result.Message = e.what();
@@ -115,6 +121,8 @@ LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char&
     result.LinesRead = static_cast<int>(rows.size());
     table.Assign(std::move(rows));
     table.SourceReadFailed = !result.Ok;
+    table.SourceHoldsMore = holdsMore;
+    table.TextAsRead = result.Ok ? std::string() : LineTableFileText(table);
     return result;
 }
 
@@ -128,9 +136,13 @@ LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
     }
     std::string bytes;
     try {
+        text::RequireRegularFile(path);
         bytes = text::ReadWholeFile(path);
     } catch (const Error& e) {
+        table.Assign({});
         table.SourceReadFailed = true;
+        table.SourceHoldsMore = false;
+        table.TextAsRead = LineTableFileText(table);
         return {false, e.what(), 0};
     }
     table.FileState.Remember(bytes);
@@ -149,16 +161,36 @@ std::string LineTableFileText(const LineTable& table) {
     return out;
 }
 
-std::string SaveLineTable(const std::filesystem::path& path, LineTable& table) {
-    if (table.SourceReadFailed) {
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec)) {
-            std::filesystem::path backup = path;
-            backup += ".bak";
-            text::WriteFileAtomically(backup, text::ReadWholeFile(path));
-        }
+text::WorkingFileSave SaveLineTableFile(const std::filesystem::path& path, LineTable& table) {
+    const std::string bytes = LineTableFileText(table);
+    const std::string name = path.filename().string();
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (table.SourceReadFailed && exists && bytes == table.TextAsRead) {
+        return {false, "Файл " + name +
+                           " не записан: он не был прочитан, а таблица линий с тех "
+                           "пор не менялась"};
     }
-    return text::WriteWorkingFile(path, LineTableFileText(table), table.FileState);
+    std::string message;
+    if ((table.SourceReadFailed || table.SourceHoldsMore) && exists) {
+        std::filesystem::path backup = path;
+        backup += ".bak";
+        text::WriteFileAtomically(backup, text::ReadWholeFile(path));
+        message = "Файл " + name + " был прочитан не полностью; прежняя версия сохранена как " +
+                  backup.filename().string();
+    }
+    // Kept once: a later write must not put the program's own file over that copy.
+    table.SourceReadFailed = false;
+    table.SourceHoldsMore = false;
+    const std::string changed = text::WriteWorkingFile(path, bytes, table.FileState);
+    if (message.empty()) {
+        message = changed;
+    }
+    return {true, message};
+}
+
+std::string SaveLineTable(const std::filesystem::path& path, LineTable& table) {
+    return SaveLineTableFile(path, table).Message;
 }
 
 } // namespace kestrane

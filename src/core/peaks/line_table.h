@@ -56,8 +56,14 @@ public:
     const std::vector<LineTableRow>& Rows() const { return rows_; }
 
     // Set by LoadLineTable when the file could not be read to its end: SaveLineTable then
-    // keeps that file as "<name>.bak" before writing, so unread lines are never lost.
+    // leaves that file alone while the table is as read (TextAsRead), and otherwise keeps it
+    // as "<name>.bak" before writing, so unread lines are never lost.
     bool SourceReadFailed = false;
+    // Set when the file read holds text after the Ctrl+Z that ended it: a write-back would
+    // lose it, so SaveLineTable keeps the file as "<name>.bak" first.
+    bool SourceHoldsMore = false;
+    // The file text of the table just after a load that failed.
+    std::string TextAsRead;
     // The file's content as last read or written, so a change by someone else is not lost.
     text::WorkingFileState FileState;
 
@@ -87,15 +93,20 @@ struct LineTableLoad {
 LineTableLoad ParseLineTableText(std::string_view bytes, LineTable& table, char& decimalSeparator);
 // Reads the table from `path` into `table`; a missing file leaves the table empty without a
 // message. The separator becomes "." after each line read. On a bad number the lines read
-// before it stay and the result carries "Invalid numeric input".
+// before it stay and the result carries "Invalid numeric input" naming the line and the run
+// (the caller names the file). A file holding NUL bytes (UTF-16, binary) is refused whole: the
+// table is empty.
 LineTableLoad LoadLineTable(const std::filesystem::path& path, LineTable& table,
                             char& decimalSeparator);
 
 // The bytes of the file: each wavelength text with "." for "," and CR LF.
 std::string LineTableFileText(const LineTable& table);
 // Writes the file atomically; throws kestrane::Error when it cannot be written.
-// A file changed on disk since it was read or last written is first kept as "<name>.bak";
-// the returned message (empty otherwise) tells the user.
+// A file that did not read at start is not written while the table is as read from it. A file
+// changed on disk since it was read or last written, one that did not read, and one holding
+// more than the table took from it, are first kept as "<name>.bak"; the message tells the user.
+text::WorkingFileSave SaveLineTableFile(const std::filesystem::path& path, LineTable& table);
+// The same, the message alone.
 std::string SaveLineTable(const std::filesystem::path& path, LineTable& table);
 
 } // namespace kestrane

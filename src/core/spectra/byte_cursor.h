@@ -34,6 +34,7 @@ public:
     explicit ByteCursor(std::string_view bytes) : bytes_(bytes) {}
 
     std::size_t Left() const { return bytes_.size() - pos_; }
+    std::size_t Position() const { return pos_; }
     bool AtEnd() const { return pos_ == bytes_.size(); }
 
     // Little-endian 32-bit signed integer; `what` names the field for the error message.

@@ -87,6 +87,12 @@ std::string TimeText(std::uint32_t v, const std::string& pattern) {
     return Strftime(pattern, tm);
 }
 
+// The platform's text for a negative count, with the field that holds it.
+std::string RangeCheckText(std::int32_t points, std::int32_t columns) {
+    return points < 0 ? "Range check error: point count " + std::to_string(points)
+                      : "Range check error: column count " + std::to_string(columns);
+}
+
 std::uint32_t ReadUint32(std::string_view data) {
     const auto b = [&](std::size_t i) {
         return std::uint32_t{static_cast<unsigned char>(data[i])};
@@ -261,15 +267,27 @@ void TAttributeList::ReadFrom(ByteCursor& cursor) {
 }
 
 std::string TAttribs::TitleText(const ContainerTextForms& forms) const {
+    // A value that does not convert is named by its record: the reader adds file and curve.
+    const auto text = [&](int index) {
+        const TStringAttribute& item = Items[static_cast<std::size_t>(index)];
+        try {
+            return item.Text(forms);
+        } catch (const FormatError&) {
+            throw; // names the record itself
+        } catch (const Error& e) {
+            throw FormatError("attribute " + std::to_string(index + 1) + " \"" + item.Name +
+                              "\": " + e.what());
+        }
+    };
     std::string title;
     if (Count() >= 10) {
-        title += Items[9].Text(forms) + "  Дата:";
+        title += text(9) + "  Дата:";
     }
     if (Count() >= 11) {
-        title += Items[10].Text(forms) + "  Время:";
+        title += text(10) + "  Время:";
     }
     if (Count() >= 12) {
-        title += Items[11].Text(forms);
+        title += text(11);
     }
     return title;
 }
@@ -280,7 +298,7 @@ void TCurveData::TakeFrom(ByteCursor& cursor) {
     Reserved = cursor.ReadInt32("the sample block");
     ColumnCount = cursor.ReadInt32("the sample block");
     if (PointCount < 0 || ColumnCount < 0) {
-        throw Error("Range check error");
+        throw FormatError(RangeCheckText(PointCount, ColumnCount));
     }
     if (ColumnCount > kMaxColumns) {
         throw FormatError("column count " + std::to_string(ColumnCount) + " is above " +

@@ -79,6 +79,13 @@ void TSpectrsReader::Parse(std::string_view bytes, const std::string& fileName) 
             }
             curves_.push_back(std::move(curve));
         }
+        if (!cursor.AtEnd()) {
+            warnings_.push_back(fileName +
+                                ": после последней кривой остались непрочитанные "
+                                "байты: смещение " +
+                                std::to_string(4 + cursor.Position()) +
+                                ", байт: " + std::to_string(cursor.Left()));
+        }
     } catch (const FormatError& e) {
         Clear();
         throw Error(fileName + ": " + e.what());

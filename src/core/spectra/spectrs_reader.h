@@ -51,22 +51,26 @@ public:
         : forms_(std::move(forms)), samples_(samples) {}
 
     // Throws kestrane::Error: "File not found or not opened, sorry:((", "Wrong file format",
-    // "Range check error" (negative point or column count), or a message naming the file and
-    // the curve for a file that breaks the format's limits or ends early. Holds no curve
-    // after an error.
+    // or a message naming the file, the curve and the field for a file that breaks the
+    // format's limits or ends early ("Range check error: point count -1" for a negative
+    // count). Holds no curve after an error.
     void LoadFromFile(const std::filesystem::path& fileName) override;
     // The same for bytes already in memory; `fileName` only names them in messages.
     void LoadFromBytes(std::string_view bytes, const std::string& fileName);
     void Clear() override {
         curves_.clear();
         bytes_.reset();
+        warnings_.clear();
     }
+    // What the last load found odd but read all the same: bytes after the last curve (the
+    // file, their offset and count). The format leaves them unread.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
 
     int CurveCount() const { return static_cast<int>(curves_.size()); }
     // With KeptInFile the curve's XValues and Columns are empty: see GetCurveInfo.
     const TCurve& Curve(int index) const { return curves_.at(static_cast<std::size_t>(index)); }
-    // 0-based index. Throws the date and time errors of the title's attributes. With
-    // KeptInFile the arrays are decoded for this call.
+    // 0-based index. Throws the date and time errors of the title's attributes, naming the
+    // file, the curve and the attribute. With KeptInFile the arrays are decoded for this call.
     void GetCurveInfo(int index, TCurveInfo& info) const;
     // The title alone. Throws as GetCurveInfo.
     std::string CurveTitle(int index) const;
@@ -81,6 +85,7 @@ private:
     std::string fileName_;
     // What the curves' XBytes and ColumnBytes point into, with KeptInFile; shared by copies.
     std::shared_ptr<const spectra::FileBytes> bytes_;
+    std::vector<std::string> warnings_;
 };
 
 // One spectrum per intensity column of curve `curve` (0-based), titled with the curve's title.

@@ -6,6 +6,7 @@
 #include "error.h"
 #include "spectra/file_bytes.h"
 #include "text/decimal_scan.h"
+#include "text/file_numbers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,9 +27,12 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-[[noreturn]] void ThrowInvalidNumber() {
-    throw Error("Invalid numeric input");
-}
+// Where a run that is no number starts; ParseTextSpectrum turns it into the offset in the
+// whole text.
+struct BadRun {
+    const char* At;
+    std::string Run;
+};
 
 inline bool IsSeparator(char c) {
     return static_cast<unsigned char>(c) <= 32;
@@ -104,9 +108,10 @@ inline const char* ParseRun(const char* p, const char* end, double& value) {
     while (stop != end && !IsSeparator(*stop)) {
         ++stop;
     }
-    const auto parsed = text::ParseDecimal({p, static_cast<std::size_t>(stop - p)}, '.');
+    const std::string_view run(p, static_cast<std::size_t>(stop - p));
+    const auto parsed = text::ParseDecimal(run, '.');
     if (!parsed) {
-        ThrowInvalidNumber();
+        throw BadRun{p, std::string(run)};
     }
     value = *parsed;
     return stop;
@@ -289,10 +294,14 @@ std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t
     }
 
     std::vector<SpectrumPoint> points(total / 2);
-    ForEachChunk(chunks.size(), parallel, [&](std::size_t i) {
-        ParseNumbers(chunks[i].Begin, chunks[i].End, chunks[i].FirstIndex, points.data(),
-                     points.size());
-    });
+    try {
+        ForEachChunk(chunks.size(), parallel, [&](std::size_t i) {
+            ParseNumbers(chunks[i].Begin, chunks[i].End, chunks[i].FirstIndex, points.data(),
+                         points.size());
+        });
+    } catch (const BadRun& bad) {
+        throw text::NumberInputError(static_cast<std::size_t>(bad.At - begin), bad.Run);
+    }
     return points;
 }
 
@@ -312,7 +321,11 @@ Spectrum ReadTextSpectrumFile(const std::filesystem::path& file) {
     }
     Spectrum spectrum;
     spectrum.Title = file.filename().string();
-    spectrum.SetPointsInReadingOrder(ParseTextSpectrum(view));
+    try {
+        spectrum.SetPointsInReadingOrder(ParseTextSpectrum(view));
+    } catch (const text::NumberInputError& e) {
+        throw Error(text::NumberInputMessage(e, view, file.filename().string()));
+    }
     return spectrum;
 }
 

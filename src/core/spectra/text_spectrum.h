@@ -14,16 +14,16 @@ namespace kestrane {
 // The points of a text spectrum in reading order. Every complete pair is kept; separators
 // after the last number add nothing; a last number without its partner is ignored; a Ctrl+Z
 // where a number would begin ends the text. Any run that is not a number throws
-// kestrane::Error "Invalid numeric input". Texts of `parallelMinBytes` or more are parsed by
-// two threads (the result is the same).
-// Below this a second thread costs more than it saves.
+// text::NumberInputError "Invalid numeric input" with its offset. Texts of `parallelMinBytes` or
+// more are parsed by two threads (the result is the same). Below this a second thread costs more
+// than it saves.
 inline constexpr std::size_t kParallelParseMinBytes = std::size_t{1} << 20;
 std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes,
                                              std::size_t parallelMinBytes = kParallelParseMinBytes);
 
 // Reads the file into a new spectrum titled with the file name. Throws kestrane::Error when it
-// cannot be read, holds a run that is not a number or holds a NUL byte (UTF-16 or binary, no
-// text spectrum).
+// cannot be read, holds a run that is not a number ("Invalid numeric input" naming the file,
+// the line and the run) or holds a NUL byte (UTF-16 or binary, no text spectrum).
 Spectrum ReadTextSpectrumFile(const std::filesystem::path& file);
 
 } // namespace kestrane

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrane::text {
 
@@ -38,11 +39,12 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+        // Removed before its descriptor (and lock) goes: an unlocked copy is an abandoned one.
         if (!committed_) {
             ::unlink(path_.c_str());
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
     }
     int fd() const { return fd_; }
@@ -54,6 +56,14 @@ public:
         return rc;
     }
     void Commit() { committed_ = true; }
+    // Gives the file another name; it is then removed under that name unless committed.
+    bool Rename(fs::path to) {
+        if (::rename(path_.c_str(), to.c_str()) != 0) {
+            return false;
+        }
+        path_ = std::move(to);
+        return true;
+    }
 
 private:
     int fd_;
@@ -84,7 +94,8 @@ private:
 
 constexpr std::string_view kTempSuffix = ".tmp";
 // Kept by an in-place write until the new bytes are on disk; never removed as stale, so a
-// write killed half-way still leaves the old content beside the file.
+// write killed half-way still leaves the old content beside the file, and the next start in
+// that folder puts it back (RestoreInterruptedWrites). It gets this name only once complete.
 constexpr std::string_view kBackupSuffix = ".orig";
 constexpr std::size_t kHexDigits = 16;
 constexpr auto kStaleAge = std::chrono::minutes(10);
@@ -158,14 +169,14 @@ fs::path FolderOf(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
-// True for ".<name>.<16 hex digits>.tmp", the names CreateTempBeside gives.
-bool IsOurTemporaryName(const std::string& name) {
-    const std::size_t minimum = 1 + 1 + 1 + kHexDigits + kTempSuffix.size();
+// True for ".<name>.<16 hex digits><suffix>", the names CreateTempBeside gives.
+bool IsOurTemporaryName(const std::string& name, std::string_view suffix = kTempSuffix) {
+    const std::size_t minimum = 1 + 1 + 1 + kHexDigits + suffix.size();
     if (name.size() < minimum || name[0] != '.' ||
-        name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) != 0) {
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return false;
     }
-    const std::size_t hexStart = name.size() - kTempSuffix.size() - kHexDigits;
+    const std::size_t hexStart = name.size() - suffix.size() - kHexDigits;
     if (name[hexStart - 1] != '.') {
         return false;
     }
@@ -308,39 +319,63 @@ bool WriteProtected(const fs::path& target, const struct stat& info) {
     return ::geteuid() != 0 && ::access(target.c_str(), W_OK) != 0;
 }
 
+// Waits for another writer of the same file, but not for ever: a lock some other program
+// keeps must not hang the program's exit.
+void LockForAWhile(int fd) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+            return;
+        }
+        ::usleep(10000);
+    }
+}
+
+// Puts `bytes` into the open file from its start and cuts it there.
+bool OverwriteWhole(int fd, std::string_view bytes) {
+    return WriteAllAt(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+           ::fsync(fd) == 0;
+}
+
 // Writes over the file's own inode, so its other hard links, owner and attributes stay.
 // The old content is first kept complete and synced beside it, and space for the new one
 // is reserved, so a failing write puts the old bytes back and a killed one leaves them in
-// ".<name>.<hex>.orig".
+// ".<name>.<hex>.orig" for RestoreInterruptedWrites. The file is locked throughout, which
+// tells that restore a live write from an abandoned one.
 void WriteInPlace(const fs::path& shown, const fs::path& target, std::string_view bytes) {
-    const std::string old = ReadWholeFile(target);
-    TempFile backup = CreateTempBeside(target, kBackupSuffix);
-    if (!WriteAll(backup.fd(), old) || ::fsync(backup.fd()) != 0 || backup.Close() != 0) {
-        ThrowCannotCreate(shown, errno);
-    }
-    SyncFolder(target);
     Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) {
         ThrowCannotCreate(shown, errno);
     }
+    LockForAWhile(fd.get());
+    const std::string old = ReadWholeFile(target);
+    TempFile backup = CreateTempBeside(target);
+    if (!WriteAll(backup.fd(), old) || ::fsync(backup.fd()) != 0) {
+        ThrowCannotCreate(shown, errno);
+    }
+    // Only a complete copy carries the name a restore looks for.
+    std::string name = backup.path().filename().string();
+    name.replace(name.size() - kTempSuffix.size(), kTempSuffix.size(), kBackupSuffix);
+    if (!backup.Rename(backup.path().parent_path() / name)) {
+        ThrowCannotCreate(shown, errno);
+    }
+    SyncFolder(target);
     if (bytes.size() > old.size()) {
         const int rc = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(bytes.size()));
         if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
             ThrowCannotCreate(shown, rc);
         }
     }
-    if (!WriteAllAt(fd.get(), bytes) ||
-        ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.get()) != 0) {
+    if (!OverwriteWhole(fd.get(), bytes)) {
         const int error = errno;
         // Best effort: the synced copy beside the file is the last resort.
-        if (WriteAllAt(fd.get(), old) &&
-            ::ftruncate(fd.get(), static_cast<off_t>(old.size())) == 0 && ::fsync(fd.get()) == 0) {
-            fd.Close();
-        } else {
+        if (!OverwriteWhole(fd.get(), old)) {
             backup.Commit();
         }
         ThrowCannotCreate(shown, error);
     }
+    // The copy goes while the file is still locked.
+    backup.Commit();
+    ::unlink(backup.path().c_str());
     if (fd.Close() != 0) {
         ThrowCannotCreate(shown, errno);
     }
@@ -442,6 +477,87 @@ std::string ReadWholeFile(const fs::path& path) {
     bytes.resize(filled);
     ::close(fd);
     return bytes;
+}
+
+std::vector<std::string> RestoreInterruptedWrites(const fs::path& folder) {
+    std::vector<std::string> restored;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        return restored;
+    }
+    std::vector<fs::path> copies;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        const std::string name = it->path().filename().string();
+        if (IsOurTemporaryName(name, kBackupSuffix) && !it->is_symlink(ec) &&
+            it->is_regular_file(ec)) {
+            copies.push_back(it->path());
+        }
+    }
+    for (const fs::path& copy : copies) {
+        const std::string name = copy.filename().string();
+        // ".<name>.<hex>.orig": names cut to fit the limit cannot be traced back.
+        const std::string stem =
+            name.substr(1, name.size() - 1 - 1 - kHexDigits - kBackupSuffix.size());
+        const fs::path target = copy.parent_path() / stem;
+        struct stat info {};
+        if (stem.size() >= 200 || ::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue; // a live write holds it
+        }
+        try {
+            const std::string old = ReadWholeFile(copy);
+            if (ReadWholeFile(target) != old) {
+                if (!OverwriteWhole(fd.get(), old)) {
+                    continue;
+                }
+                restored.push_back("Запись файла " + target.string() +
+                                   " была прервана; его прежнее содержимое восстановлено из " +
+                                   name);
+            }
+        } catch (const Error&) {
+            continue; // the copy went meanwhile (a write that just finished)
+        }
+        ::unlink(copy.c_str());
+        SyncFolder(target);
+    }
+    return restored;
+}
+
+std::string NotARegularFile(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? "no such file" : Reason(errno);
+    }
+    if (S_ISREG(info.st_mode)) {
+        return {};
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return "это папка, а не файл";
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return "это устройство, а не файл";
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return "это канал (FIFO), а не файл";
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return "это сокет, а не файл";
+    }
+    return "это не обычный файл";
+}
+
+void RequireRegularFile(const fs::path& path) {
+    const std::string what = NotARegularFile(path);
+    if (!what.empty()) {
+        throw Error(path.string() + ": " + what);
+    }
 }
 
 } // namespace kestrane::text

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrane::text {
 
@@ -19,7 +20,22 @@ namespace kestrane::text {
 // killed write, older than a few minutes and not held by a live writer, are removed.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes into a file with several hard links that a kill interrupted leave the file's old
+// content in ".<name>.<hex>.orig" beside it. Puts that content back into the file (in place,
+// so its links stay) where the file holds anything else, and removes the copy; returns one
+// message per file restored. A copy whose write is still running, or whose file is gone, is
+// left alone.
+std::vector<std::string> RestoreInterruptedWrites(const std::filesystem::path& folder);
+
 // Reads a whole file; throws kestrane::Error when it cannot be opened or read.
 std::string ReadWholeFile(const std::filesystem::path& path);
+
+// What stands at `path` when it is no regular file, in the words of the messages ("no such
+// file", "это папка, а не файл", "это устройство, а не файл", "это канал (FIFO), а не
+// файл"); empty for a regular file or a link to one.
+std::string NotARegularFile(const std::filesystem::path& path);
+// Throws kestrane::Error "<path>: <what stands there>" unless `path` is a regular file: a
+// device or a pipe given as a file would be read without end or wait for a writer.
+void RequireRegularFile(const std::filesystem::path& path);
 
 } // namespace kestrane::text

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "text/decimal_scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -21,19 +22,83 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-[[noreturn]] void ThrowInvalid() {
-    throw Error("Invalid numeric input");
+[[noreturn]] void ThrowInvalid(std::size_t offset, std::string_view run) {
+    throw NumberInputError(offset, std::string(run));
 }
 
 // Checks a whole run the slow way: no exact double (overflow, underflow) or malformed.
-double ParseRunSlowly(std::string_view run) {
+double ParseRunSlowly(std::size_t offset, std::string_view run) {
     if (const auto parsed = ParseDecimal(run, '.')) {
         return *parsed;
     }
-    ThrowInvalid();
+    ThrowInvalid(offset, run);
+}
+
+// The run as a message shows it: at most 40 characters, control bytes as \xNN.
+std::string Shown(std::string_view run) {
+    constexpr std::size_t kShown = 40;
+    std::string out;
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    for (; i < run.size() && characters < kShown; ++characters) {
+        const auto byte = static_cast<unsigned char>(run[i]);
+        // Control bytes, and bytes that start no whole UTF-8 character (Windows-1251 text),
+        // are shown as codes.
+        const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        bool whole = (byte >= 32 && byte < 127) ||
+                     (byte >= 0xC2 && byte <= 0xF4 && i + length <= run.size());
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            whole = (static_cast<unsigned char>(run[i + k]) & 0xC0) == 0x80;
+        }
+        if (!whole) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+            ++i;
+            continue;
+        }
+        out.append(run.substr(i, length));
+        i += length;
+    }
+    if (i < run.size()) {
+        out += "…";
+    }
+    return out;
 }
 
 } // namespace
+
+std::string NumberInputMessage(const NumberInputError& error, std::string_view text,
+                               const std::string& fileName) {
+    std::size_t line = 1;
+    const std::size_t end = std::min(error.Offset, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+        }
+    }
+    std::string where = fileName.empty() ? std::string() : "файл \"" + fileName + "\", ";
+    return std::string(error.what()) + " (" + where + "строка " + std::to_string(line) + ": \"" +
+           Shown(error.Run) + "\")";
+}
+
+void RequireSingleByteText(std::string_view text, const std::string& fileName) {
+    if (text.find('\0') != std::string_view::npos) {
+        const std::string file = fileName.empty() ? "Файл" : "Файл \"" + fileName + "\"";
+        throw Error(file + " не является текстовым: в нём есть нулевые байты (двоичный файл или "
+                           "UTF-16)");
+    }
+}
+
+bool HoldsTextFrom(std::string_view text, std::size_t position) {
+    for (std::size_t i = position; i < text.size(); ++i) {
+        if (!IsSeparator(text[i]) && text[i] != kCtrlZ) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool FileNumberReader::AtEnd() const {
     return pos_ >= text_.size() || text_[pos_] == kCtrlZ;
@@ -86,25 +151,27 @@ double FileNumberReader::ReadNumber() {
         }
     }
     pos_ = start;
-    return ParseRunSlowly(NextRun());
+    return ParseRunSlowly(start, NextRun());
 }
 
 int FileNumberReader::ReadInteger() {
     if (!SkipSeparators()) {
         return 0;
     }
+    const std::size_t start = pos_;
     std::string_view run = NextRun();
+    const std::string_view whole = run;
     const bool plus = run.front() == '+';
     if (plus) {
         run.remove_prefix(1);
     }
     if (run.empty() || !(IsDigit(run.front()) || (!plus && run.front() == '-'))) {
-        ThrowInvalid();
+        ThrowInvalid(start, whole);
     }
     int value = 0;
     const auto [ptr, ec] = std::from_chars(run.data(), run.data() + run.size(), value);
     if (ec != std::errc() || ptr != run.data() + run.size()) {
-        ThrowInvalid();
+        ThrowInvalid(start, whole);
     }
     return value;
 }

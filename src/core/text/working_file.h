@@ -28,6 +28,13 @@ private:
     std::size_t hash_ = 0;
 };
 
+// What a write of a working file did: whether it wrote, and what to tell the user (empty when
+// all went as usual).
+struct WorkingFileSave {
+    bool Written = false;
+    std::string Message;
+};
+
 // Writes `bytes` to `path` atomically. When the file on disk is no longer what `state`
 // remembers (another editor, a second copy of the program), that version is first kept as
 // "<name>.bak" and the returned message tells the user so; otherwise it is empty. `state`

@@ -25,10 +25,34 @@ public:
         folder_.reset();
     }
 
-    // The information boxes shown since the last call.
-    std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
+    // The boxes shown since the last call, in order.
+    std::vector<std::pair<MessageKind, std::string>> TakeBoxes() {
+        return std::exchange(messages_, {});
+    }
+    // Their texts alone.
+    std::vector<std::string> TakeMessages() {
+        std::vector<std::string> texts;
+        for (auto& [kind, text] : TakeBoxes()) {
+            texts.push_back(std::move(text));
+        }
+        return texts;
+    }
+    // The first error box shown since the last call, taken out of them; nullopt when there
+    // was none.
+    std::optional<std::string> TakeError() {
+        for (auto it = messages_.begin(); it != messages_.end(); ++it) {
+            if (it->first == MessageKind::Error) {
+                std::string text = std::move(it->second);
+                messages_.erase(it);
+                return text;
+            }
+        }
+        return std::nullopt;
+    }
 
-    void Message(MessageKind, const std::string& text) override { messages_.push_back(text); }
+    void Message(MessageKind kind, const std::string& text) override {
+        messages_.emplace_back(kind, text);
+    }
     std::optional<std::string> InputQuery(const std::string&, const std::string&,
                                           const std::string&) override {
         return std::exchange(input_, std::nullopt);
@@ -47,7 +71,7 @@ private:
     std::optional<FileChoice> file_;
     std::optional<std::string> input_;
     std::optional<std::string> folder_;
-    std::vector<std::string> messages_;
+    std::vector<std::pair<MessageKind, std::string>> messages_;
 };
 
 } // namespace kestrane

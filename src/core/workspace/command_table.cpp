@@ -462,8 +462,12 @@ void RunCommand(Session& session, const CommandCall& call, CommandOutput& out,
     AnsweredPrompts prompts;
     CommandContext context{session, call, prompts, out, history};
     call.Def->Run(context);
-    for (const std::string& message : prompts.TakeMessages()) {
-        out.Note(message);
+    for (const auto& [kind, message] : prompts.TakeBoxes()) {
+        if (kind == MessageKind::Information) {
+            out.Note(message);
+        } else {
+            out.Warning(message);
+        }
     }
 }
 

@@ -58,6 +58,10 @@ public:
     virtual void Status(const std::string& text) = 0;
     virtual void Result(const std::string& text) = 0;
     virtual void Note(const std::string& text) = 0;
+    // Something the user must hear of although the command went on (a kept backup, a record
+    // without a sweep): the windows show a warning box, the batch tool prints it even when
+    // quiet.
+    virtual void Warning(const std::string& text) { Note(text); }
     // Long reading steps report their share done (0 … 1) here when it is set.
     virtual std::function<void(double)> Progress() { return {}; }
     virtual void ProgressDone() {}
@@ -158,9 +162,9 @@ double ParseArgument(ArgKind kind, const std::string& word);
 // Looks the id up and reads the arguments; throws CommandUsageError.
 CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words);
 
-// Runs the call on the session. The information boxes the command shows become notes, after
-// the command has run. Throws kestrane::Error with the program's message when it fails; the
-// session stays as the command left it.
+// Runs the call on the session. The information boxes the command shows become notes, its
+// warning and error boxes warnings, after the command has run. Throws kestrane::Error with the
+// program's message when it fails; the session stays as the command left it.
 void RunCommand(Session& session, const CommandCall& call, CommandOutput& out,
                 SessionHistory* history = nullptr);
 

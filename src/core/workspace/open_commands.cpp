@@ -37,23 +37,32 @@ void FinishAdd(Workspace& ws, std::string& countStatus) {
     countStatus = ws.SpectrumCountStatusText();
 }
 
-void ReadWithHooks(Workspace& ws, const std::filesystem::path& path, int filterIndex,
-                   const OpenHooks& hooks) {
+std::vector<std::string> ReadWithHooks(Workspace& ws, const std::filesystem::path& path,
+                                       int filterIndex, const OpenHooks& hooks) {
+    std::vector<std::string> warnings;
     if (hooks.RunLong) {
-        hooks.RunLong([&] { ReadSpectrumFile(ws, path, filterIndex); });
+        hooks.RunLong([&] { warnings = ReadSpectrumFile(ws, path, filterIndex); });
     } else {
-        ReadSpectrumFile(ws, path, filterIndex);
+        warnings = ReadSpectrumFile(ws, path, filterIndex);
+    }
+    return warnings;
+}
+
+void Warn(Prompts& prompts, const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) {
+        prompts.Warning(warning);
     }
 }
 
 } // namespace
 
-void ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path, int filterIndex) {
+std::vector<std::string> ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path,
+                                          int filterIndex) {
     if (filterIndex == 1) {
         LoadTextSpectrum(ws, path);
-    } else {
-        LoadContainerSpectra(ws, path);
+        return {};
     }
+    return LoadContainerSpectra(ws, path);
 }
 
 void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
@@ -65,9 +74,10 @@ void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialo
     ResetAll(ws);
     ws.Spectra.clear();
     countStatus = ws.SpectrumCountStatusText();
-    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    const auto warnings = ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
     RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
     countStatus = ws.SpectrumCountStatusText();
+    Warn(prompts, warnings);
 }
 
 void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
@@ -77,8 +87,9 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
         return;
     }
     ClearPeakMarks(ws);
-    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    const auto warnings = ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
     FinishAdd(ws, countStatus);
+    Warn(prompts, warnings);
 }
 
 void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrane {
 
@@ -27,11 +28,14 @@ struct OpenHooks {
 
 inline constexpr const char* kNoFileChosen = "Файл не выбран!";
 
-// Reads `path` as a text spectrum (type 1) or a spectra container (any other type).
-void ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path, int filterIndex);
+// Reads `path` as a text spectrum (type 1) or a spectra container (any other type). Returns
+// the reader's warnings (see LoadContainerSpectra).
+std::vector<std::string> ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path,
+                                          int filterIndex);
 
 // Both commands keep `countStatus` (status panel 1) as the window must show it, also when a
-// reader throws: Open leaves "Спектров загружено: 0", Add the text it had.
+// reader throws: Open leaves "Спектров загружено: 0", Add the text it had. The reader's
+// warnings come as warning boxes once the file is read.
 void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
                       std::string& countStatus, const OpenHooks& hooks = {});
 void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,

@@ -7,7 +7,9 @@
 #include "peaks/chooser.h"
 #include "peaks/line_table.h"
 #include "peaks/stats_compute.h"
+#include "text/atomic_file.h"
 #include "text/number_format.h"
+#include "text/working_file.h"
 #include "workspace/chart_commands.h"
 #include "workspace/curves_window_commands.h"
 #include "workspace/export_commands.h"
@@ -28,10 +30,7 @@ namespace kestrane::commands {
 namespace {
 
 void RequireFile(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        throw Error(file.string() + ": no such file");
-    }
+    text::RequireRegularFile(file);
 }
 
 void RequireFolder(const fs::path& folder) {
@@ -136,10 +135,14 @@ void AddChooserColumn(CommandContext& c, bool average) {
 void ProcessRaw(CommandContext& c) {
     RequireFile(c.Word(0));
     iv::ClearProcessedBeforeLoad(c.S.IV, c.S.IVState, false);
-    iv::ProcessRawFile(c.S.IV, c.Word(0), Separator(c), c.Out.Progress());
+    const std::string warning =
+        iv::ProcessRawFile(c.S.IV, c.Word(0), Separator(c), c.Out.Progress());
     c.Out.ProgressDone();
     c.S.IVState.ProcessingStage = iv::kStageNone;
     c.Out.Note("written " + iv::FilteredFileName(c.Word(0)).string());
+    if (!warning.empty()) {
+        c.Out.Warning(warning);
+    }
 }
 
 void AddProcessed(CommandContext& c) {
@@ -158,20 +161,38 @@ void SaveCurvesCSV(CommandContext& c, const char* suffix) {
 
 } // namespace
 
+// A file that does not read leaves the table, the separator and the range as they were.
 void LoadLines(CommandContext& c) {
     RequireFile(c.Word(0));
-    const LineTableLoad load = LoadLineTable(c.Word(0), c.S.Main);
+    Workspace& ws = c.S.Main;
+    LineTable read;
+    char separator = ws.WorkspaceDecimalSeparator;
+    const LineTableLoad load = LoadLineTable(c.Word(0), read, separator);
     if (!load.Ok) {
         throw Error(c.Word(0) + ": " + load.Message);
     }
+    std::error_code ec;
+    if (fs::equivalent(c.Word(0), c.S.Folder / kLineTableFileName, ec)) {
+        ws.Lines = std::move(read);
+    } else {
+        // What is known of the working file on disk stays: it is still the one written at
+        // exit.
+        ws.Lines.Assign(read.Rows());
+    }
+    ws.WorkspaceDecimalSeparator = separator;
+    ws.LineRange = {1, ws.Lines.RowCount() - 1};
     c.Out.Note(std::to_string(load.LinesRead) + " lines");
+    if (read.SourceHoldsMore) {
+        c.Out.Warning(c.Word(0) + ": после символа Ctrl+Z в файле есть текст; он не прочитан");
+    }
 }
 
 void LoadCoefficients(CommandContext& c) {
     RequireFile(c.Word(0));
-    c.S.Coefficients.Create(c.Word(0), c.S.Main.FirstK, Separator(c));
-    if (c.S.Coefficients.LoadError()) {
-        throw Error(c.Word(0) + ": " + *c.S.Coefficients.LoadError());
+    c.S.Coefficients.Load(c.Word(0), c.S.Main.FirstK, Separator(c));
+    if (c.S.Coefficients.SourceHoldsMore()) {
+        c.Out.Warning(c.Word(0) + ": строк в файле больше, чем указано в его первой строке; "
+                                  "лишние строки не прочитаны");
     }
 }
 
@@ -216,15 +237,28 @@ void RemoveSpectrum(CommandContext& c) {
 }
 
 void SaveWorkingFiles(CommandContext& c) {
+    const auto report = [&](const fs::path& file, const text::WorkingFileSave& save) {
+        if (!save.Message.empty()) {
+            c.Out.Warning(save.Message);
+        }
+        if (save.Written) {
+            std::error_code ec;
+            const fs::path shown = fs::absolute(file, ec);
+            c.Out.Note("written " + (ec ? file : shown).lexically_normal().string());
+        }
+    };
     const fs::path lines = c.S.Folder / kLineTableFileName;
-    SaveLineTable(lines, c.S.Main.Lines);
-    c.S.Coefficients.SaveAtExit();
-    c.Out.Note("written " + lines.string());
+    report(lines, SaveLineTableFile(lines, c.S.Main.Lines));
+    report(c.S.Coefficients.Path(), c.S.Coefficients.Save());
 }
 
 void Tolerance(CommandContext& c) {
     c.Ask.AnswerInput(text::FormatShortest(c.Call.Numbers[0], Separator(c)));
     ChangeTolerance(c.S.Main, c.Ask);
+    // The window refuses a value with an error box; here that is the step's failure.
+    if (const std::optional<std::string> refused = c.Ask.TakeError()) {
+        throw Error(*refused);
+    }
     c.Ask.TakeMessages();
     c.Out.Status(c.S.Main.ToleranceStatusText());
 }
@@ -302,13 +336,20 @@ void SetCoefficient(CommandContext& c) {
     CoefficientSettings& settings = c.S.Coefficients;
     const int row = c.Call.Whole(0);
     const int column = c.Call.Whole(1);
+    const std::string before = settings.Cell(column, row);
     if (!settings.SetCell(column, row, c.Word(2))) {
         throw Error("the value cells run over rows 1 to " +
                     std::to_string(settings.RowCount() - 1) + " and columns 1 to " +
                     std::to_string(CoefficientSettings::kColumnCount - 1));
     }
-    // Closing the window takes the grid into the table, or stays open with the error.
-    settings.ApplyGrid(Separator(c));
+    // Closing the window takes the grid into the table, or stays open with the error. A step
+    // that fails leaves no trace: the cell gets its text back, so no later step takes it in.
+    try {
+        settings.ApplyGrid(Separator(c));
+    } catch (const Error&) {
+        settings.SetCell(column, row, before);
+        throw;
+    }
 }
 
 void Curves(CommandContext& c) {

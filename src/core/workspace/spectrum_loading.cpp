@@ -5,6 +5,8 @@
 #include "spectra/text_spectrum.h"
 #include "workspace/workspace.h"
 
+#include <algorithm>
+
 namespace kestrane {
 
 bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file) {
@@ -16,23 +18,39 @@ bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file) {
     return true;
 }
 
-void LoadContainerSpectra(Workspace& workspace, const std::filesystem::path& fileName) {
+std::vector<std::string> LoadContainerSpectra(Workspace& workspace,
+                                              const std::filesystem::path& fileName) {
     TSpectrsReader reader({workspace.WorkspaceDecimalSeparator, workspace.DateTime});
     reader.LoadFromFile(fileName);
     AttachContainerSpectra(workspace, reader);
+    std::vector<std::string> warnings = reader.Warnings();
+    std::size_t spectra = 0;
+    for (int c = 0; c < reader.CurveCount(); ++c) {
+        spectra += static_cast<std::size_t>(std::max(0, reader.Curve(c).Data.ColumnCount));
+    }
+    if (spectra == 0) {
+        warnings.push_back(fileName.string() + ": в файле нет спектров");
+    }
+    return warnings;
 }
 
 void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader) {
+    // Every curve is turned into spectra before the first is attached: a title that fails
+    // leaves the workspace as it was.
     const std::vector<std::optional<RecordingStamp>> stamps = ContainerSpectrumStamps(reader);
-    std::size_t n = 0;
+    std::vector<Spectrum> spectra;
     for (int c = 0; c < reader.CurveCount(); ++c) {
         for (Spectrum& spectrum : CurveSpectra(reader, c)) {
-            const int id = workspace.AttachSpectrum(std::move(spectrum), kColorBlack).Id;
-            if (n < stamps.size() && stamps[n]) {
-                workspace.Stamps[id] = *stamps[n];
-            }
-            ++n;
+            spectra.push_back(std::move(spectrum));
         }
+    }
+    std::size_t n = 0;
+    for (Spectrum& spectrum : spectra) {
+        const int id = workspace.AttachSpectrum(std::move(spectrum), kColorBlack).Id;
+        if (n < stamps.size() && stamps[n]) {
+            workspace.Stamps[id] = *stamps[n];
+        }
+        ++n;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "spectra/spectrs_reader.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kestrane {
 
@@ -18,8 +20,10 @@ class Workspace;
 bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file);
 
 // Appends one spectrum per intensity column of every curve, in file order, with the black
-// colour trigger. Spectra attached before an error stay.
-void LoadContainerSpectra(Workspace& workspace, const std::filesystem::path& fileName);
+// colour trigger. A file that fails anywhere, a curve's title included, adds nothing. Returns
+// the warnings of the read: bytes left after the last curve, a file without spectra.
+std::vector<std::string> LoadContainerSpectra(Workspace& workspace,
+                                              const std::filesystem::path& fileName);
 // The attaching half of LoadContainerSpectra, for a reader already loaded.
 void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader);
 

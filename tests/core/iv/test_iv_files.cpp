@@ -97,8 +97,27 @@ TEST_F(IVFiles, UnreadableRawFileChangesNothing) {
         {"binary.csv",
          "TIME,CH1,CH2\r\n0,2,9\r\n\x01\x02PK0123456789012345678901234567890123456789,1,1\r\n", '.',
          "Файл \"binary.csv\", строка 3: '\\x01\\x02PK012345678901234567890123456789012345…' "
-         "is not a valid floating point value"}};
+         "is not a valid floating point value"},
+        // Decimal commas make four fields of three: blamed where they start, not where the
+        // sweep does.
+        {"decimal_comma.csv",
+         "TIME,CH1,CH2\r\n0,3,1,5\r\n1,0,2,5\r\n2,1,3,5\r\n3,2,4,5\r\n4,9,5,5\r\n", '.',
+         "Файл \"decimal_comma.csv\", строка 2: '1,5' is not a valid floating point value (в "
+         "строке больше трёх полей: десятичная запятая?)"},
+        {"folder", nullptr, '.', nullptr}};
     for (const Case& c : cases) {
+        if (c.message == nullptr) {
+            // A folder given as the record is called what it is.
+            kestrane::fit::SeriesModel chart;
+            fs::create_directory(dir_ / c.name);
+            try {
+                ProcessRawFile(chart, dir_ / c.name, c.separator);
+                FAIL() << c.name;
+            } catch (const kestrane::Error& e) {
+                EXPECT_STREQ(e.what(), "Файл \"folder\", это папка, а не файл");
+            }
+            continue;
+        }
         kestrane::fit::SeriesModel chart;
         const fs::path path = c.bytes ? Write(c.name, c.bytes) : dir_ / c.name;
         try {
@@ -179,6 +198,58 @@ TEST_F(IVFiles, ExportsEveryCurveInsideTheFolderUnderDistinctNames) {
     EXPECT_EQ(Read(dir_ / "probe7 (2)_SVD.csv").substr(0, 47),
               " 1.00000001490116E-0001, 1.00000000000000E+0000");
 }
+
+TEST(SafeFileStem, ControlCharactersAndPathSeparatorsBecomeUnderscores) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"probe7", "probe7"},
+        {"a/b\\c", "a_b_c"},
+        {"tab\there", "tab_here"},
+        {"del\x7fname", "del_name"},
+        {"\x1f\x01", "__"},
+        {"зонд ~!", "зонд ~!"},
+        {"line\r\nbreak", "line__break"}};
+    for (const auto& [title, stem] : cases) {
+        EXPECT_EQ(SafeFileStem(title), stem) << title;
+    }
+}
+
+struct SweepCase {
+    const char* name;
+    std::string text;
+    std::size_t points;
+    bool warned;
+};
+
+class RisingSweep : public IVFiles, public ::testing::WithParamInterface<SweepCase> {};
+
+// A record without a rising sweep is read as the Parts read it (an empty curve, a filtered
+// file of the header alone) and said so.
+TEST_P(RisingSweep, ARecordWithoutOneIsWarned) {
+    const SweepCase& c = GetParam();
+    kestrane::fit::SeriesModel chart;
+    const fs::path raw = Write("probe.csv", c.text);
+    const std::string warning = ProcessRawFile(chart, raw, '.');
+    ASSERT_EQ(chart.Count(), 1U);
+    EXPECT_EQ(chart.Items[0].Points.size(), c.points);
+    EXPECT_TRUE(fs::exists(dir_ / "probe - filtered.csv"));
+    if (c.warned) {
+        EXPECT_EQ(warning, "Файл \"probe.csv\", восходящая ветвь CH1 не найдена: максимум CH1 "
+                           "записан не позже минимума (точек на ветви: " +
+                               std::to_string(c.points) + ")");
+    } else {
+        EXPECT_EQ(warning, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RisingSweep,
+    ::testing::Values(SweepCase{"Sweep", kRaw, 2, false},
+                      // One spike first: the maximum comes before the minimum.
+                      SweepCase{"SpikeFirst", "T,CH1,CH2\r\n0,9,1\r\n1,0,2\r\n2,1,3\r\n3,2,4\r\n",
+                                0, true},
+                      SweepCase{"Falling", "T,CH1,CH2\r\n0,3,1\r\n1,2,2\r\n2,1,3\r\n", 0, true},
+                      SweepCase{"OneSample", "T,CH1,CH2\r\n0,0,1\r\n1,1,2\r\n2,2,3\r\n", 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IVFiles, RawFileWithProgress) {
     std::string text = "TIME,CH1,CH2\r\n";

@@ -158,6 +158,25 @@ TEST(SmoothingSettings, LargestWindowAndBadSettings) {
     EXPECT_THROW(DifferentiateAll(chart, state, 1, SmoothingSettings{51, 6}), kestrane::Error);
 }
 
+// The filter's own "Bad arguments" named no setting: the second derivative of a first-order
+// smoothing.
+TEST(SmoothingSettings, AnOrderBelowTheDerivativeNamesTheSetting) {
+    SeriesModel chart;
+    chart.Append(LongCurve("a"));
+    const SeriesModel before = chart;
+    ProcessingState state;
+    try {
+        DifferentiateAll(chart, state, 2, SmoothingSettings{51, 1});
+        FAIL();
+    } catch (const kestrane::Error& e) {
+        EXPECT_STREQ(e.what(), "Bad arguments: для второй производной порядок полинома "
+                               "сглаживания должен быть не меньше 2 (задан 1)");
+    }
+    EXPECT_EQ(chart.Items[0].Points.size(), before.Items[0].Points.size());
+    EXPECT_EQ(chart.Items[0].Points[5].Y, before.Items[0].Points[5].Y);
+    EXPECT_NO_THROW(DifferentiateAll(chart, state, 1, SmoothingSettings{51, 1}));
+}
+
 TEST(SmoothingSettings, DefaultsAreTheMenuCommands) {
     SeriesModel a, b;
     a.Append(LongCurve("a", 900));
@@ -196,6 +215,23 @@ TEST(MirrorAll, WorksOnceAndOnlyAfterTheSecondDerivative) {
     EXPECT_EQ(p[2].Y, 1);
     EXPECT_EQ(chart.Items[0].Title, "a");
     EXPECT_FALSE(MirrorAll(chart, state));
+}
+
+// Only negative values are cut from the end: trailing zeros stay and fix the energy zero.
+TEST(MirrorAll, TrailingZerosStay) {
+    SeriesModel chart;
+    chart.Append(Curve("z", {{1, 1}, {2, 3}, {4, 2}, {5, 0}, {6, 0}, {7, -1}}));
+    ProcessingState state;
+    state.ProcessingStage = kStageSecondDerivative;
+    ASSERT_TRUE(MirrorAll(chart, state));
+    const auto& p = chart.Items[0].Points;
+    ASSERT_EQ(p.size(), 5U); // V0 = 6
+    EXPECT_EQ(p[0].X, 0);
+    EXPECT_EQ(p[0].Y, 0);
+    EXPECT_EQ(p[1].X, 1);
+    EXPECT_EQ(p[2].X, 2);
+    EXPECT_EQ(p[2].Y, 2);
+    EXPECT_EQ(p[4].X, 5);
 }
 
 TEST(MirrorAll, AllNegativeKeepsTheFirstPointAndEmptyStaysEmpty) {

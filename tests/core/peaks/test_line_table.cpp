@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 namespace kestrane {
 namespace {
@@ -26,12 +27,18 @@ std::vector<std::string> Values(const LineTable& t) {
     return out;
 }
 
+using namespace std::string_literals;
+
 struct LoadCase {
     const char* Name;
     std::string File;
     std::vector<std::string> Values; // rows read (keys are 1 … n)
     bool Ok;
+    std::string Message = {}; // when !Ok
 };
+
+const std::string kNotText =
+    "Файл не является текстовым: в нём есть нулевые байты (двоичный файл или UTF-16)";
 
 class LineTableLoadTest : public ::testing::TestWithParam<LoadCase> {};
 
@@ -55,7 +62,7 @@ TEST_P(LineTableLoadTest, ReadsRowsAsWritten) {
     EXPECT_EQ(sep, c.Values.empty() ? ',' : '.');
     EXPECT_EQ(table.SourceReadFailed, !c.Ok);
     if (!c.Ok) {
-        EXPECT_EQ(result.Message, "Invalid numeric input");
+        EXPECT_EQ(result.Message, c.Message);
     }
 }
 
@@ -68,8 +75,32 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"BlankLinesBetweenSkipped", "656\r\n\r\n\r\n486\r\n", {"656", "486"}, true},
         LoadCase{"SecondNumberIgnored", "656 1 2\r\n486\t7\r\n", {"656", "486"}, true},
         LoadCase{"OneEmptyLine", "\r\n", {"0"}, true}, LoadCase{"EmptyFile", "", {}, true},
-        LoadCase{"CommaStopsRead", "656\r\n486,13\r\n434\r\n", {"656"}, false},
-        LoadCase{"LetterFirst", "abc\r\n", {}, false}),
+        LoadCase{"CommaStopsRead",
+                 "656\r\n486,13\r\n434\r\n",
+                 {"656"},
+                 false,
+                 "Invalid numeric input (строка 2: \"486,13\")"},
+        LoadCase{"LetterFirst", "abc\r\n", {}, false, "Invalid numeric input (строка 1: \"abc\")"},
+        LoadCase{"LoneCrLinesCounted",
+                 "656\r486\r\n\n434 x\rq1\r",
+                 {"656", "486", "434"},
+                 false,
+                 "Invalid numeric input (строка 5: \"q1\")"},
+        // Read as "656" and "0" before: NULs were taken for separators.
+        LoadCase{"Utf16",
+                 "\xFF\xFE"
+                 "6\0"
+                 "5\0"
+                 "6\0\r\0\n\0"s,
+                 {},
+                 false,
+                 kNotText},
+        LoadCase{"NulInside",
+                 "656\r\n48\0"
+                 "6\r\n"s,
+                 {},
+                 false,
+                 kNotText}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LineTableFile, MissingFileLeavesEmptyTableSilently) {
@@ -121,16 +152,74 @@ TEST(LineTableFile, EmptyTableRoundTripGivesOneZeroRow) {
     EXPECT_EQ(Values(back), (std::vector<std::string>{"0"}));
 }
 
-TEST(LineTableFile, FailedLoadKeepsOriginalAsBackup) {
+struct UnreadCase {
+    const char* Name;
+    std::string File;
+};
+
+class LineTableUnread : public ::testing::TestWithParam<UnreadCase> {};
+
+// A table that did not read is never written back: the file stays as it is until the table
+// is edited, and then it is kept as .bak first and the user is told.
+TEST_P(LineTableUnread, IsNotWrittenBackUntilEditedThenKept) {
     TempDir dir;
-    const std::string original = "656\r\n486;13\r\n434\r\n";
-    WriteBytes(dir / "TableValues.txt", original);
+    const std::filesystem::path file = dir / "TableValues.txt";
+    const std::string original = GetParam().File;
+    WriteBytes(file, original);
     LineTable table;
     char sep = '.';
-    ASSERT_FALSE(LoadLineTable(dir / "TableValues.txt", table, sep).Ok);
-    SaveLineTable(dir / "TableValues.txt", table);
+    ASSERT_FALSE(LoadLineTable(file, table, sep).Ok);
+
+    const text::WorkingFileSave unchanged = SaveLineTableFile(file, table);
+    EXPECT_FALSE(unchanged.Written);
+    EXPECT_EQ(unchanged.Message, "Файл TableValues.txt не записан: он не был прочитан, а "
+                                 "таблица линий с тех пор не менялась");
+    EXPECT_EQ(text::ReadWholeFile(file), original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "TableValues.txt.bak"));
+
+    table.Assign({{"1", "777"}});
+    const text::WorkingFileSave edited = SaveLineTableFile(file, table);
+    EXPECT_TRUE(edited.Written);
+    EXPECT_EQ(edited.Message, "Файл TableValues.txt был прочитан не полностью; прежняя версия "
+                              "сохранена как TableValues.txt.bak");
     EXPECT_EQ(text::ReadWholeFile(dir / "TableValues.txt.bak"), original);
-    EXPECT_EQ(text::ReadWholeFile(dir / "TableValues.txt"), "656\r\n");
+    EXPECT_EQ(text::ReadWholeFile(file), "777\r\n");
+    // Kept once: a second write must not put the program's own file over that copy.
+    EXPECT_EQ(SaveLineTable(file, table), "");
+    EXPECT_EQ(text::ReadWholeFile(dir / "TableValues.txt.bak"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LineTableUnread,
+                         ::testing::Values(UnreadCase{"BadNumber", "656\r\n486;13\r\n434\r\n"},
+                                           UnreadCase{"Utf16", "\xFF\xFE"
+                                                               "6\0"
+                                                               "5\0"
+                                                               "6\0\r\0\n\0"s},
+                                           UnreadCase{"Binary", "\x01\x00\x02\x00\x35\x36"s}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LineTableFile, TextAfterCtrlZIsKeptAsBackupAtExit) {
+    TempDir dir;
+    const std::filesystem::path file = dir / "TableValues.txt";
+    const std::string original = "656\r\n\x1a"
+                                 "486\r\n434\r\n";
+    WriteBytes(file, original);
+    LineTable table;
+    char sep = '.';
+    ASSERT_TRUE(LoadLineTable(file, table, sep).Ok);
+    EXPECT_EQ(Values(table), (std::vector<std::string>{"656"}));
+    const text::WorkingFileSave save = SaveLineTableFile(file, table);
+    EXPECT_TRUE(save.Written);
+    EXPECT_NE(save.Message.find("TableValues.txt.bak"), std::string::npos) << save.Message;
+    EXPECT_EQ(text::ReadWholeFile(dir / "TableValues.txt.bak"), original);
+    EXPECT_EQ(text::ReadWholeFile(file), "656\r\n");
+
+    // A Ctrl+Z with nothing after it loses nothing.
+    WriteBytes(file, "656\r\n\x1a");
+    std::filesystem::remove(dir / "TableValues.txt.bak");
+    ASSERT_TRUE(LoadLineTable(file, table, sep).Ok);
+    EXPECT_EQ(SaveLineTable(file, table), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "TableValues.txt.bak"));
 }
 
 TEST(LineTableFile, GoodLoadWritesNoBackup) {

@@ -71,6 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"area", PeakIntensityRule::AreaAboveBaseline, 3, 10, 14}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Five samples, one edge sample each side: the baseline runs through the first and the last,
+// so the first trapezoid holds half the second sample's height (1 of 10).
+TEST(PeakIntensity, AreaTakesTheFirstTrapezoidToo) {
+    const std::vector<double> bump = {0, 2, 6, 2, 0};
+    std::vector<double> x, y;
+    for (int i = 0; i < 5; ++i) {
+        x.push_back(i);
+        y.push_back(10 + i + bump[static_cast<std::size_t>(i)]);
+    }
+    const auto points = Samples(x, y);
+    ASSERT_EQ(FindPeak(points, 2, 2.5), 2U);
+    const PeakMeasure m = MeasurePeak(points, 2, 2, 2.5, {PeakIntensityRule::AreaAboveBaseline, 1});
+    EXPECT_DOUBLE_EQ(m.Baseline, 12);
+    EXPECT_DOUBLE_EQ(m.Intensity, 1 + 4 + 4 + 1);
+}
+
 TEST(PeakIntensity, WindowIsTheSearchsOpenWindow) {
     const auto points = TriangleOnSlope();
     // λ = 4 ± 2.5: samples 2 … 6; edges (2, 12) and (6, 16) with one sample each.

@@ -126,6 +126,8 @@ struct BadStampCase {
 
 class SpectrsBadStamps : public ::testing::TestWithParam<BadStampCase> {};
 
+// The conversion error names the file, the curve and the attribute (it named none before).
+
 TEST_P(SpectrsBadStamps, StopWithTheEncodeError) {
     TSpectrsReader reader = Read({CurveWith({GetParam().attribute})});
     TCurveInfo info;
@@ -136,19 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
     Stamps, SpectrsBadStamps,
     ::testing::Values(
         BadStampCase{"month_13", DateAttribute("d", 2020, 13, 1),
-                     "Invalid argument to date encode"},
-        BadStampCase{"month_0", DateAttribute("d", 2020, 0, 1), "Invalid argument to date encode"},
-        BadStampCase{"day_0", DateAttribute("d", 2020, 5, 0), "Invalid argument to date encode"},
+                     "test.spectrs: curve 1: attribute 10 \"d\": Invalid argument to date encode"},
+        BadStampCase{"month_0", DateAttribute("d", 2020, 0, 1),
+                     "test.spectrs: curve 1: attribute 10 \"d\": Invalid argument to date encode"},
+        BadStampCase{"day_0", DateAttribute("d", 2020, 5, 0),
+                     "test.spectrs: curve 1: attribute 10 \"d\": Invalid argument to date encode"},
         BadStampCase{"april_31", DateAttribute("d", 2021, 4, 31),
-                     "Invalid argument to date encode"},
+                     "test.spectrs: curve 1: attribute 10 \"d\": Invalid argument to date encode"},
         BadStampCase{"feb_29_1900", DateAttribute("d", 1900, 2, 29),
-                     "Invalid argument to date encode"},
-        BadStampCase{"year_0", DateAttribute("d", 0, 1, 1), "Invalid argument to date encode"},
+                     "test.spectrs: curve 1: attribute 10 \"d\": Invalid argument to date encode"},
+        BadStampCase{"year_0", DateAttribute("d", 0, 1, 1),
+                     "test.spectrs: curve 1: attribute 10 \"d\": Invalid argument to date encode"},
         BadStampCase{"year_10000", DateAttribute("d", 10000, 1, 1),
-                     "Invalid argument to date encode"},
-        BadStampCase{"hour_24", TimeAttribute("t", 24, 0, 0), "Invalid argument to time encode"},
-        BadStampCase{"minute_60", TimeAttribute("t", 1, 60, 0), "Invalid argument to time encode"},
-        BadStampCase{"second_60", TimeAttribute("t", 1, 0, 60), "Invalid argument to time encode"},
+                     "test.spectrs: curve 1: attribute 10 \"d\": Invalid argument to date encode"},
+        BadStampCase{"hour_24", TimeAttribute("t", 24, 0, 0),
+                     "test.spectrs: curve 1: attribute 10 \"t\": Invalid argument to time encode"},
+        BadStampCase{"minute_60", TimeAttribute("t", 1, 60, 0),
+                     "test.spectrs: curve 1: attribute 10 \"t\": Invalid argument to time encode"},
+        BadStampCase{"second_60", TimeAttribute("t", 1, 0, 60),
+                     "test.spectrs: curve 1: attribute 10 \"t\": Invalid argument to time encode"},
         BadStampCase{
             "short_date_data", Raw(3, "d", "\x01\x01"),
             "test.spectrs: curve 1: attribute \"d\" holds 2 data bytes, too few for its kind"}),
@@ -199,20 +207,6 @@ TEST(LoadContainer, ColumnsBecomeSpectraInFileOrder) {
     EXPECT_NE(ws.Spectra[4].Color, kColorBlack); // white turned black equals the trigger
 }
 
-TEST(LoadContainer, SpectraBeforeABadDateStay) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("kestrane-bad-date-" + std::to_string(::getpid()) + ".spectrs");
-    std::ofstream(path, std::ios::binary) << WriteSpectrsContainer(
-        {CurveWith({}), CurveWith({TextAttribute("t", "x"), DateAttribute("d", 2020, 2, 30)})});
-    Workspace ws;
-    EXPECT_EQ(ErrorOf([&] { LoadContainerSpectra(ws, path); }), "Invalid argument to date encode");
-    std::filesystem::remove(path);
-    EXPECT_EQ(ws.Spectra.size(), 1U);
-    EXPECT_EQ(ErrorOf([&] { LoadContainerSpectra(ws, path); }),
-              "File not found or not opened, sorry:((");
-    EXPECT_EQ(ws.Spectra.size(), 1U);
-}
-
 // Little-endian pieces for files the writer would not make.
 std::string I32(std::int32_t v) {
     std::string out(4, '\0');
@@ -222,6 +216,92 @@ std::string I32(std::int32_t v) {
     }
     return out;
 }
+
+class ContainerFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kestrane-container-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path Write(const std::string& name, const std::string& bytes) {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::filesystem::path dir_;
+};
+
+// A failed "Добавить" adds nothing: the first curve's spectra used to stay.
+TEST_F(ContainerFile, ABadDateInALaterCurveAddsNothingAndIsNamed) {
+    const auto path = Write(
+        "bad.spectrs",
+        WriteSpectrsContainer({CurveWith({}), CurveWith({TextAttribute("t", "x"),
+                                                         DateAttribute("Дата", 2020, 2, 30)})}));
+    Workspace ws;
+    ws.AttachSpectrum(Spectrum{}, kColorRed);
+    EXPECT_EQ(ErrorOf([&] { LoadContainerSpectra(ws, path); }),
+              path.string() + ": curve 2: attribute 11 \"Дата\": Invalid argument to date encode");
+    EXPECT_EQ(ws.Spectra.size(), 1U);
+    EXPECT_EQ(ws.NextSpectrumId, 1);
+    EXPECT_TRUE(ws.Stamps.empty());
+    std::filesystem::remove(path);
+    EXPECT_EQ(ErrorOf([&] { LoadContainerSpectra(ws, path); }),
+              "File not found or not opened, sorry:((");
+    EXPECT_EQ(ws.Spectra.size(), 1U);
+}
+
+struct OddContainerCase {
+    const char* name;
+    std::string bytes;
+    std::size_t spectra;
+    std::vector<std::string> warnings; // after "<path>: "
+};
+
+class OddContainer : public ContainerFile,
+                     public ::testing::WithParamInterface<OddContainerCase> {};
+
+// What the format reads is kept; what it leaves unread, or a file without spectra, is told.
+TEST_P(OddContainer, IsReadAsTheFormatSaysAndWarned) {
+    const OddContainerCase& c = GetParam();
+    const auto path = Write("odd.spectrs", c.bytes);
+    Workspace ws;
+    const std::vector<std::string> warnings = LoadContainerSpectra(ws, path);
+    EXPECT_EQ(ws.Spectra.size(), c.spectra);
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warnings) {
+        expected.push_back(path.string() + ": " + w);
+    }
+    EXPECT_EQ(warnings, expected);
+}
+
+const std::string kOneCurve = WriteSpectrsContainer({CurveWith({})});
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OddContainer,
+    ::testing::Values(
+        OddContainerCase{"Whole", kOneCurve, 1, {}},
+        // A point count one too small leaves the last column's tail after the last record.
+        OddContainerCase{"BytesAfterTheLastCurve",
+                         kOneCurve + "tail",
+                         1,
+                         {"после последней кривой остались непрочитанные байты: смещение " +
+                          std::to_string(kOneCurve.size()) + ", байт: 4"}},
+        OddContainerCase{"NoCurves", "SPCS" + I32(0), 0, {"в файле нет спектров"}},
+        OddContainerCase{"CurvesWithoutColumns",
+                         "SPCS" + I32(1) + I32(0) + I32(0) + I32(5) + I32(0) + I32(0) +
+                             std::string(20, '\0'),
+                         0,
+                         {"в файле нет спектров"}},
+        OddContainerCase{"NoCurvesAndBytesLeft",
+                         "SPCS" + I32(0) + "x",
+                         0,
+                         {"после последней кривой остались непрочитанные байты: смещение 8, "
+                          "байт: 1",
+                          "в файле нет спектров"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::string Record(std::int32_t nameLength, std::int32_t dataSize, const std::string& tail) {
     return I32(2) + I32(nameLength) +
@@ -283,9 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"huge_points", kHead + kNoAttributes + I32(0x7FFFFFFF) + I32(0) + I32(9999),
                     "f.spectrs: curve 1: file ends inside the sample block"},
         CorruptCase{"negative_points", kHead + kNoAttributes + I32(-1) + I32(0) + I32(1),
-                    "Range check error"},
+                    "f.spectrs: curve 1: Range check error: point count -1"},
         CorruptCase{"negative_columns", kHead + kNoAttributes + I32(0) + I32(0) + I32(-1),
-                    "Range check error"},
+                    "f.spectrs: curve 1: Range check error: column count -1"},
         CorruptCase{"second_curve_missing",
                     "SPCS" + I32(2) + kNoAttributes + I32(0) + I32(0) + I32(0),
                     "f.spectrs: curve 2: file ends inside attribute count"},
@@ -297,6 +377,26 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"curve_count_above_bound", "SPCS" + I32(3000000) + kNoAttributes,
                     "f.spectrs: the curve count 3000000 is above 100000"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The lists' own limits are accepted; one more is refused (see SpectrsCorrupt).
+TEST(SpectrsReader, ExactlyTheRecordLimitsAreRead) {
+    const std::string byteRecord = I32(0) + I32(1) + "b" + I32(0) + I32(1) + "x";
+    std::string bytes = kHead + I32(255);
+    for (int i = 0; i < 255; ++i) {
+        bytes += byteRecord;
+    }
+    bytes += I32(10);
+    for (int i = 0; i < 10; ++i) {
+        bytes += byteRecord;
+    }
+    bytes += I32(1) + I32(0) + I32(1) + I32(0) + I32(0);
+    TSpectrsReader reader(kForms);
+    reader.LoadFromBytes(bytes, "f.spectrs");
+    ASSERT_EQ(reader.CurveCount(), 1);
+    EXPECT_EQ(reader.Curve(0).Attribs.Count(), 255);
+    EXPECT_EQ(reader.Curve(0).Plugins.Count(), 10);
+    EXPECT_TRUE(reader.Warnings().empty());
+}
 
 TEST(SpectrsReader, NegativeCountsReadAsNoRecord) {
     TSpectrsReader reader(kForms);

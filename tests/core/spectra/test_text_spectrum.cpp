@@ -113,6 +113,10 @@ const std::vector<ParseCase>& ParseCases() {
         {"trailing junk in a run", "1 2x\n", std::nullopt},
         {"hexadecimal", "0x10 2", std::nullopt},
         {"bad run after a dangling number", "1 2 3 ?", std::nullopt},
+        // Runs too long for the short path: the separator after the number is checked there too.
+        {"long number runs into a sign", "12345678901234567890-5 1", std::nullopt},
+        {"long number runs into a letter", "1 1.23456789012345678x\n", std::nullopt},
+        {"long number runs into a second point", "1.2345678901234567.5 1", std::nullopt},
     };
     return cases;
 }
@@ -164,6 +168,24 @@ TEST(ParseTextSpectrum, TwoThreadsKeepPairParityWhereverTheCutFalls) {
     for (std::size_t threshold : {std::size_t{0}, SIZE_MAX}) {
         const auto points = ParseTextSpectrum(text, threshold);
         EXPECT_EQ(points.capacity(), points.size());
+    }
+}
+
+TEST(ParseTextSpectrum, ARunThatIsNoNumberIsPlacedInTheWholeText) {
+    std::string text;
+    for (int line = 1; line < 1500; ++line) {
+        text += "500.25 10\r\n";
+    }
+    text += "501 50,1\r\n502 3\r\n";
+    for (const std::size_t threshold : {std::size_t{0}, SIZE_MAX}) {
+        try {
+            ParseTextSpectrum(text, threshold);
+            FAIL() << "no error";
+        } catch (const text::NumberInputError& e) {
+            EXPECT_EQ(text.substr(e.Offset, 4), "50,1");
+            EXPECT_EQ(text::NumberInputMessage(e, text, "s.txt"),
+                      "Invalid numeric input (файл \"s.txt\", строка 1500: \"50,1\")");
+        }
     }
 }
 
@@ -224,10 +246,10 @@ TEST_F(TextSpectrumFiles, MissingFileChangesNothingSilently) {
 TEST_F(TextSpectrumFiles, FailuresAttachNothingAndKeepEarlierSpectra) {
     ASSERT_TRUE(LoadTextSpectrum(ws_, Write("good.txt", "1 2\n")));
     try {
-        LoadTextSpectrum(ws_, Write("comma.txt", "500 10\n50,1 2\n"));
+        LoadTextSpectrum(ws_, Write("comma.txt", "500 10\r\n501 20\r\n50,1 2\r\n"));
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Invalid numeric input");
+        EXPECT_STREQ(e.what(), "Invalid numeric input (файл \"comma.txt\", строка 3: \"50,1\")");
     }
     try {
         LoadTextSpectrum(ws_, dir_); // a folder exists but cannot be read as a file

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,6 +151,38 @@ TEST_F(AtomicFile, ReadingWhatIsNotAFileNamesIt) {
     }
 }
 
+// A folder, a device or a pipe given where a file is read is called what it is; reading
+// /dev/zero would never end and a pipe would wait for a writer.
+TEST_F(AtomicFile, WhatIsNoFileIsCalledWhatItIs) {
+    const fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path file = dir_ / "band_1.txt";
+    WriteFileAtomically(file, "1 2\r\n");
+    const fs::path link = dir_ / "link.txt";
+    fs::create_symlink(file, link);
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {dir_ / "absent.txt", "no such file"},
+        {dir_, "это папка, а не файл"},
+        {"/dev/zero", "это устройство, а не файл"},
+        {fifo, "это канал (FIFO), а не файл"},
+        {file, ""},
+        {link, ""},
+    };
+    for (const auto& [path, what] : cases) {
+        EXPECT_EQ(kestrane::text::NotARegularFile(path), what) << path;
+        if (what.empty()) {
+            EXPECT_NO_THROW(kestrane::text::RequireRegularFile(path));
+            continue;
+        }
+        try {
+            kestrane::text::RequireRegularFile(path);
+            ADD_FAILURE() << path;
+        } catch (const kestrane::Error& e) {
+            EXPECT_EQ(std::string(e.what()), path.string() + ": " + what);
+        }
+    }
+}
+
 TEST_F(AtomicFile, DevicesAndPipesAreWrittenInPlaceNeverReplaced) {
     const fs::path link = dir_ / "null-link";
     fs::create_symlink("/dev/null", link);
@@ -217,10 +250,14 @@ TEST_F(AtomicFile, KeepsTheOwnerOfAnotherUsersFile) {
 
 struct LeftoverCase {
     const char* name;
-    bool old;
+    int ageSeconds;
     bool locked;
     bool removed;
 };
+
+// docs/formats.md promises ten minutes; just under that a temporary stays.
+constexpr int kJustFresh = 10 * 60 - 15;
+constexpr int kJustStale = 10 * 60 + 15;
 
 class StaleTemporaries : public AtomicFile, public testing::WithParamInterface<LeftoverCase> {};
 
@@ -228,11 +265,9 @@ TEST_P(StaleTemporaries, OnlyOldUnlockedOnesOfOurNamingAreRemoved) {
     const LeftoverCase& c = GetParam();
     const fs::path leftover = dir_ / c.name;
     WriteFileAtomically(leftover, "partial");
-    if (c.old) {
-        const timespec hourAgo{std::time(nullptr) - 3600, 0};
-        const timespec times[2] = {hourAgo, hourAgo};
-        ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
-    }
+    const timespec written{std::time(nullptr) - c.ageSeconds, 0};
+    const timespec times[2] = {written, written};
+    ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
     const int holder = ::open(leftover.c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);
     if (c.locked) {
@@ -246,14 +281,14 @@ TEST_P(StaleTemporaries, OnlyOldUnlockedOnesOfOurNamingAreRemoved) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtomicFile, StaleTemporaries,
-    testing::Values(LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", true, false, true},
-                    LeftoverCase{".Coeffs.txt.fedcba9876543210.tmp", true, false, true},
-                    LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", false, false, false},
-                    LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", true, true, false},
-                    LeftoverCase{".TableValues.txt.0123456789abcdef.orig", true, false, false},
-                    LeftoverCase{".TableValues.txt.0123456789ABCDEF.tmp", true, false, false},
-                    LeftoverCase{".TableValues.txt.0123.tmp", true, false, false},
-                    LeftoverCase{"TableValues.txt.0123456789abcdef.tmp", true, false, false},
-                    LeftoverCase{".notes.tmp", true, false, false}));
+    testing::Values(LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", 3600, false, true},
+                    LeftoverCase{".Coeffs.txt.fedcba9876543210.tmp", kJustStale, false, true},
+                    LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", kJustFresh, false, false},
+                    LeftoverCase{".TableValues.txt.0123456789abcdef.tmp", 3600, true, false},
+                    LeftoverCase{".TableValues.txt.0123456789abcdef.orig", 3600, false, false},
+                    LeftoverCase{".TableValues.txt.0123456789ABCDEF.tmp", 3600, false, false},
+                    LeftoverCase{".TableValues.txt.0123.tmp", 3600, false, false},
+                    LeftoverCase{"TableValues.txt.0123456789abcdef.tmp", 3600, false, false},
+                    LeftoverCase{".notes.tmp", 3600, false, false}));
 
 } // namespace

@@ -27,10 +27,11 @@ namespace {
 
 class RecordingOutput : public CommandOutput {
 public:
-    std::vector<std::string> Statuses, Results, Notes;
+    std::vector<std::string> Statuses, Results, Notes, Warnings;
     void Status(const std::string& text) override { Statuses.push_back(text); }
     void Result(const std::string& text) override { Results.push_back(text); }
     void Note(const std::string& text) override { Notes.push_back(text); }
+    void Warning(const std::string& text) override { Warnings.push_back(text); }
 };
 
 std::string Bytes(const fs::path& file) {
@@ -329,6 +330,132 @@ TEST_F(CommandTable, WorkingFilesAreWrittenAsAtExit) {
     reread.Coefficients.Create(dir / "Coeffs.txt", reread.Main.FirstK, '.');
     EXPECT_EQ(FormatCoefficients(reread.Coefficients.Table()),
               FormatCoefficients(session.Coefficients.Table()));
+}
+
+struct UnreadFileCase {
+    const char* name;
+    const char* command;
+    std::string bytes;
+    const char* message; // after "<file>: "
+};
+
+class FailedWorkingFileRead : public CommandTable,
+                              public ::testing::WithParamInterface<UnreadFileCase> {};
+
+// A "lines" or "coeffs" that fails keeps the table read before, so the steps after it work.
+TEST_P(FailedWorkingFileRead, KeepsTheOldTable) {
+    const UnreadFileCase& c = GetParam();
+    LoadBand();
+    Run("range", {"2", "20"});
+    const std::string lines = LineTableFileText(session.Main.Lines);
+    const std::string coefficients = FormatCoefficients(session.Coefficients.Table());
+    const std::string cell = session.Coefficients.Cell(2, 3);
+    const fs::path bad = dir / "bad.txt";
+    std::ofstream(bad, std::ios::binary) << c.bytes;
+    try {
+        Run(c.command, {bad.string()});
+        FAIL() << c.command << " read it";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), bad.string() + ": " + c.message);
+    }
+    EXPECT_EQ(LineTableFileText(session.Main.Lines), lines);
+    EXPECT_EQ(session.Main.LineRange.FirstLineRow, 2);
+    EXPECT_EQ(session.Main.LineRange.LastLineRow, 20);
+    EXPECT_EQ(FormatCoefficients(session.Coefficients.Table()), coefficients);
+    EXPECT_EQ(session.Coefficients.Cell(2, 3), cell);
+    EXPECT_EQ(session.Coefficients.Path(), dir / "Coeffs.txt");
+    // The table read before still serves: it used to fail here with "'' is not a valid
+    // floating point value" or "Invalid floating point operation".
+    Run("search");
+    Run("curves");
+    EXPECT_FALSE(session.Curves.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedWorkingFileRead,
+    ::testing::Values(
+        UnreadFileCase{"LinesComma", "lines", "391\r\n391,5\r\n",
+                       "Invalid numeric input (строка 2: \"391,5\")"},
+        UnreadFileCase{"LinesUtf16", "lines",
+                       std::string("\xFF\xFE"
+                                   "3\0"
+                                   "9\0",
+                                   6),
+                       "Файл не является текстовым: в нём есть нулевые байты (двоичный файл или "
+                       "UTF-16)"},
+        UnreadFileCase{"LinesWord", "lines", "lines\r\n",
+                       "Invalid numeric input (строка 1: \"lines\")"},
+        UnreadFileCase{"CoeffsComma", "coeffs", "2\r\n1 2,5 3\r\n",
+                       "Invalid numeric input (строка 2: \"2,5\")"},
+        UnreadFileCase{"CoeffsOfALineTable", "coeffs", "390.998\r\n",
+                       "Invalid numeric input (строка 1: \"390.998\")"},
+        UnreadFileCase{"CoeffsUtf16", "coeffs",
+                       std::string("\xFF\xFE"
+                                   "2\0",
+                                   4),
+                       "Файл не является текстовым: в нём есть нулевые байты (двоичный файл или "
+                       "UTF-16)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A coefficient file that did not read is no save target; the notes name what was written.
+TEST_F(CommandTable, AFailedCoefficientReadIsNoSaveTarget) {
+    Run("lines", {Path("TableValues.txt")});
+    Run("coeffs", {Path("Coeffs.txt")});
+    const std::string lines = Bytes(dir / "TableValues.txt");
+    EXPECT_THROW(Run("coeffs", {Path("TableValues.txt")}), Error);
+    Run("coeff-set", {"1", "3", "9"});
+    out.Notes.clear();
+    Run("save-working-files");
+    EXPECT_EQ(Bytes(dir / "TableValues.txt"), lines);
+    EXPECT_EQ(Bytes(dir / "Coeffs.txt"), FormatCoefficients(session.Coefficients.Table()));
+    EXPECT_EQ(out.Notes, (std::vector<std::string>{"written " + Path("TableValues.txt"),
+                                                   "written " + Path("Coeffs.txt")}));
+}
+
+// "coeff-set 1 1 abc coeff-set 2 2 9.5" put 9.5 in only at the next good step, and the
+// second step was blamed on "abc".
+TEST_F(CommandTable, ACoefficientStepThatFailsLeavesNoTrace) {
+    Run("coeffs", {Path("Coeffs.txt")});
+    const std::string cell = session.Coefficients.Cell(1, 1);
+    const double k = session.Coefficients.Table().Rows[0].k;
+    try {
+        Run("coeff-set", {"1", "1", "abc"});
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+    }
+    EXPECT_EQ(session.Coefficients.Cell(1, 1), cell);
+    Run("coeff-set", {"2", "2", "9.5"});
+    EXPECT_EQ(session.Coefficients.Table().Rows[1].S, 9.5);
+    EXPECT_EQ(session.Coefficients.Table().Rows[0].k, k);
+}
+
+class RefusedTolerance : public CommandTable, public ::testing::WithParamInterface<const char*> {};
+
+// The window refuses these with an error box; the command fails with its text.
+TEST_P(RefusedTolerance, FailsWithTheWindowsMessage) {
+    Run("tolerance", {"0.02"});
+    try {
+        Run("tolerance", {GetParam()});
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Погрешность не изменена: она должна быть больше нуля");
+    }
+    EXPECT_EQ(session.Main.PeakTolerance, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RefusedTolerance, ::testing::Values("0", "-1", "-0.5", "-0"));
+
+TEST_F(CommandTable, OddFilesAreWarnedOf) {
+    std::ofstream(dir / "spike.csv", std::ios::binary)
+        << "T,CH1,CH2\r\n0,9,1\r\n1,0,2\r\n2,1,3\r\n";
+    Run("iv-process", {Path("spike.csv")});
+    ASSERT_EQ(out.Warnings.size(), 1U);
+    EXPECT_NE(out.Warnings[0].find("восходящая ветвь CH1 не найдена"), std::string::npos);
+    std::ofstream(dir / "band.spectrs", std::ios::binary | std::ios::app) << "tail";
+    Run("add", {Path("band.spectrs")});
+    ASSERT_EQ(out.Warnings.size(), 2U);
+    EXPECT_NE(out.Warnings[1].find("байт: 4"), std::string::npos) << out.Warnings[1];
 }
 
 // Undo keeps sessions by value: a copy must not share what a command changes.
