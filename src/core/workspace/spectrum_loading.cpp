@@ -25,9 +25,10 @@ void LoadContainerSpectra(Workspace& workspace, const std::filesystem::path& fil
 void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader) {
     const std::vector<std::optional<RecordingStamp>> stamps = ContainerSpectrumStamps(reader);
     std::size_t n = 0;
+    Workspace::PaletteUse use;
     for (int c = 0; c < reader.CurveCount(); ++c) {
         for (Spectrum& spectrum : CurveSpectra(reader, c)) {
-            const int id = workspace.AttachSpectrum(std::move(spectrum), kColorBlack).Id;
+            const int id = workspace.AttachSpectrum(std::move(spectrum), kColorBlack, use).Id;
             if (n < stamps.size() && stamps[n]) {
                 workspace.Stamps[id] = *stamps[n];
             }
