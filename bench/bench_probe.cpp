@@ -3,10 +3,14 @@
 // smoothing (501 samples, order 3). The files are made once in KESTRANE_PROBE_SWEEPS (or a
 // folder under the temporary directory) so that bench/compare_probe.py reads the same ones.
 // BM_ReadSweeps and BM_AnalyseCurves split the time between reading and the analysis.
+// BM_IvParamsFilesCommand is the same work as the user runs it: "iv-params-files OUT FOLDER"
+// through the session's runner, the table written.
 #include "iv/iv_files.h"
 #include "iv/probe_model.h"
 #include "iv/probe_table.h"
 #include "text/atomic_file.h"
+#include "workspace/command_table.h"
+#include "workspace/session_runner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,8 +94,23 @@ void BM_AnalyseCurves(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSweeps);
 }
 
+void BM_IvParamsFilesCommand(benchmark::State& state) {
+    const fs::path folder = SweepFolder();
+    const fs::path table = fs::temp_directory_path() / "kestrane_probe_sweeps.csv";
+    kestrane::SessionRunner runner;
+    kestrane::QuietOutput out;
+    const kestrane::CommandCall call =
+        kestrane::MakeCall("iv-params-files", {table.string(), folder.string()});
+    for (auto _ : state) {
+        runner.Run(call, out);
+    }
+    fs::remove(table);
+    state.SetItemsProcessed(state.iterations() * kSweeps);
+}
+
 } // namespace
 
+BENCHMARK(BM_IvParamsFilesCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProbeSweepFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSweeps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AnalyseCurves)->Unit(benchmark::kMillisecond)->UseRealTime();

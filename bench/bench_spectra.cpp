@@ -5,6 +5,8 @@
 #include "spectra/spectrs_reader.h"
 #include "spectra/spectrs_writer.h"
 #include "spectra/text_spectrum.h"
+#include "workspace/command_table.h"
+#include "workspace/session_runner.h"
 #include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -112,6 +115,29 @@ void BM_LoadTextSpectrum(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
 BENCHMARK(BM_LoadTextSpectrum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The user's path: "open" and 19 "add" of 1,000,000-point text files through the session's
+// runner, every spectrum kept (with the undo steps) until the session ends, as in a session;
+// the ending is not timed. Each load then writes pages the program has not touched before.
+void BM_OpenAddTwentyKept(benchmark::State& state) {
+    const fs::path path = TextFile();
+    kestrane::QuietOutput out;
+    for (auto _ : state) {
+        auto runner = std::make_unique<kestrane::SessionRunner>();
+        runner->Run("open", {path.string()}, out);
+        for (int i = 1; i < 20; ++i) {
+            runner->Run("add", {path.string()}, out);
+        }
+        state.PauseTiming();
+        if (runner->State().Main.Spectra.size() != 20) {
+            state.SkipWithError("wrong spectrum count");
+        }
+        runner.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 20 * kTextPoints);
+}
+BENCHMARK(BM_OpenAddTwentyKept)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ParseTextSpectrumOneThread(benchmark::State& state) {
     const std::string bytes = ReadAll(TextFile());

@@ -1,6 +1,9 @@
 // Undo at 20 spectra × 1,000,000 points: the bytes one undo step allocates (the session copy
 // the runner keeps; the points are shared, so only the small state counts) and the time of an
 // undo. Targets: ≤ 1 MB a step, ≤ 50 ms an undo.
+// Undo over large tables: 100,000 lines searched in 20 spectra, and 1,000,000 coefficient
+// rows; the bytes a step keeps beyond the data it changed. Target: ≤ 1 MB a step.
+#include "text/atomic_file.h"
 #include "text/number_format.h"
 #include "workspace/command_table.h"
 #include "workspace/session_runner.h"
@@ -10,11 +13,15 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<std::size_t> g_allocated{0};
+std::atomic<long long> g_live{0}; // the bytes held now
 
 } // namespace
 
@@ -24,15 +31,18 @@ std::atomic<std::size_t> g_allocated{0};
 void* operator new(std::size_t size) {
     g_allocated.fetch_add(size, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        g_live.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
         return p;
     }
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
+    if (p != nullptr)
+        g_live.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    operator delete(p);
 }
 
 namespace {
@@ -138,6 +148,86 @@ void BM_UndoSort(benchmark::State& state) {
     TimeUndo(state, "stats-sort");
 }
 BENCHMARK(BM_UndoSort)->Unit(benchmark::kMillisecond);
+
+// The bytes `steps` runs of `call` keep held, a step's share; the history starts empty.
+double KeptPerStep(kestrane::SessionRunner& runner,
+                   const std::vector<kestrane::CommandCall>& calls) {
+    kestrane::QuietOutput out;
+    runner.History().Clear();
+    const long long before = g_live.load();
+    for (const kestrane::CommandCall& call : calls)
+        runner.Run(call, out);
+    const long long kept = g_live.load() - before;
+    runner.History().Clear();
+    return static_cast<double>(kept) / static_cast<double>(calls.size());
+}
+
+constexpr int kManyLines = 100'000;
+constexpr std::size_t kLinePoints = 250'000; // 200 … 1000 nm: 0.0032 nm a sample
+constexpr int kSteps = 10;
+
+// 100,000 lines over 200 … 1000 nm, searched in 20 spectra: 2,000,000 peaks.
+void BM_UndoStepKeptManyLines(benchmark::State& state) {
+    kestrane::SessionRunner runner;
+    kestrane::Workspace& w = runner.State().Main;
+    w.WorkspaceDecimalSeparator = '.';
+    std::vector<kestrane::LineTableRow> rows;
+    for (int k = 0; k < kManyLines; ++k)
+        rows.push_back(
+            {std::to_string(k + 1), kestrane::text::FormatShortest(200.004 + k * 0.008, '.')});
+    w.Lines.Assign(rows);
+    w.LineRange = {1, kManyLines};
+    for (int s = 0; s < kSpectra; ++s) {
+        std::vector<kestrane::SpectrumPoint> points(kLinePoints);
+        for (std::size_t i = 0; i < kLinePoints; ++i)
+            points[i] = {200.0 + static_cast<double>(i) * 0.0032,
+                         static_cast<double>((i * 7 + static_cast<std::size_t>(s)) % 11)};
+        kestrane::Spectrum spectrum;
+        spectrum.Title = "spectrum " + std::to_string(s);
+        spectrum.Points = std::move(points);
+        w.AttachSpectrum(std::move(spectrum), kestrane::kColorRed);
+    }
+    kestrane::QuietOutput out;
+    runner.Run("search", {}, out);
+    runner.Run("stats-pick", {"3"}, out);
+    runner.Run("stats-pick", {"5"}, out);
+    const std::vector<kestrane::CommandCall> calls(kSteps, kestrane::MakeCall("stats-sort", {}));
+    double kept = 0;
+    for (auto _ : state)
+        kept = KeptPerStep(runner, calls);
+    state.counters["kept_bytes_per_step"] = kept;
+    state.counters["peaks"] = static_cast<double>(
+        w.PeakMarks.size() == 0 ? 0 : w.PeakMarks.front().MarkedPoints.size() * w.PeakMarks.size());
+}
+BENCHMARK(BM_UndoStepKeptManyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1,000,000 coefficient rows; each step types one value into the grid ("coeff-set"), so a
+// row is the changed data.
+void BM_UndoStepKeptManyCoefficients(benchmark::State& state) {
+    constexpr int kRows = 1'000'000;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("kestrane-bench-coeffs-" + std::to_string(::getpid()));
+    std::string text = std::to_string(kRows) + "\r\n";
+    for (int r = 0; r < kRows; ++r)
+        text += std::to_string(r % 97) + ".25\t0." + std::to_string(r % 89 + 100) + "\t" +
+                std::to_string(1000 + r) + "\r\n";
+    kestrane::text::WriteFileAtomically(file, text);
+    kestrane::SessionRunner runner;
+    runner.State().Main.WorkspaceDecimalSeparator = '.';
+    kestrane::QuietOutput out;
+    runner.Run("coeffs", {file.string()}, out);
+    std::filesystem::remove(file);
+    std::vector<kestrane::CommandCall> calls;
+    for (int i = 0; i < kSteps; ++i)
+        calls.push_back(kestrane::MakeCall(
+            "coeff-set", {std::to_string(1 + i * 99'991), "2", "0." + std::to_string(500 + i)}));
+    double kept = 0;
+    for (auto _ : state)
+        kept = KeptPerStep(runner, calls);
+    state.counters["kept_bytes_per_step"] = kept;
+    state.counters["rows"] = runner.State().Coefficients.Table().CoefficientCount();
+}
+BENCHMARK(BM_UndoStepKeptManyCoefficients)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

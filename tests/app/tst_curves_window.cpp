@@ -88,7 +88,7 @@ private slots:
 
     void aFailingPointKeepsTheWindowAndTheCurvesBefore() {
         fillPeaks({23, 23});
-        window->workspace().PeakTable[1].Points[3].Y = 0; // Z = 0
+        window->workspace().PeakTable.Edit()[1].Points[3].Y = 0; // Z = 0
         window->action(QStringLiteral("N16"))->trigger();
         QVERIFY(curves->isVisible());
         QCOMPARE(prompts->Messages, std::vector<std::string>{"Floating point division by zero"});

@@ -118,8 +118,8 @@ private slots:
         auto& ws = window->workspace();
         ws.Spectra[0].Points.Edit()[3].Y = 12.5;
         ws.Spectra[0].Points.Edit()[6].Y = 13.5;
-        ws.PeakMarks[0].MarkedPoints = {3, 6};
-        ws.PeakMarks[0].MarkedRows = {1, 2};
+        ws.PeakMarks.Edit()[0].MarkedPoints = {3, 6};
+        ws.PeakMarks.Edit()[0].MarkedRows = {1, 2};
         window->refresh();
         QStringList texts;
         for (const PeakLabel& l : window->chart()->peakLabels()) {

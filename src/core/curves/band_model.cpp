@@ -76,8 +76,8 @@ CoefficientTable BandCoefficients(const BandModel& model) {
     for (int row = 1; row <= model.LineCount; ++row) {
         const double K = KOfRow(model, row);
         const double nu = Wavenumber(model, K);
-        table.Rows[static_cast<std::size_t>(row - 1)] = {std::pow(model.Origin / nu, 4), K + 1,
-                                                         TermValue(model, K)};
+        table.Rows.Edit(static_cast<std::size_t>(row - 1)) = {std::pow(model.Origin / nu, 4), K + 1,
+                                                              TermValue(model, K)};
     }
     return table;
 }

@@ -8,6 +8,7 @@
 #include "text/number_parse.h"
 
 #include <system_error>
+#include <utility>
 
 namespace kestrane {
 
@@ -79,14 +80,14 @@ void CoefficientSettings::Load(const std::filesystem::path& path, float firstK, 
 }
 
 void CoefficientSettings::FillGrid(float firstK, char separator) {
-    grid_.assign(table_.Rows.size() + 1, GridRow{});
-    grid_[0] = {"K", "k(вес линии)", "S", "F(K)"};
+    grid_.clear();
+    grid_.push_back({"K", "k(вес линии)", "S", "F(K)"});
     for (std::size_t r = 0; r < table_.Rows.size(); ++r) {
-        const CoefficientRow& row = table_.Rows[r];
+        const CoefficientRow& row = std::as_const(table_.Rows)[r];
         const double K = static_cast<double>(firstK) + static_cast<double>(r);
-        grid_[r + 1] = {text::FormatShortest(K, separator), text::FormatShortest(row.k, separator),
-                        text::FormatShortest(row.S, separator),
-                        text::FormatShortest(row.FK, separator)};
+        grid_.push_back({text::FormatShortest(K, separator), text::FormatShortest(row.k, separator),
+                         text::FormatShortest(row.S, separator),
+                         text::FormatShortest(row.FK, separator)});
     }
 }
 
@@ -102,7 +103,7 @@ bool CoefficientSettings::SetCell(int col, int row, std::string text) {
     if (col < 1 || col >= kColumnCount || row < 1 || row >= RowCount()) {
         return false;
     }
-    grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = std::move(text);
+    grid_.Edit(static_cast<std::size_t>(row))[static_cast<std::size_t>(col)] = std::move(text);
     return true;
 }
 
@@ -115,7 +116,9 @@ void CoefficientSettings::ApplyGrid(char separator) {
         rows[r].S = text::ParseNumber(cells[2], separator);
         rows[r].FK = text::ParseNumber(cells[3], separator);
     }
-    table_.Rows = std::move(rows);
+    // Only the rows that changed are written, so the undo steps keep sharing the others.
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        table_.Rows.Set(r, rows[r]);
 }
 
 std::string CoefficientSettings::LoadFailureNotice() const {

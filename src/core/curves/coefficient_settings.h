@@ -64,7 +64,7 @@ private:
     void FillGrid(float firstK, char separator);
 
     CoefficientTable table_;
-    std::vector<GridRow> grid_;
+    SharedRows<GridRow> grid_; // shared with the copies undo keeps, as the table's rows
     std::filesystem::path path_;
     std::optional<std::string> loadError_;
     bool holdsMore_ = false;

@@ -23,7 +23,8 @@ std::size_t ParseCoefficients(std::string_view text, CoefficientTable& table) {
     }
     reader.SkipLine();
     table.ResetToZeros(count);
-    for (CoefficientRow& row : table.Rows) {
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        CoefficientRow& row = table.Rows.Edit(r);
         row.k = reader.ReadNumber();
         row.S = reader.ReadNumber();
         row.FK = reader.ReadNumber();

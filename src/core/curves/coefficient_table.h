@@ -1,6 +1,8 @@
 // The per-line coefficients of the temperature curves and their file "Coeffs.txt".
 #pragma once
 
+#include "spectra/shared_rows.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -14,6 +16,8 @@ struct CoefficientRow {
     double k = 0;  // line weight
     double S = 0;  // line factor
     double FK = 0; // term value F(K), the x of the row's point on a curve
+
+    friend bool operator==(const CoefficientRow&, const CoefficientRow&) = default;
 };
 
 inline constexpr int kDefaultCoefficientCount = 24;
@@ -21,7 +25,8 @@ inline constexpr int kDefaultCoefficientCount = 24;
 inline constexpr int kMaxCoefficientCount = 1'000'000;
 
 struct CoefficientTable {
-    std::vector<CoefficientRow> Rows;
+    // Shared with the copies undo keeps: a change copies only the rows near it.
+    SharedRows<CoefficientRow> Rows;
 
     int CoefficientCount() const { return static_cast<int>(Rows.size()); }
     // Sets the count; every row becomes zero.

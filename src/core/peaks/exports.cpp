@@ -5,6 +5,8 @@
 #include "text/cp1251.h"
 #include "text/number_format.h"
 
+#include <algorithm>
+
 namespace kestrane {
 namespace {
 
@@ -17,12 +19,32 @@ std::string Intensity(double y) {
     return text::FormatFixed(y, 10, 4);
 }
 
-const PeakPoint* PeakOfLine(const CurvePeaks& curve, int lineRow) {
-    for (const PeakPoint& p : curve.Points)
-        if (p.LineRow == lineRow)
-            return &p;
-    return nullptr;
-}
+// A curve's points by line row, the first of equal rows first: the Origin table looks up
+// every row of the first spectrum in every spectrum, which a scan per lookup makes quadratic.
+class PeaksByLine {
+public:
+    explicit PeaksByLine(const CurvePeaks& curve) : points_(curve.Points) {
+        order_.resize(points_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            order_[i] = i;
+        std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+            return points_[a].LineRow < points_[b].LineRow;
+        });
+    }
+
+    const PeakPoint* Find(int lineRow) const {
+        const auto found =
+            std::lower_bound(order_.begin(), order_.end(), lineRow,
+                             [&](std::size_t i, int row) { return points_[i].LineRow < row; });
+        if (found == order_.end() || points_[*found].LineRow != lineRow)
+            return nullptr;
+        return &points_[*found];
+    }
+
+private:
+    const std::vector<PeakPoint>& points_;
+    std::vector<std::size_t> order_;
+};
 
 } // namespace
 
@@ -44,10 +66,14 @@ std::string PeaksForOriginFileText(const std::vector<CurvePeaks>& peakTable) {
     out += kLineEnd;
     if (peakTable.empty())
         return out;
+    std::vector<PeaksByLine> curves;
+    curves.reserve(peakTable.size());
+    for (const CurvePeaks& curve : peakTable)
+        curves.emplace_back(curve);
     for (const PeakPoint& first : peakTable.front().Points) {
         out += Wavelength(first.X);
-        for (const CurvePeaks& curve : peakTable) {
-            const PeakPoint* peak = PeakOfLine(curve, first.LineRow);
+        for (const PeaksByLine& curve : curves) {
+            const PeakPoint* peak = curve.Find(first.LineRow);
             out += "\t";
             out += peak ? Intensity(peak->Y) : kMissingCell;
         }

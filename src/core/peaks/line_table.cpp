@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace kestrane {
 
-LineTable::LineTable() : rows_(1) {}
+LineTable::LineTable() : rows_({LineTableRow{}}) {}
 
 const LineTableRow& LineTable::Row(int row) const {
     if (!IsDataRow(row))
@@ -21,7 +22,7 @@ const LineTableRow& LineTable::Row(int row) const {
 
 void LineTable::SetValue(int row, std::string text) {
     Row(row); // bounds check
-    rows_[static_cast<std::size_t>(row - 1)].Value = std::move(text);
+    rows_.Edit(static_cast<std::size_t>(row - 1)).Value = std::move(text);
 }
 
 bool LineTable::KeyIsFree(int row, const std::string& key) const {
@@ -35,14 +36,14 @@ bool LineTable::SetKey(int row, std::string text) {
     Row(row);
     if (!KeyIsFree(row, text))
         return false;
-    rows_[static_cast<std::size_t>(row - 1)].Key = std::move(text);
+    rows_.Edit(static_cast<std::size_t>(row - 1)).Key = std::move(text);
     return true;
 }
 
 bool LineTable::InsertRowBefore(int row) {
     if (!IsDataRow(row) || Key(row).empty())
         return false;
-    rows_.insert(rows_.begin() + (row - 1), LineTableRow{});
+    rows_.insert(static_cast<std::size_t>(row - 1), LineTableRow{});
     return true;
 }
 
@@ -55,7 +56,7 @@ bool LineTable::AppendRowAfterLast() {
 
 void LineTable::DeleteRow(int row) {
     Row(row);
-    rows_.erase(rows_.begin() + (row - 1));
+    rows_.erase(static_cast<std::size_t>(row - 1));
     if (rows_.empty())
         rows_.push_back({});
 }
@@ -68,12 +69,15 @@ bool LineTable::DeleteRowIfEmpty(int row) {
 }
 
 void LineTable::RenumberLines() {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        rows_[i].Key = std::to_string(i + 1);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        std::string key = std::to_string(i + 1);
+        if (std::as_const(rows_)[i].Key != key)
+            rows_.Edit(i).Key = std::move(key);
+    }
 }
 
 void LineTable::Assign(std::vector<LineTableRow> rows) {
-    rows_ = std::move(rows);
+    rows_ = SharedRows<LineTableRow>(rows);
     if (rows_.empty())
         rows_.push_back({});
 }

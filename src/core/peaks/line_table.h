@@ -2,6 +2,7 @@
 // rules of the editor.
 #pragma once
 
+#include "spectra/shared_rows.h"
 #include "text/working_file.h"
 
 #include <filesystem>
@@ -53,7 +54,7 @@ public:
     void RenumberLines();
     // Replaces every row; an empty list leaves the one blank row.
     void Assign(std::vector<LineTableRow> rows);
-    const std::vector<LineTableRow>& Rows() const { return rows_; }
+    const SharedRows<LineTableRow>& Rows() const { return rows_; }
 
     // Set by LoadLineTable when the file could not be read to its end: SaveLineTable then
     // leaves that file alone while the table is as read (TextAsRead), and otherwise keeps it
@@ -68,7 +69,8 @@ public:
     text::WorkingFileState FileState;
 
 private:
-    std::vector<LineTableRow> rows_;
+    // Shared with the copies undo keeps: an edit copies only the rows near it.
+    SharedRows<LineTableRow> rows_;
 };
 
 // Characters typed into the editor; see LineTableKeyPress.

@@ -12,8 +12,9 @@ namespace kestrane {
 // The marked peak points of one spectrum. Each mark remembers the line-table row it was
 // found for, so peaks are paired with lines by row, never by position.
 struct SpectrumMarks {
-    std::vector<std::size_t> MarkedPoints; // point indices, in the order of the active rows
-    std::vector<int> MarkedRows;           // line-table row of each entry of MarkedPoints
+    // Shared with the copies undo keeps, as the spectra's points are.
+    SharedPoints<std::size_t> MarkedPoints; // point indices, in the order of the active rows
+    SharedPoints<int> MarkedRows;           // line-table row of each entry of MarkedPoints
     int SpectrumId = -1;
 };
 

@@ -92,12 +92,16 @@ std::vector<SpectrumMarks> SearchSpectra(const SpectrumSet& spectra,
     std::vector<SpectrumMarks> marks(spectra.size());
     for (std::size_t s = 0; s < spectra.size(); ++s) {
         marks[s].SpectrumId = spectra[s].Id;
+        std::vector<std::size_t> points;
+        std::vector<int> rows;
         for (std::size_t i = 0; i < lines; ++i) {
             if (const std::size_t k = found[s * lines + i]; k != kNotFound) {
-                marks[s].MarkedPoints.push_back(k);
-                marks[s].MarkedRows.push_back(firstRow + static_cast<int>(i));
+                points.push_back(k);
+                rows.push_back(firstRow + static_cast<int>(i));
             }
         }
+        marks[s].MarkedPoints = std::move(points);
+        marks[s].MarkedRows = std::move(rows);
     }
     return marks;
 }

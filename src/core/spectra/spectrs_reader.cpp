@@ -140,9 +140,11 @@ std::vector<Spectrum> CurveSpectra(const TSpectrsReader& reader, int curve) {
     std::vector<Spectrum> spectra;
     spectra.reserve(info.Samples.Y->size());
     for (const TSingleArray& y : *info.Samples.Y) {
-        std::vector<SpectrumPoint> points(x.size());
+        // Written once, without a zero fill first.
+        std::vector<SpectrumPoint> points;
+        points.reserve(x.size());
         for (std::size_t i = 0; i < x.size(); ++i) {
-            points[i] = {static_cast<double>(x[i]), static_cast<double>(y[i])};
+            points.push_back({static_cast<double>(x[i]), static_cast<double>(y[i])});
         }
         Spectrum spectrum;
         spectrum.Title = info.Title;

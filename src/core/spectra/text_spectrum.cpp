@@ -5,6 +5,7 @@
 
 #include "error.h"
 #include "spectra/file_bytes.h"
+#include "spectra/large_buffer.h"
 #include "text/decimal_scan.h"
 #include "text/file_numbers.h"
 
@@ -293,7 +294,7 @@ std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t
         }
     }
 
-    std::vector<SpectrumPoint> points(total / 2);
+    std::vector<SpectrumPoint> points = LargeVector<SpectrumPoint>(total / 2);
     try {
         ForEachChunk(chunks.size(), parallel, [&](std::size_t i) {
             ParseNumbers(chunks[i].Begin, chunks[i].End, chunks[i].FirstIndex, points.data(),

@@ -30,7 +30,9 @@ void RemoveSpectrumAt(Workspace& ws, std::size_t position) {
     auto entry = std::find_if(ws.PeakMarks.begin(), ws.PeakMarks.end(),
                               [&](const SpectrumMarks& m) { return m.SpectrumId == id; });
     if (entry != ws.PeakMarks.end()) {
-        ws.PeakMarks.erase(entry);
+        const std::ptrdiff_t at = entry - ws.PeakMarks.begin();
+        std::vector<SpectrumMarks>& marks = ws.PeakMarks.Edit();
+        marks.erase(marks.begin() + at);
     }
     ws.Spectra.erase(ws.Spectra.begin() + static_cast<std::ptrdiff_t>(position));
 }

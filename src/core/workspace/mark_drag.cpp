@@ -39,13 +39,16 @@ bool MoveHeldMark(Workspace& ws, MarkDrag& drag, double x) {
     if (entry == ws.PeakMarks.end()) {
         return false;
     }
-    auto& marked = entry->MarkedPoints;
+    const auto& marked = entry->MarkedPoints;
     auto place = std::find(marked.begin(), marked.end(), static_cast<std::size_t>(drag.PointIndex));
     if (place == marked.end()) {
         return false;
     }
+    // Positions, not pointers: the edit below copies what another copy still shares.
+    const auto spectrum = static_cast<std::size_t>(entry - ws.PeakMarks.begin());
+    const auto at = static_cast<std::size_t>(place - marked.begin());
     const std::size_t n = WalkMark(s.Points, *place, x);
-    *place = n;
+    ws.PeakMarks.Edit()[spectrum].MarkedPoints.Edit()[at] = n;
     drag.PointIndex = static_cast<int>(n);
     return true;
 }
@@ -93,7 +96,8 @@ void PlaceMark(Workspace& ws, int position, int lineRow, int point) {
         throw Error("the points of spectrum " + std::to_string(position) + " run from 1 to " +
                     std::to_string(s.Points.size()));
     }
-    entry->MarkedPoints[mark] = static_cast<std::size_t>(point - 1);
+    const auto spectrum = static_cast<std::size_t>(entry - ws.PeakMarks.begin());
+    ws.PeakMarks.Edit()[spectrum].MarkedPoints.Edit()[mark] = static_cast<std::size_t>(point - 1);
 }
 
 } // namespace kestrane

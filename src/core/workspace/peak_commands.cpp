@@ -8,6 +8,7 @@
 #include "workspace/prompts.h"
 #include "workspace/workspace.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -48,48 +49,72 @@ std::vector<double> LineWavelengths(const Workspace& ws) {
     return lambdas;
 }
 
+// The positions in ws.Spectra of each id, in set order, so that pairing the marks with their
+// spectra is not a scan of the set per entry.
+class SpectraById {
+public:
+    explicit SpectraById(const SpectrumSet& spectra) {
+        byId_.reserve(spectra.size());
+        for (std::size_t i = 0; i < spectra.size(); ++i)
+            byId_.emplace_back(spectra[i].Id, i);
+        std::sort(byId_.begin(), byId_.end());
+    }
+    // Calls visit(position) for every spectrum with this id, in set order.
+    template <class Visit> void ForEach(int id, Visit&& visit) const {
+        auto it = std::lower_bound(byId_.begin(), byId_.end(), std::pair<int, std::size_t>(id, 0));
+        for (; it != byId_.end() && it->first == id; ++it)
+            visit(it->second);
+    }
+
+private:
+    std::vector<std::pair<int, std::size_t>> byId_;
+};
+
 } // namespace
 
 void RebuildPeakTable(Workspace& ws) {
     ClearPeakTable(ws);
     const bool measured = ws.PeakIntensity.Rule != PeakIntensityRule::HighestSample;
     const std::vector<double> lambdas = measured ? LineWavelengths(ws) : std::vector<double>{};
+    const SpectraById byId(ws.Spectra);
+    std::vector<CurvePeaks> table;
     for (const SpectrumMarks& m : ws.PeakMarks) {
-        for (const Spectrum& s : ws.Spectra) {
-            if (s.Id != m.SpectrumId)
-                continue;
+        byId.ForEach(m.SpectrumId, [&](std::size_t position) {
+            const Spectrum& s = ws.Spectra[position];
             if (measured) {
-                ws.PeakTable.push_back(
+                table.push_back(
                     MeasureMarkedPeaks(s, m, lambdas, 1, ws.PeakTolerance, ws.PeakIntensity));
-                continue;
+                return;
             }
             CurvePeaks c;
             c.Title = s.Title;
             c.Color = s.Color;
-            c.Points.reserve(m.MarkedPoints.size());
+            std::vector<PeakPoint> points;
+            points.reserve(m.MarkedPoints.size());
             for (std::size_t j = 0; j < m.MarkedPoints.size(); ++j) {
                 const std::size_t k = m.MarkedPoints[j];
                 // A mark never points past its spectrum; one that does is left out.
                 if (k >= s.Points.size())
                     continue;
                 const int row = j < m.MarkedRows.size() ? m.MarkedRows[j] : 0;
-                c.Points.push_back({s.Points[k].X, s.Points[k].Y, row});
+                points.push_back({s.Points[k].X, s.Points[k].Y, row});
             }
-            ws.PeakTable.push_back(std::move(c));
-        }
+            c.Points = std::move(points);
+            table.push_back(std::move(c));
+        });
     }
+    ws.PeakTable = std::move(table);
 }
 
 std::vector<std::optional<RecordingStamp>> PeakTableStamps(const Workspace& ws) {
     std::vector<std::optional<RecordingStamp>> stamps;
+    const SpectraById byId(ws.Spectra);
     for (const SpectrumMarks& m : ws.PeakMarks) {
-        for (const Spectrum& s : ws.Spectra) {
-            if (s.Id != m.SpectrumId)
-                continue;
-            const auto found = ws.Stamps.find(s.Id);
+        byId.ForEach(m.SpectrumId, [&](std::size_t position) {
+            const auto found = ws.Stamps.find(ws.Spectra[position].Id);
             stamps.push_back(found == ws.Stamps.end() ? std::nullopt
                                                       : std::optional(found->second));
-        }
+        });
     }
     return stamps;
 }

@@ -4,10 +4,14 @@
 #include "error.h"
 #include "iv/probe_table.h"
 
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -44,6 +48,60 @@ void NoteFailures(CommandContext& c, const std::vector<iv::ProbeRow>& rows) {
             c.Out.Note(row.Curve + ": " + flags);
         }
     }
+}
+
+// Every sweep file in order: a path that is a folder stands for its sweep files.
+std::vector<fs::path> SweepFiles(const std::vector<fs::path>& sources) {
+    std::vector<fs::path> files;
+    for (const fs::path& path : sources) {
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            for (fs::path& file : iv::SweepFilesIn(path)) {
+                files.push_back(std::move(file));
+            }
+        } else {
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
+// The files are independent: this thread and one more take them in turn, each row into its
+// own place, so the table comes out in file order whichever thread read a file. The first
+// exception a row did not catch is thrown here, as the loop over the files would throw it.
+std::vector<iv::ProbeRow> AnalyseSweepFilesInParallel(const std::vector<fs::path>& files,
+                                                      const iv::ProbeSettings& settings,
+                                                      char separator) {
+    std::vector<iv::ProbeRow> rows(files.size());
+    std::vector<std::exception_ptr> errors(files.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() noexcept {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            try {
+                rows[i] = iv::AnalyseSweepFile(files[i], settings, separator);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    };
+    std::thread helper;
+    if (files.size() >= 2 && std::thread::hardware_concurrency() >= 2) {
+        try {
+            helper = std::thread(work);
+        } catch (const std::system_error&) {
+            // No second thread to be had: this one reads every file.
+        }
+    }
+    work();
+    if (helper.joinable()) {
+        helper.join();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -125,8 +183,8 @@ void IvParamsFiles(CommandContext& c) {
         }
         sources.push_back(source);
     }
-    const std::vector<iv::ProbeRow> rows =
-        iv::AnalyseSweepFiles(sources, c.S.Probe, c.S.Main.WorkspaceDecimalSeparator);
+    const std::vector<iv::ProbeRow> rows = AnalyseSweepFilesInParallel(
+        SweepFiles(sources), c.S.Probe, c.S.Main.WorkspaceDecimalSeparator);
     iv::WriteProbeTableCsv(c.Word(0), rows);
     NoteFailures(c, rows);
     c.Out.Note("written " + std::to_string(rows.size()) + " rows to " + c.Word(0));

@@ -45,8 +45,9 @@ void AttachContainerSpectra(Workspace& workspace, const TSpectrsReader& reader) 
         }
     }
     std::size_t n = 0;
+    Workspace::PaletteUse use;
     for (Spectrum& spectrum : spectra) {
-        const int id = workspace.AttachSpectrum(std::move(spectrum), kColorBlack).Id;
+        const int id = workspace.AttachSpectrum(std::move(spectrum), kColorBlack, use).Id;
         if (n < stamps.size() && stamps[n]) {
             workspace.Stamps[id] = *stamps[n];
         }

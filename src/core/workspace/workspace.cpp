@@ -23,18 +23,20 @@ constexpr Color kBackWallColor = 0xC0C0C0; // silver
 // must stay eligible: it is found free for every spectrum after the fourth and turned black.
 constexpr Color kChartPanelColor = 0xF0F0F0;
 
-Color FreePaletteColor(const SpectrumSet& set, std::size_t newIndex) {
-    // One pass over the set: containers can bring thousands of spectra.
-    std::uint32_t used = 0;
-    for (std::size_t s = 0; s < set.size(); ++s) {
-        if (s == newIndex) {
-            continue;
-        }
+// The palette entries worn by the spectra before `newIndex`, added to `use`. Only the spectra
+// not yet counted are read: a container's thousands of spectra cost one pass in all.
+Color FreePaletteColor(const SpectrumSet& set, std::size_t newIndex, Workspace::PaletteUse& use) {
+    if (use.Counted > newIndex) {
+        use = {};
+    }
+    for (std::size_t s = use.Counted; s < newIndex; ++s) {
         const auto* entry = std::find(kPalette.begin(), kPalette.end(), set[s].Color);
         if (entry != kPalette.end()) {
-            used |= 1U << (entry - kPalette.begin());
+            use.Used |= 1U << (entry - kPalette.begin());
         }
     }
+    use.Counted = newIndex;
+    const std::uint32_t used = use.Used;
     for (std::size_t i = 0; i + 1 < kPalette.size(); ++i) {
         const Color c = kPalette[i];
         if (c != kBackWallColor && c != kChartPanelColor && (used & (1U << i)) == 0) {
@@ -53,10 +55,15 @@ Workspace::Workspace()
 }
 
 Spectrum& Workspace::AttachSpectrum(Spectrum S, Color ColorTrigger) {
+    PaletteUse use;
+    return AttachSpectrum(std::move(S), ColorTrigger, use);
+}
+
+Spectrum& Workspace::AttachSpectrum(Spectrum S, Color ColorTrigger, PaletteUse& use) {
     S.Id = NextSpectrumId++;
     Spectra.push_back(std::move(S));
     Spectrum& added = Spectra.back();
-    added.Color = FreePaletteColor(Spectra, Spectra.size() - 1);
+    added.Color = FreePaletteColor(Spectra, Spectra.size() - 1, use);
     if (added.Color == kColorWhite) {
         added.Color = kColorBlack;
     }

@@ -11,6 +11,7 @@
 #include "spectra/spectrum.h"
 #include "text/locale_forms.h"
 
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -29,8 +30,10 @@ public:
     char WorkspaceDecimalSeparator = '.';
     DateTimeForms DateTime;
     float FirstK = 1.5F;
-    std::vector<SpectrumMarks> PeakMarks;
-    std::vector<CurvePeaks> PeakTable;
+    // Both shared with the copies undo keeps: a search or a rebuild makes new ones, and a
+    // moved mark copies only its spectrum's marks.
+    SharedPoints<SpectrumMarks> PeakMarks;
+    SharedPoints<CurvePeaks> PeakTable;
     LineTable Lines;
     RangeDragState RangeDrag;
     StatsTable Stats; // the statistics grid; its derived columns are Stats.Derived
@@ -42,9 +45,17 @@ public:
     std::map<int, RecordingStamp> Stamps;
 
     // non-property methods:
+    // The palette colours the spectra [0, Counted) of the set wear, so that one command
+    // attaching many spectra scans the set once. Valid while the set only grows.
+    struct PaletteUse {
+        std::uint32_t Used = 0;
+        std::size_t Counted = 0;
+    };
     // Gives S its id and colour and appends it to the set. ColorTrigger is red for text
     // files and black for container curves.
     Spectrum& AttachSpectrum(Spectrum S, Color ColorTrigger);
+    // The same for the next of several spectra attached in a row, `use` carried between them.
+    Spectrum& AttachSpectrum(Spectrum S, Color ColorTrigger, PaletteUse& use);
     Color RandomSeriesColor(Color c);
     void SeedRandom(unsigned seed) { random_.seed(seed); }
 

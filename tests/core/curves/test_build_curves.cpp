@@ -16,7 +16,7 @@ CoefficientTable UnitTable(int count) {
     CoefficientTable table;
     table.ResetToZeros(count);
     for (int r = 0; r < count; ++r) {
-        table.Rows[static_cast<std::size_t>(r)] = {2 * (1.5 + r), 1, 10.0 * (r + 1)};
+        table.Rows.Edit(static_cast<std::size_t>(r)) = {2 * (1.5 + r), 1, 10.0 * (r + 1)};
     }
     return table;
 }
@@ -69,7 +69,7 @@ TEST(BuildCurves, EmptyPeakTableEmptiesChartAndReportsIt) {
 TEST(BuildCurves, FailingPointKeepsEarlierCurvesAndDropsCurrent) {
     fit::SeriesModel chart = ChartWithOldSeries();
     CoefficientTable coefficients = UnitTable(24);
-    coefficients.Rows[3].S = 0; // line row 4
+    coefficients.Rows.Edit(3).S = 0; // line row 4
     const std::vector<CurvePeaks> table = {Entry("ok", 1, 5, 5), Entry("fails", 2, 1, 5),
                                            Entry("after", 3, 5, 5)};
     try {

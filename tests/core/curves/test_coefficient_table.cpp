@@ -69,7 +69,7 @@ class ParseCoefficientsFailureTest : public ::testing::TestWithParam<BadCase> {}
 TEST_P(ParseCoefficientsFailureTest, ThrowsAndKeepsWhatWasRead) {
     CoefficientTable table;
     table.ResetToZeros(2);
-    table.Rows[0] = {7, 7, 7};
+    table.Rows.Edit(0) = {7, 7, 7};
     try {
         ParseCoefficients(GetParam().text, table);
         FAIL() << "no error";
@@ -153,7 +153,7 @@ protected:
 TEST_F(CoefficientFileTest, MissingFileKeepsCountWithZeros) {
     CoefficientTable table;
     table.ResetToZeros(kDefaultCoefficientCount);
-    table.Rows[3] = {1, 2, 3};
+    table.Rows.Edit(3) = {1, 2, 3};
     EXPECT_FALSE(LoadCoefficients(dir_ / "Coeffs.txt", table));
     ASSERT_EQ(table.CoefficientCount(), 24);
     EXPECT_EQ(table.Rows[3].S, 0);
@@ -166,7 +166,7 @@ TEST_F(CoefficientFileTest, SaveThenLoadRoundTrips) {
     EXPECT_EQ(text::ReadWholeFile(dir_ / "Coeffs.txt"), FormatCoefficients(table));
     CoefficientTable loaded;
     EXPECT_TRUE(LoadCoefficients(dir_ / "Coeffs.txt", loaded));
-    ExpectRows(loaded, table.Rows);
+    ExpectRows(loaded, table.Rows.ToVector());
 }
 
 TEST_F(CoefficientFileTest, UnwritableTargetThrowsAndLeavesNoFile) {

@@ -64,7 +64,7 @@ CoefficientTable NumberedTable(int count) {
     CoefficientTable table;
     table.ResetToZeros(count);
     for (int r = 0; r < count; ++r) {
-        table.Rows[static_cast<std::size_t>(r)] = {(r + 1.0) * 2 + 1, 1, 100.0 + r};
+        table.Rows.Edit(static_cast<std::size_t>(r)) = {(r + 1.0) * 2 + 1, 1, 100.0 + r};
     }
     return table;
 }

@@ -26,7 +26,7 @@ CoefficientTable Coefficients(int count) {
     CoefficientTable table;
     table.ResetToZeros(count);
     for (int r = 0; r < count; ++r) {
-        table.Rows[static_cast<std::size_t>(r)] = {1, 1, 10.0 * (r + 1) * (r + 1)};
+        table.Rows.Edit(static_cast<std::size_t>(r)) = {1, 1, 10.0 * (r + 1) * (r + 1)};
     }
     return table;
 }

@@ -66,6 +66,18 @@ TEST(PeaksForOriginFile, PairsColumnsByLineRowWithDashesForMissingPeaks) {
     EXPECT_EQ(PeaksForOriginFileText({Curve("a", {})}), "lambda\tI1\r\n");
 }
 
+// A spectrum whose peaks come in another row order, or hold one row twice, still pairs by row,
+// and the first of two equal rows is the one written.
+TEST(PeaksForOriginFile, PairsByRowWhateverTheOrderAndTakesTheFirstOfEqualRows) {
+    const std::vector<CurvePeaks> table{
+        Curve("a", {{401.0, 10, 7}, {403.0, 20, 2}, {405.0, 30, 9}}),
+        Curve("b", {{405.0, 31, 9}, {402.0, 21, 2}, {402.5, 22, 2}, {401.0, 11, 7}})};
+    EXPECT_EQ(PeaksForOriginFileText(table), "lambda\tI1\tI2\r\n"
+                                             "401.00\t   10.0000\t   11.0000\r\n"
+                                             "403.00\t   20.0000\t   21.0000\r\n"
+                                             "405.00\t   30.0000\t   31.0000\r\n");
+}
+
 TEST(StatsFile, WritesGridWithoutInputRowAndPlusColumnInWindows1251) {
     std::vector<CurvePeaks> peaks{Curve("a", {{1, 100, 1}, {2, 7, 2}}), Curve("b", {{1, 300, 1}})};
     StatsTable t;

@@ -141,7 +141,7 @@ TEST(RebuildPeakTable, FollowsMarksAndSkipsVanishedSpectra) {
     ws.Spectra.push_back(MakeSpectrum(0, "a", {401}, {5}));
     ws.Spectra.push_back(MakeSpectrum(1, "b", {401}, {6}));
     SearchPeaks(ws);
-    ws.PeakMarks[1].MarkedPoints[0] = 101;                  // a mark moved by hand keeps its row
+    ws.PeakMarks.Edit()[1].MarkedPoints.Edit()[0] = 101;    // a mark moved by hand keeps its row
     ws.Spectra.erase(ws.Spectra.begin());                   // removed on the chart; its marks stay
     ws.Spectra.push_back(MakeSpectrum(2, "c", {401}, {7})); // loaded after the search
     RebuildPeakTable(ws);
@@ -149,7 +149,7 @@ TEST(RebuildPeakTable, FollowsMarksAndSkipsVanishedSpectra) {
     EXPECT_EQ(ws.PeakTable[0].Title, "b");
     EXPECT_DOUBLE_EQ(ws.PeakTable[0].Points[0].X, 401.01);
     EXPECT_EQ(ws.PeakTable[0].Points[0].LineRow, 1);
-    ws.PeakMarks[1].MarkedPoints[0] = 5000; // never read past the points
+    ws.PeakMarks.Edit()[1].MarkedPoints.Edit()[0] = 5000; // never read past the points
     RebuildPeakTable(ws);
     EXPECT_TRUE(ws.PeakTable[0].Points.empty());
 }

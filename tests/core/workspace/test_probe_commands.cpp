@@ -2,6 +2,8 @@
 // energy zero reaches "Развернуть", the settings refuse what cannot work, and the parameter
 // rows of the example sweeps give back the temperature they were made with (2 eV).
 #include "error.h"
+#include "iv/probe_table.h"
+#include "text/atomic_file.h"
 #include "workspace/command_table.h"
 #include "workspace/session.h"
 
@@ -176,6 +178,28 @@ TEST_F(ProbeCommands, FolderOfSweepsGivesOneRowPerFile) {
     ASSERT_EQ(out.Notes.size(), 4U);
     EXPECT_EQ(out.Notes[0].rfind("broken: ", 0), 0U) << out.Notes[0];
     EXPECT_EQ(out.Notes[1], "probe_1: ne и ni различаются больше чем вдвое") << out.Notes[1];
+}
+
+// The files are shared between two threads: the table is still the one a loop over the files
+// in order writes, byte for byte, failures in their places.
+TEST_F(ProbeCommands, ManyFilesGiveTheRowsOfOneLoopInFileOrder) {
+    fs::create_directories(dir / "many");
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "s" + std::to_string(10 + i) + ".csv";
+        if (i % 5 == 2) {
+            std::ofstream(dir / "many" / name) << "not a sweep\n";
+        } else {
+            fs::copy_file(dir / "sweeps" / (i % 2 == 0 ? "probe_1.csv" : "probe_2.csv"),
+                          dir / "many" / name);
+        }
+    }
+    const std::vector<fs::path> sources = {dir / "sweeps" / "probe_2.csv", dir / "many"};
+    Run("iv-params-files", {Path("rows.csv"), sources[0].string(), sources[1].string()});
+    iv::WriteProbeTableCsv(
+        dir / "loop.csv",
+        iv::AnalyseSweepFiles(sources, session.Probe, session.Main.WorkspaceDecimalSeparator));
+    EXPECT_EQ(text::ReadWholeFile(dir / "rows.csv"), text::ReadWholeFile(dir / "loop.csv"));
+    EXPECT_EQ(out.Notes.size(), 3U); // two failures and the count
 }
 
 TEST_F(ProbeCommands, EnergyZeroAtThePlasmaPotentialMovesTheMirror) {

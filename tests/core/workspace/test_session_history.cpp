@@ -295,5 +295,27 @@ TEST_F(History, StepsShareThePointsTheCommandLeftAlone) {
     EXPECT_TRUE(S().IV.Items[0].Points.SharesWith(before.IV.Items[0].Points));
 }
 
+// A step shares the tables a command left alone as it shares the points: the marks and the peak
+// table, the line table, the coefficients and their grid. A typed coefficient changes the
+// session's row, never the step's.
+TEST_F(History, StepsShareTheTablesTheCommandLeftAlone) {
+    RunAll(std::string(kBand) + kSearched + kStats);
+    const Session before = S();
+    Run("stats-sort");
+    EXPECT_EQ(&S().Main.PeakMarks[0], &before.Main.PeakMarks[0]);
+    EXPECT_EQ(&S().Main.PeakTable[0], &before.Main.PeakTable[0]);
+    EXPECT_EQ(&S().Main.Lines.Row(1), &before.Main.Lines.Row(1));
+    EXPECT_EQ(&S().Coefficients.Table().Rows[0], &before.Coefficients.Table().Rows[0]);
+    EXPECT_EQ(&S().Coefficients.Cell(2, 1), &before.Coefficients.Cell(2, 1));
+
+    const double S1 = before.Coefficients.Table().Rows[0].S;
+    Run("coeff-set", {"1", "2", "0.5"});
+    EXPECT_EQ(S().Coefficients.Table().Rows[0].S, 0.5);
+    EXPECT_EQ(before.Coefficients.Table().Rows[0].S, S1);
+    Run("undo");
+    EXPECT_EQ(S().Coefficients.Table().Rows[0].S, S1);
+    EXPECT_EQ(S().Coefficients.Cell(2, 1), before.Coefficients.Cell(2, 1));
+}
+
 } // namespace
 } // namespace kestrane

@@ -73,6 +73,27 @@ TEST(Workspace, SixContainerColumnsEndWithTwoRandomColours) {
     EXPECT_NE(fifth, sixth);
 }
 
+// A container's spectra attached with one palette count carried between them get the colours
+// that a scan of the whole set for each would give, after text spectra and a removal too.
+TEST(Workspace, AttachingInARowGivesTheColoursOfAttachingOneByOne) {
+    Workspace ws;
+    Workspace twin;
+    for (Workspace* w : {&ws, &twin}) {
+        w->SeedRandom(5);
+        for (int i = 0; i < 3; ++i) {
+            w->AttachSpectrum({}, kColorRed);
+        }
+        w->Spectra.erase(w->Spectra.begin() + 1); // green is free again
+    }
+    Workspace::PaletteUse use;
+    for (int i = 0; i < 40; ++i) {
+        ws.AttachSpectrum({}, i % 3 == 0 ? kColorRed : kColorBlack, use);
+        twin.AttachSpectrum({}, i % 3 == 0 ? kColorRed : kColorBlack);
+    }
+    EXPECT_EQ(ColorsOf(ws), ColorsOf(twin));
+    EXPECT_EQ(ws.Spectra[2].Color, kGreen);
+}
+
 TEST(Workspace, RemovingRedGivesTheNextTextSpectrumARandomColour) {
     Workspace ws;
     Workspace twin;
