@@ -6,6 +6,7 @@
 #include "version.h"
 #include "workspace/probe_commands.h"
 #include "workspace/session_commands.h"
+#include "workspace/spectrometer_commands.h"
 #include "workspace/temperature_commands.h"
 
 #include <algorithm>
@@ -61,7 +62,10 @@ const std::vector<CommandDef>& Commands() {
          "lines TableValues.txt", &c::LoadLines},
         {"open", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\": reset the workspace and read FILE; \".spectrs\" files are read as "
-         "containers, any other as a text spectrum.",
+         "containers, any other as a text spectrum. Spectrometer files (Andor .sif, Avantes "
+         ".raw8, Princeton .spe, JCAMP-DX, Horiba, Ocean Optics and AvaSoft text) are known by "
+         "their content and read by their reader whatever the name, each frame a spectrum; a "
+         "text the text reader refuses is tried as delimited text.",
          "open spectrum_1.txt", &c::Open},
         {"open-txt", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\" with FILE read as a text spectrum.", "open-txt scan.dat", &c::OpenText},
@@ -78,6 +82,16 @@ const std::vector<CommandDef>& Commands() {
         {"add-spectrs", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\" with FILE read as a spectra container.", "add-spectrs run.bin",
          &c::AddContainer},
+        {"open-table", "main", "", "", "", "", "",
+         {kSpectrumFile, {K::Whole, "COLUMN", "the intensity column, from 1 (0: every column)"}},
+         "\"Открыть\" with FILE read as delimited text (comma, semicolon, tab or blank "
+         "columns, \".\" or \",\" decimals, header lines): column 1 the wavelength, COLUMN "
+         "the spectrum (0: every other column one). Prints what it inferred.",
+         "open-table run.csv 3", &c::OpenTable},
+        {"add-table", "main", "", "", "", "", "",
+         {kSpectrumFile, {K::Whole, "COLUMN", "the intensity column, from 1 (0: every column)"}},
+         "\"Добавить\" with FILE read as delimited text, as open-table.",
+         "add-table run.csv 0", &c::AddTable},
         {"undo", "main", "EditUndo", "Правка", "Отменить", "Ctrl+Z", "edit-undo", {},
          "Undo: put every window back as it was before the last command that changed it "
          "(up to 100 steps).",

@@ -1,10 +1,12 @@
 // Open and Add of the "Файл" menu.
 #include "workspace/open_commands.h"
 
+#include "error.h"
 #include "peaks/stats_compute.h"
 #include "spectra/spectrs_reader.h"
 #include "spectra/text_spectrum.h"
 #include "workspace/peak_commands.h"
+#include "workspace/spectrometer_loading.h"
 #include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
 
@@ -37,23 +39,55 @@ void FinishAdd(Workspace& ws, std::string& countStatus) {
     countStatus = ws.SpectrumCountStatusText();
 }
 
+void RunWithHooks(const OpenHooks& hooks, const std::function<void()>& work) {
+    if (hooks.RunLong) {
+        hooks.RunLong(work);
+    } else {
+        work();
+    }
+}
+
+void AttachRead(Workspace& ws, const std::filesystem::path& path,
+                const spectra::SpectrumFileRead& read, const OpenHooks& hooks) {
+    AttachFileSpectra(ws, read);
+    if (hooks.Note) {
+        hooks.Note(ReadSummary(path.string(), read));
+    }
+}
+
+void ReadByType(Workspace& ws, const std::filesystem::path& path, int filterIndex,
+                const OpenHooks& hooks) {
+    if (filterIndex == 1) {
+        try {
+            LoadTextSpectrum(ws, path);
+        } catch (const Error&) {
+            const auto read = ReadAsDelimitedText(path);
+            if (!read) {
+                throw;
+            }
+            AttachRead(ws, path, *read, hooks);
+        }
+    } else {
+        LoadContainerSpectra(ws, path);
+    }
+}
+
 void ReadWithHooks(Workspace& ws, const std::filesystem::path& path, int filterIndex,
                    const OpenHooks& hooks) {
-    if (hooks.RunLong) {
-        hooks.RunLong([&] { ReadSpectrumFile(ws, path, filterIndex); });
-    } else {
-        ReadSpectrumFile(ws, path, filterIndex);
-    }
+    RunWithHooks(hooks, [&] { ReadByType(ws, path, filterIndex, hooks); });
+}
+
+std::optional<spectra::SpectrumFileRead> ReadSpectrometerFirst(const std::filesystem::path& path,
+                                                               const OpenHooks& hooks) {
+    std::optional<spectra::SpectrumFileRead> read;
+    RunWithHooks(hooks, [&] { read = ReadRecognizedSpectrometerFile(path); });
+    return read;
 }
 
 } // namespace
 
 void ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path, int filterIndex) {
-    if (filterIndex == 1) {
-        LoadTextSpectrum(ws, path);
-    } else {
-        LoadContainerSpectra(ws, path);
-    }
+    ReadByType(ws, path, filterIndex, {});
 }
 
 void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
@@ -62,10 +96,15 @@ void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialo
     if (!choice) {
         return;
     }
+    const auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
     ResetAll(ws);
     ws.Spectra.clear();
     countStatus = ws.SpectrumCountStatusText();
-    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    if (spectrometer) {
+        AttachRead(ws, choice->Path, *spectrometer, hooks);
+    } else {
+        ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    }
     RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
     countStatus = ws.SpectrumCountStatusText();
 }
@@ -76,9 +115,30 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
     if (!choice) {
         return;
     }
+    const auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
     ClearPeakMarks(ws);
-    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    if (spectrometer) {
+        AttachRead(ws, choice->Path, *spectrometer, hooks);
+    } else {
+        ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    }
     FinishAdd(ws, countStatus);
+}
+
+void PutFileRead(Workspace& ws, const std::filesystem::path& path,
+                 const spectra::SpectrumFileRead& read, bool replace, std::string& countStatus,
+                 const OpenHooks& hooks) {
+    if (replace) {
+        ResetAll(ws);
+        ws.Spectra.clear();
+        AttachRead(ws, path, read, hooks);
+        RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
+        countStatus = ws.SpectrumCountStatusText();
+    } else {
+        ClearPeakMarks(ws);
+        AttachRead(ws, path, read, hooks);
+        FinishAdd(ws, countStatus);
+    }
 }
 
 void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
@@ -86,8 +146,13 @@ void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto spectrometer = ReadSpectrometerFirst(path, hooks);
     ClearPeakMarks(ws);
-    ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
+    if (spectrometer) {
+        AttachRead(ws, path, *spectrometer, hooks);
+    } else {
+        ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
+    }
     FinishAdd(ws, countStatus);
 }
 

@@ -122,6 +122,12 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"coeff-set", fixed({"3", "1", "0.25"})},
         {"open-txt", fixed({Path("band_1.txt")})},
         {"open-spectrs", fixed({Path("band.spectrs")})},
+        {"open-table",
+         [this] {
+             std::ofstream(dir / "lamp.csv") << "нм;I1;I2\n400,5;1;2\n401,0;3;4\n";
+             return std::vector<std::string>{Path("lamp.csv"), "3"};
+         }},
+        {"add-table", fixed({Path("lamp.csv"), "0"})},
         {"open", fixed({Path("band_1.txt")})},
         {"add-txt", fixed({Path("band_2.txt")})},
         {"add-spectrs", fixed({Path("band.spectrs")})},
