@@ -47,11 +47,12 @@ void RunWithHooks(const OpenHooks& hooks, const std::function<void()>& work) {
     }
 }
 
-void AttachRead(Workspace& ws, const std::filesystem::path& path,
-                const spectra::SpectrumFileRead& read, const OpenHooks& hooks) {
-    AttachFileSpectra(ws, read);
+void AttachRead(Workspace& ws, const std::filesystem::path& path, spectra::SpectrumFileRead read,
+                const OpenHooks& hooks) {
+    const std::string summary = ReadSummary(path.string(), read);
+    AttachFileSpectra(ws, std::move(read));
     if (hooks.Note) {
-        hooks.Note(ReadSummary(path.string(), read));
+        hooks.Note(summary);
     }
 }
 
@@ -61,11 +62,11 @@ void ReadByType(Workspace& ws, const std::filesystem::path& path, int filterInde
         try {
             LoadTextSpectrum(ws, path);
         } catch (const Error&) {
-            const auto read = ReadAsDelimitedText(path);
+            auto read = ReadAsDelimitedText(path);
             if (!read) {
                 throw;
             }
-            AttachRead(ws, path, *read, hooks);
+            AttachRead(ws, path, std::move(*read), hooks);
         }
     } else {
         LoadContainerSpectra(ws, path);
@@ -96,12 +97,12 @@ void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialo
     if (!choice) {
         return;
     }
-    const auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
+    auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
     ResetAll(ws);
     ws.Spectra.clear();
     countStatus = ws.SpectrumCountStatusText();
     if (spectrometer) {
-        AttachRead(ws, choice->Path, *spectrometer, hooks);
+        AttachRead(ws, choice->Path, std::move(*spectrometer), hooks);
     } else {
         ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
     }
@@ -115,28 +116,27 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
     if (!choice) {
         return;
     }
-    const auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
+    auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
     ClearPeakMarks(ws);
     if (spectrometer) {
-        AttachRead(ws, choice->Path, *spectrometer, hooks);
+        AttachRead(ws, choice->Path, std::move(*spectrometer), hooks);
     } else {
         ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
     }
     FinishAdd(ws, countStatus);
 }
 
-void PutFileRead(Workspace& ws, const std::filesystem::path& path,
-                 const spectra::SpectrumFileRead& read, bool replace, std::string& countStatus,
-                 const OpenHooks& hooks) {
+void PutFileRead(Workspace& ws, const std::filesystem::path& path, spectra::SpectrumFileRead read,
+                 bool replace, std::string& countStatus, const OpenHooks& hooks) {
     if (replace) {
         ResetAll(ws);
         ws.Spectra.clear();
-        AttachRead(ws, path, read, hooks);
+        AttachRead(ws, path, std::move(read), hooks);
         RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
         countStatus = ws.SpectrumCountStatusText();
     } else {
         ClearPeakMarks(ws);
-        AttachRead(ws, path, read, hooks);
+        AttachRead(ws, path, std::move(read), hooks);
         FinishAdd(ws, countStatus);
     }
 }
@@ -146,10 +146,10 @@ void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto spectrometer = ReadSpectrometerFirst(path, hooks);
+    auto spectrometer = ReadSpectrometerFirst(path, hooks);
     ClearPeakMarks(ws);
     if (spectrometer) {
-        AttachRead(ws, path, *spectrometer, hooks);
+        AttachRead(ws, path, std::move(*spectrometer), hooks);
     } else {
         ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
     }

@@ -51,9 +51,8 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
 
 // Open (`replace`) or Add of a file already read by a reader the user named: the steps of
 // Open and Add after their dialog, with this read as the reader's work.
-void PutFileRead(Workspace& ws, const std::filesystem::path& path,
-                 const spectra::SpectrumFileRead& read, bool replace, std::string& countStatus,
-                 const OpenHooks& hooks = {});
+void PutFileRead(Workspace& ws, const std::filesystem::path& path, spectra::SpectrumFileRead read,
+                 bool replace, std::string& countStatus, const OpenHooks& hooks = {});
 
 // Adding without a dialog (files dropped on the chart): the type follows the extension,
 // ".spectrs" the container reader, anything else the text reader.

@@ -20,12 +20,12 @@ void LoadTable(CommandContext& c, bool replace) {
     spectra::ReadOptions options;
     options.Column = c.Call.Whole(1);
     // Read whole before the session changes: a refused file leaves it as it was.
-    const spectra::SpectrumFileRead read =
+    spectra::SpectrumFileRead read =
         spectra::ReadSpectrumFileWith(spectra::DelimitedTextFormat(), file, options);
     std::string countStatus = c.S.Main.SpectrumCountStatusText();
     OpenHooks hooks;
     hooks.Note = [&c](const std::string& text) { c.Out.Note(text); };
-    PutFileRead(c.S.Main, file, read, replace, countStatus, hooks);
+    PutFileRead(c.S.Main, file, std::move(read), replace, countStatus, hooks);
     c.Out.Status(countStatus);
 }
 

@@ -24,12 +24,12 @@ std::optional<spectra::SpectrumFileRead> ReadAsDelimitedText(const std::filesyst
     }
 }
 
-void AttachFileSpectra(Workspace& ws, const spectra::SpectrumFileRead& read) {
+void AttachFileSpectra(Workspace& ws, spectra::SpectrumFileRead read) {
     const Color trigger = read.Spectra.size() == 1 ? kColorRed : kColorBlack;
-    for (const spectra::FileSpectrum& file : read.Spectra) {
+    for (spectra::FileSpectrum& file : read.Spectra) {
         Spectrum s;
         s.Title = file.Title;
-        s.SetPointsInReadingOrder(file.Points);
+        s.SetPointsInReadingOrder(std::move(file.Points));
         const int id = ws.AttachSpectrum(std::move(s), trigger).Id;
         if (file.Stamp) {
             ws.Stamps[id] = *file.Stamp;

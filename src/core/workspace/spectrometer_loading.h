@@ -24,7 +24,7 @@ std::optional<spectra::SpectrumFileRead> ReadAsDelimitedText(const std::filesyst
 
 // Appends the spectra in file order: a single one with the text files' red trigger, several
 // with the containers' black one; frame times go to Stamps.
-void AttachFileSpectra(Workspace& ws, const spectra::SpectrumFileRead& read);
+void AttachFileSpectra(Workspace& ws, spectra::SpectrumFileRead read);
 
 // "<file>: Andor SIF, 100 spectra; <note>; <note>", for the batch tool and the status line.
 std::string ReadSummary(const std::string& fileName, const spectra::SpectrumFileRead& read);

@@ -22,14 +22,7 @@ bool IsIntensityTitle(std::string_view line) {
 // The tab- or blank-separated numbers of a whole line; false at the first non-number.
 bool NumberRow(std::string_view line, std::vector<double>& out) {
     out.clear();
-    for (const std::string_view f : BlankFields(line)) {
-        const auto v = FieldNumber(f);
-        if (!v) {
-            return false;
-        }
-        out.push_back(*v);
-    }
-    return !out.empty();
+    return AppendNumberRow(line, out) && !out.empty();
 }
 
 std::optional<RecordingStamp> StartStamp(std::string_view value) {
@@ -85,12 +78,12 @@ SpectrumFileRead HoribaTextFormat::Read(std::string_view bytes, const std::strin
     };
     std::map<std::string, std::vector<double>, std::less<>> axes;
     std::string firstAxis;
-    std::vector<std::vector<double>> rows;
-    std::size_t firstRowLine = 0;
+    std::string axisName;
     std::string intensityName;
     std::optional<RecordingStamp> start;
     std::map<long long, double> iterationMs;
     std::vector<double> numbers;
+    SpectrumFileRead read;
 
     LineCursor lines(bytes);
     while (const auto raw = lines.Next()) {
@@ -108,16 +101,33 @@ SpectrumFileRead HoribaTextFormat::Read(std::string_view bytes, const std::strin
             if (firstAxis.empty()) {
                 firstAxis = name;
             }
-        } else if (IsIntensityTitle(line) && rows.empty()) {
+        } else if (IsIntensityTitle(line) && read.Spectra.empty()) {
+            if (axes.empty()) {
+                fail(lines.LineNumber(), "intensities before any \"... Wavelength:\" section");
+            }
+            // The high-resolution calibration is the one the intensity fit uses when both are
+            // there.
+            axisName = axes.contains("HRes") ? "HRes" : firstAxis;
+            const std::vector<double>& axis = axes[axisName];
             intensityName = std::string(line.substr(0, line.size() - 1));
-            firstRowLine = lines.LineNumber() + 1;
             std::size_t mark = lines.Offset();
             while (const auto row = lines.Next()) {
-                if (!NumberRow(*row, numbers)) {
+                numbers.clear();
+                if (!AppendNumberRow(*row, numbers) || numbers.empty()) {
                     lines.Seek(mark);
                     break;
                 }
-                rows.push_back(numbers);
+                if (numbers.size() != axis.size()) {
+                    fail(lines.LineNumber(), "the spectrum has " + std::to_string(numbers.size()) +
+                                                 " values for " + std::to_string(axis.size()) +
+                                                 " wavelengths");
+                }
+                FileSpectrum s;
+                s.Points.resize(axis.size());
+                for (std::size_t i = 0; i < axis.size(); ++i) {
+                    s.Points[i] = {axis[i], numbers[i]};
+                }
+                read.Spectra.push_back(std::move(s));
                 mark = lines.Offset();
             }
         } else if (line.starts_with('[')) {
@@ -137,34 +147,22 @@ SpectrumFileRead HoribaTextFormat::Read(std::string_view bytes, const std::strin
     if (axes.empty()) {
         fail(lines.LineNumber(), "no \"... Wavelength:\" section");
     }
-    if (rows.empty()) {
+    if (read.Spectra.empty()) {
         fail(lines.LineNumber(), "no \"... Intensity:\" section with rows of numbers");
     }
-    // The high-resolution calibration is the one the intensity fit uses when both are there.
-    const std::string axisName = axes.contains("HRes") ? "HRes" : firstAxis;
-    const std::vector<double>& axis = axes[axisName];
-    SpectrumFileRead read;
     read.Notes.push_back("wavelengths of " + Quoted(axisName + " Wavelength") + ", " +
-                         std::to_string(axis.size()) + " pixels; " + Quoted(intensityName));
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r].size() != axis.size()) {
-            fail(firstRowLine + r, "the spectrum has " + std::to_string(rows[r].size()) +
-                                       " values for " + std::to_string(axis.size()) +
-                                       " wavelengths");
-        }
-        FileSpectrum s;
-        s.Title = FrameTitle(fileName, r, rows.size());
-        s.Points.resize(axis.size());
-        for (std::size_t i = 0; i < axis.size(); ++i) {
-            s.Points[i] = {axis[i], rows[r][i]};
-        }
+                         std::to_string(axes[axisName].size()) + " pixels; " +
+                         Quoted(intensityName));
+    const std::size_t count = read.Spectra.size();
+    for (std::size_t r = 0; r < count; ++r) {
+        FileSpectrum& s = read.Spectra[r];
+        s.Title = FrameTitle(fileName, r, count);
         const auto ms = iterationMs.find(static_cast<long long>(r + 1));
         if (start && ms != iterationMs.end()) {
             s.Stamp = AddSeconds(*start, ms->second / 1000.0);
         }
-        read.Spectra.push_back(std::move(s));
     }
-    if (start && iterationMs.size() >= rows.size()) {
+    if (start && iterationMs.size() >= count) {
         read.Notes.push_back("frame times from the transcript's iterations");
     }
     return read;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace kestrane::spectra {
 
@@ -42,23 +43,33 @@ std::size_t ValueBytes(int type) {
     }
 }
 
-double ValueAt(const char* p, int type) {
-    std::uint64_t v = 0;
-    const std::size_t n = ValueBytes(type);
-    for (std::size_t i = n; i-- > 0;) {
-        v = (v << 8U) | static_cast<unsigned char>(p[i]);
+template <typename T>
+void RowPoints(const char* row, const std::vector<double>& axis, std::vector<SpectrumPoint>& out) {
+    for (std::size_t i = 0; i < axis.size(); ++i) {
+        T v;
+        std::memcpy(&v, row + i * sizeof(T), sizeof(T)); // the file is little-endian, as x86
+        out[i] = {axis[i], static_cast<double>(v)};
     }
+}
+
+void ConvertRow(const char* row, int type, const std::vector<double>& axis,
+                std::vector<SpectrumPoint>& out) {
+    static_assert(std::endian::native == std::endian::little, "SPE frames are little-endian");
     switch (type) {
     case 0:
-        return std::bit_cast<float>(static_cast<std::uint32_t>(v));
+        return RowPoints<float>(row, axis, out);
     case 1:
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        return RowPoints<std::int32_t>(row, axis, out);
     case 2:
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+        return RowPoints<std::int16_t>(row, axis, out);
+    case 3:
+        return RowPoints<std::uint16_t>(row, axis, out);
     case 5:
-        return std::bit_cast<double>(v);
+        return RowPoints<double>(row, axis, out);
+    case 6:
+        return RowPoints<std::uint8_t>(row, axis, out);
     default:
-        return static_cast<double>(v);
+        return RowPoints<std::uint32_t>(row, axis, out);
     }
 }
 
@@ -194,9 +205,7 @@ SpectrumFileRead PrincetonSpeFormat::Read(std::string_view bytes, const std::str
             s.Title = FrameTitle(fileName, f * ydim + r, count);
             s.Points.resize(xdim);
             const char* row = frame + r * xdim * ValueBytes(type);
-            for (std::size_t i = 0; i < xdim; ++i) {
-                s.Points[i] = {axis[i], ValueAt(row + i * ValueBytes(type), type)};
-            }
+            ConvertRow(row, type, axis, s.Points);
             read.Spectra.push_back(std::move(s));
         }
     }

@@ -4,7 +4,9 @@
 #include "text/decimal_scan.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kestrane::spectra {
 
@@ -13,9 +15,14 @@ std::optional<std::string_view> LineCursor::Next() {
         return std::nullopt;
     }
     const std::size_t start = pos_;
-    std::size_t end = start;
-    while (end < bytes_.size() && bytes_[end] != '\n' && bytes_[end] != '\r') {
-        ++end;
+    const char* base = bytes_.data();
+    const std::size_t left = bytes_.size() - start;
+    const void* nl = std::memchr(base + start, '\n', left);
+    std::size_t end = nl == nullptr ? bytes_.size()
+                                    : static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+    // A lone CR ends a line too.
+    if (const void* cr = std::memchr(base + start, '\r', end - start); cr != nullptr) {
+        end = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
     }
     pos_ = end;
     if (pos_ < bytes_.size() && bytes_[pos_] == '\r') {
@@ -106,6 +113,32 @@ std::string Quoted(std::string_view text) {
 
 std::string DecimalNote(char decimal) {
     return "decimal mark " + Quoted(std::string_view(&decimal, 1));
+}
+
+bool AppendNumberRow(std::string_view line, std::vector<double>& out) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    for (;;) {
+        while (p < end && (*p == ' ' || *p == '\t')) {
+            ++p;
+        }
+        if (p == end) {
+            return true;
+        }
+        // from_chars would also take "inf" and "nan"; the file grammar takes neither.
+        const char first = *p == '-' ? (p + 1 < end ? p[1] : '\0') : *p;
+        if (!((first >= '0' && first <= '9') || first == '.')) {
+            return false;
+        }
+        double v = 0;
+        const auto [stop, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc() || (stop != end && *stop != ' ' && *stop != '\t') ||
+            !std::isfinite(v)) {
+            return false;
+        }
+        out.push_back(v);
+        p = stop;
+    }
 }
 
 RecordingStamp StampFromUnixSeconds(double seconds) {

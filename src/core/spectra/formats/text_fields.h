@@ -46,6 +46,11 @@ std::string Quoted(std::string_view text);
 // "decimal mark \",\"", the note of the readers that infer it.
 std::string DecimalNote(char decimal);
 
+// The blank-separated numbers ("." decimal mark) of a whole line appended to `out`; false at
+// the first field that is not a finite number (`out` then holds the ones before it). The fast
+// path of the readers of long rows.
+bool AppendNumberRow(std::string_view line, std::vector<double>& out);
+
 // UTC: files keep no time zone.
 RecordingStamp StampFromUnixSeconds(double seconds);
 
