@@ -63,9 +63,9 @@ const std::vector<CommandDef>& Commands() {
         {"open", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\": reset the workspace and read FILE; \".spectrs\" files are read as "
          "containers, any other as a text spectrum. Spectrometer files (Andor .sif, Avantes "
-         ".raw8, Princeton .spe, JCAMP-DX, Horiba, Ocean Optics and AvaSoft text) are known by "
-         "their content and read by their reader whatever the name, each frame a spectrum; a "
-         "text the text reader refuses is tried as delimited text.",
+         ".raw8, Princeton .spe, HDF5 with NeXus NXdata, JCAMP-DX, Horiba, Ocean Optics and "
+         "AvaSoft text) are known by their content and read by their reader whatever the name, "
+         "each frame a spectrum; a text the text reader refuses is tried as delimited text.",
          "open spectrum_1.txt", &c::Open},
         {"open-txt", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\" with FILE read as a text spectrum.", "open-txt scan.dat", &c::OpenText},
@@ -92,6 +92,16 @@ const std::vector<CommandDef>& Commands() {
          {kSpectrumFile, {K::Whole, "COLUMN", "the intensity column, from 1 (0: every column)"}},
          "\"Добавить\" with FILE read as delimited text, as open-table.",
          "add-table run.csv 0", &c::AddTable},
+        {"open-h5", "main", "", "", "", "", "",
+         {kSpectrumFile, {K::Text, "DATASET", "the intensity dataset's path in the file"}},
+         "\"Открыть\" with FILE read as HDF5 and DATASET (1-D, or 2-D with a spectrum per row) "
+         "as the intensity; the wavelengths from its NXdata group's \"axes\", else a sibling "
+         "named wavelength. Plain open finds the first NXdata group's signal by itself.",
+         "open-h5 run.h5 /entry/data/counts", &c::OpenHdf5},
+        {"add-h5", "main", "", "", "", "", "",
+         {kSpectrumFile, {K::Text, "DATASET", "the intensity dataset's path in the file"}},
+         "\"Добавить\" with FILE read as HDF5, as open-h5.", "add-h5 run.h5 /entry/data/counts",
+         &c::AddHdf5},
         {"undo", "main", "EditUndo", "Правка", "Отменить", "Ctrl+Z", "edit-undo", {},
          "Undo: put every window back as it was before the last command that changed it "
          "(up to 100 steps).",

@@ -2,6 +2,7 @@
 #include "workspace/spectrometer_commands.h"
 
 #include "error.h"
+#include "spectra/formats/hdf5_nexus.h"
 #include "workspace/open_commands.h"
 #include "workspace/spectrometer_loading.h"
 
@@ -11,22 +12,33 @@ namespace kestrane::commands {
 
 namespace {
 
-void LoadTable(CommandContext& c, bool replace) {
+void LoadWith(CommandContext& c, const spectra::SpectrumFileFormat& format,
+              const spectra::ReadOptions& options, bool replace) {
     const std::filesystem::path file = c.Word(0);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         throw Error(file.string() + ": no such file");
     }
-    spectra::ReadOptions options;
-    options.Column = c.Call.Whole(1);
     // Read whole before the session changes: a refused file leaves it as it was.
-    spectra::SpectrumFileRead read =
-        spectra::ReadSpectrumFileWith(spectra::DelimitedTextFormat(), file, options);
+    spectra::SpectrumFileRead read = spectra::ReadSpectrumFileWith(format, file, options);
     std::string countStatus = c.S.Main.SpectrumCountStatusText();
     OpenHooks hooks;
     hooks.Note = [&c](const std::string& text) { c.Out.Note(text); };
     PutFileRead(c.S.Main, file, std::move(read), replace, countStatus, hooks);
     c.Out.Status(countStatus);
+}
+
+void LoadTable(CommandContext& c, bool replace) {
+    spectra::ReadOptions options;
+    options.Column = c.Call.Whole(1);
+    LoadWith(c, spectra::DelimitedTextFormat(), options, replace);
+}
+
+void LoadHdf5(CommandContext& c, bool replace) {
+    static const spectra::Hdf5Format hdf5;
+    spectra::ReadOptions options;
+    options.DatasetPath = c.Word(1);
+    LoadWith(c, hdf5, options, replace);
 }
 
 } // namespace
@@ -37,6 +49,14 @@ void OpenTable(CommandContext& c) {
 
 void AddTable(CommandContext& c) {
     LoadTable(c, false);
+}
+
+void OpenHdf5(CommandContext& c) {
+    LoadHdf5(c, true);
+}
+
+void AddHdf5(CommandContext& c) {
+    LoadHdf5(c, false);
 }
 
 } // namespace kestrane::commands

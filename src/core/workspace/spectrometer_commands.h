@@ -8,5 +8,8 @@ namespace kestrane::commands {
 // "Открыть"/"Добавить" with FILE read as delimited text, COLUMN chosen (0: every column).
 void OpenTable(CommandContext& c);
 void AddTable(CommandContext& c);
+// The same with FILE read as HDF5, DATASET the intensity dataset.
+void OpenHdf5(CommandContext& c);
+void AddHdf5(CommandContext& c);
 
 } // namespace kestrane::commands

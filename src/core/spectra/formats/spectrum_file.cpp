@@ -5,6 +5,7 @@
 #include "spectra/formats/andor_sif.h"
 #include "spectra/formats/avantes.h"
 #include "spectra/formats/delimited_text.h"
+#include "spectra/formats/hdf5_nexus.h"
 #include "spectra/formats/horiba_text.h"
 #include "spectra/formats/jcamp_dx.h"
 #include "spectra/formats/ocean_text.h"
@@ -21,12 +22,13 @@ const std::vector<const SpectrumFileFormat*>& SpectrumFileFormats() {
     static const AndorSifFormat sif;
     static const AvantesRaw8Format raw8;
     static const PrincetonSpeFormat spe;
+    static const Hdf5Format hdf5;
     static const JcampDxFormat jcamp;
     static const HoribaTextFormat horiba;
     static const OceanTextFormat ocean;
     static const AvaSoftTextFormat avasoftText;
     static const std::vector<const SpectrumFileFormat*> formats = {
-        &sif, &raw8, &spe, &jcamp, &horiba, &ocean, &avasoftText};
+        &sif, &raw8, &spe, &hdf5, &jcamp, &horiba, &ocean, &avasoftText};
     return formats;
 }
 
