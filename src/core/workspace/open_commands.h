@@ -38,8 +38,8 @@ inline constexpr const char* kNoFileChosen = "Файл не выбран!";
 void ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path, int filterIndex);
 
 // Open, Add and the drop first look at the file's content: a spectrometer file (Andor SIF,
-// Avantes, Princeton SPE, HDF5, JCAMP-DX, Horiba, Ocean Optics or AvaSoft text) is read whole by its
-// reader, whatever the type, before the workspace changes, so a file refused leaves it as it
+// Avantes, Princeton SPE, HDF5, JCAMP-DX, Horiba, Ocean Optics or AvaSoft text) is read whole by
+// its reader, whatever the type, before the workspace changes, so a file refused leaves it as it
 // was. Other files go to the reader of the chosen type.
 
 // Both commands keep `countStatus` (status panel 1) as the window must show it, also when a
