@@ -102,6 +102,10 @@ const std::vector<CommandDef>& Commands() {
          {kSpectrumFile, {K::Text, "DATASET", "the intensity dataset's path in the file"}},
          "\"Добавить\" with FILE read as HDF5, as open-h5.", "add-h5 run.h5 /entry/data/counts",
          &c::AddHdf5},
+        {"export-h5", "main", "", "", "", "", "", {kSaveFile},
+         "Write every spectrum to FILE as HDF5 for other tools: /entry/spectrum_001 … as NeXus "
+         "NXdata groups (wavelength in nm, intensity, the title and the recording time).",
+         "export-h5 out/spectra.h5", &c::ExportHdf5, kKeepsSession},
         {"undo", "main", "EditUndo", "Правка", "Отменить", "Ctrl+Z", "edit-undo", {},
          "Undo: put every window back as it was before the last command that changed it "
          "(up to 100 steps).",

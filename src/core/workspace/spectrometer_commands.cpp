@@ -2,9 +2,11 @@
 #include "workspace/spectrometer_commands.h"
 
 #include "error.h"
+#include "spectra/formats/hdf5_export.h"
 #include "spectra/formats/hdf5_nexus.h"
 #include "workspace/open_commands.h"
 #include "workspace/spectrometer_loading.h"
+#include "workspace/workspace.h"
 
 #include <filesystem>
 
@@ -57,6 +59,14 @@ void OpenHdf5(CommandContext& c) {
 
 void AddHdf5(CommandContext& c) {
     LoadHdf5(c, false);
+}
+
+void ExportHdf5(CommandContext& c) {
+    if (c.S.Main.Spectra.empty()) {
+        throw Error("there is no spectrum");
+    }
+    spectra::SaveSpectraHdf5(c.Word(0), c.S.Main.Spectra, c.S.Main.Stamps);
+    c.Out.Note("written " + c.Word(0));
 }
 
 } // namespace kestrane::commands

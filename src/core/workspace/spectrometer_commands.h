@@ -11,5 +11,7 @@ void AddTable(CommandContext& c);
 // The same with FILE read as HDF5, DATASET the intensity dataset.
 void OpenHdf5(CommandContext& c);
 void AddHdf5(CommandContext& c);
+// Every spectrum to FILE as HDF5, one NXdata group each.
+void ExportHdf5(CommandContext& c);
 
 } // namespace kestrane::commands

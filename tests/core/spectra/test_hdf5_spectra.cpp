@@ -1,6 +1,7 @@
 // HDF5: NXdata groups found by their attributes, the older dataset attributes, a dataset
 // named by the user, and refusals that name the dataset. Files written here with libhdf5
 // after the NeXus NXdata description; no real sample is at hand.
+#include "spectra/formats/hdf5_export.h"
 #include "spectra/formats/hdf5_nexus.h"
 #include "support/nexus_fixture.h"
 
@@ -103,6 +104,46 @@ TEST_F(Hdf5Files, TruncatedOrDamagedFilesAreRefused) {
         ExpectRefused([&] { Hdf5Format{}.Read(bytes.substr(0, keep), "cut.h5", {}); },
                       "cut.h5: HDF5, ");
     }
+}
+
+// The export is read back by the reader, each spectrum by its NXdata group, with its title
+// and time as attributes other tools see.
+TEST_F(Hdf5Files, ExportedSpectraReadBack) {
+    kestrane::SpectrumSet set(2);
+    set[0].Id = 4;
+    set[0].Title = "лампа #1";
+    set[0].Points = std::vector<kestrane::SpectrumPoint>{{400.5, 1.25}, {401.0, -2}};
+    set[1].Id = 7;
+    set[1].Points = std::vector<kestrane::SpectrumPoint>{{500, 3}};
+    kestrane::RecordingStamp stamp;
+    stamp.HasDate = stamp.HasTime = true;
+    stamp.Year = 2025;
+    stamp.Month = 7;
+    stamp.Day = 2;
+    stamp.Hours = 10;
+    stamp.SubSecond = 0.25;
+    SaveSpectraHdf5(dir / "out.h5", set, {{4, stamp}});
+
+    const SpectrumFileRead first = Read(dir / "out.h5");
+    ASSERT_EQ(first.Spectra.size(), 1U);
+    EXPECT_EQ(first.Spectra[0].Points[1].X, 401.0);
+    EXPECT_EQ(first.Spectra[0].Points[1].Y, -2.0);
+    EXPECT_EQ(Read(dir / "out.h5", "/entry/spectrum_002/intensity").Spectra[0].Points[0].X, 500.0);
+
+    const hid_t file = H5Fopen((dir / "out.h5").string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    for (const auto& [name, value] : std::vector<std::pair<const char*, std::string>>{
+             {"title", "лампа #1"}, {"start_time", "2025-07-02T10:00:00.250"}}) {
+        const hid_t attr =
+            H5Aopen_by_name(file, "/entry/spectrum_001", name, H5P_DEFAULT, H5P_DEFAULT);
+        const hid_t type = H5Aget_type(attr);
+        std::string text(H5Tget_size(type), '\0');
+        H5Aread(attr, type, text.data());
+        EXPECT_EQ(text, value);
+        H5Tclose(type);
+        H5Aclose(attr);
+    }
+    H5Fclose(file);
 }
 
 } // namespace

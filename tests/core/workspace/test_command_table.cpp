@@ -139,6 +139,7 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"add-txt", fixed({Path("band_2.txt")})},
         {"add-spectrs", fixed({Path("band.spectrs")})},
         {"add", fixed({Path("band_3.txt")})},
+        {"export-h5", fixed({Path("out/spectra.h5")})},
         {"tolerance", fixed({"0.075"})},
         {"search", fixed({})},
         {"undo", fixed({})},

@@ -134,6 +134,11 @@ struct Array {
 
 } // namespace
 
+std::mutex& Hdf5Library() {
+    static std::mutex library;
+    return library;
+}
+
 bool Hdf5Format::Recognizes(std::string_view head) const {
     for (const std::size_t at : {0U, 512U, 1024U, 2048U, 4096U}) {
         if (head.size() >= at + kSignature.size() &&
@@ -146,9 +151,7 @@ bool Hdf5Format::Recognizes(std::string_view head) const {
 
 SpectrumFileRead Hdf5Format::Read(std::string_view bytes, const std::string& fileName,
                                   const ReadOptions& options) const {
-    // The library is not thread-safe in Debian's serial build, and its error stack is global.
-    static std::mutex library;
-    const std::lock_guard<std::mutex> lock(library);
+    const std::lock_guard<std::mutex> lock(Hdf5Library());
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     const auto fail = [&](const std::string& where, const std::string& cause) {
         ThrowReadError(fileName, Name(), where, cause);

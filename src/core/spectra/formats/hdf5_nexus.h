@@ -4,10 +4,16 @@
 
 #include "spectra/formats/spectrum_file.h"
 
+#include <mutex>
+
 namespace kestrane::spectra {
 
 // More values than this are not a spectrometer's; refused before anything is read.
 inline constexpr unsigned long long kMaxHdf5Values = 100'000'000ULL;
+
+// Held by every use of libhdf5: Debian's serial build is not thread-safe and its error stack
+// is global.
+std::mutex& Hdf5Library();
 
 class Hdf5Format : public SpectrumFileFormat {
 public:
