@@ -2,7 +2,10 @@
 // RAW8, Princeton SPE) are measured beside ReadFileBytes of the same file from the page
 // cache, their peer; the Horiba text reader beside the text spectrum reader's parse of a
 // two-column text of the same size, per byte. The real files come from tests/data; the SPE
-// and the text peer are made in a temporary folder.
+// and the text peer are made in a temporary folder. A reader's result is 16 bytes a point
+// (double wavelength and intensity) in fresh memory, which glibc hands back to the system
+// between runs: on a virtual machine the page faults then dominate. The steady state of a
+// kept heap shows with GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000.
 #include "spectra/file_bytes.h"
 #include "spectra/formats/andor_sif.h"
 #include "spectra/formats/avantes.h"
