@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev libqcustomplot-dev
-  libalglib-dev libemf-dev libcli11-dev
+  libalglib-dev libemf-dev libcli11-dev libhdf5-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libwmf-bin libemf2svg-dev
   python3-numpy python3-scipy python3-pandas

@@ -1,6 +1,8 @@
 // Recording dates and times of container curves.
 #include "spectra/container_stamp.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -60,13 +62,19 @@ std::string RecordingStamp::IsoText() const {
     } else {
         text[0] = '\0';
     }
+    if (HasTime && SubSecond != 0) {
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%03d",
+                      static_cast<int>(std::min(999.0, std::floor(SubSecond * 1000.0))));
+        return text + std::string(fraction);
+    }
     return text;
 }
 
 double RecordingStamp::SecondsOfEpoch() const {
     const double day = HasDate ? static_cast<double>(DayNumber(Year, Month, Day)) : 0.0;
     const double seconds = HasTime ? Hours * 3600.0 + Minutes * 60.0 + Seconds : 0.0;
-    return day * 86400.0 + seconds;
+    return day * 86400.0 + seconds + (HasTime ? SubSecond : 0.0);
 }
 
 std::optional<RecordingStamp> CurveStamp(const TCurve& curve) {

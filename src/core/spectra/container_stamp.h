@@ -15,8 +15,11 @@ struct RecordingStamp {
     bool HasTime = false;
     int Year = 0, Month = 0, Day = 0;
     int Hours = 0, Minutes = 0, Seconds = 0;
+    // Spectrometer frames come faster than a second apart; containers keep whole seconds (0).
+    double SubSecond = 0;
 
-    // ISO 8601: "2026-12-13T10:20:30", "2026-12-13" or "10:20:30".
+    // ISO 8601: "2026-12-13T10:20:30", "2026-12-13" or "10:20:30"; milliseconds
+    // (".125") follow the seconds only when SubSecond is not 0.
     std::string IsoText() const;
     // Seconds from 0001-01-01 00:00:00 (the date counts as that day's midnight; without a
     // date, from midnight).

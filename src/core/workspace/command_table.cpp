@@ -6,6 +6,7 @@
 #include "version.h"
 #include "workspace/probe_commands.h"
 #include "workspace/session_commands.h"
+#include "workspace/spectrometer_commands.h"
 #include "workspace/temperature_commands.h"
 
 #include <algorithm>
@@ -61,7 +62,10 @@ const std::vector<CommandDef>& Commands() {
          "lines TableValues.txt", &c::LoadLines},
         {"open", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\": reset the workspace and read FILE; \".spectrs\" files are read as "
-         "containers, any other as a text spectrum.",
+         "containers, any other as a text spectrum. Spectrometer files (Andor .sif, Avantes "
+         ".raw8, Princeton .spe, HDF5 with NeXus NXdata, JCAMP-DX, Horiba, Ocean Optics and "
+         "AvaSoft text) are known by their content and read by their reader whatever the name, "
+         "each frame a spectrum; a text the text reader refuses is tried as delimited text.",
          "open spectrum_1.txt", &c::Open},
         {"open-txt", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\" with FILE read as a text spectrum.", "open-txt scan.dat", &c::OpenText},
@@ -78,6 +82,30 @@ const std::vector<CommandDef>& Commands() {
         {"add-spectrs", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\" with FILE read as a spectra container.", "add-spectrs run.bin",
          &c::AddContainer},
+        {"open-table", "main", "", "", "", "", "",
+         {kSpectrumFile, {K::Whole, "COLUMN", "the intensity column, from 1 (0: every column)"}},
+         "\"Открыть\" with FILE read as delimited text (comma, semicolon, tab or blank "
+         "columns, \".\" or \",\" decimals, header lines): column 1 the wavelength, COLUMN "
+         "the spectrum (0: every other column one). Prints what it inferred.",
+         "open-table run.csv 3", &c::OpenTable},
+        {"add-table", "main", "", "", "", "", "",
+         {kSpectrumFile, {K::Whole, "COLUMN", "the intensity column, from 1 (0: every column)"}},
+         "\"Добавить\" with FILE read as delimited text, as open-table.",
+         "add-table run.csv 0", &c::AddTable},
+        {"open-h5", "main", "", "", "", "", "",
+         {kSpectrumFile, {K::Text, "DATASET", "the intensity dataset's path in the file"}},
+         "\"Открыть\" with FILE read as HDF5 and DATASET (1-D, or 2-D with a spectrum per row) "
+         "as the intensity; the wavelengths from its NXdata group's \"axes\", else a sibling "
+         "named wavelength. Plain open finds the first NXdata group's signal by itself.",
+         "open-h5 run.h5 /entry/data/counts", &c::OpenHdf5},
+        {"add-h5", "main", "", "", "", "", "",
+         {kSpectrumFile, {K::Text, "DATASET", "the intensity dataset's path in the file"}},
+         "\"Добавить\" with FILE read as HDF5, as open-h5.", "add-h5 run.h5 /entry/data/counts",
+         &c::AddHdf5},
+        {"export-h5", "main", "", "", "", "", "", {kSaveFile},
+         "Write every spectrum to FILE as HDF5 for other tools: /entry/spectrum_001 … as NeXus "
+         "NXdata groups (wavelength in nm, intensity, the title and the recording time).",
+         "export-h5 out/spectra.h5", &c::ExportHdf5, kKeepsSession},
         {"undo", "main", "EditUndo", "Правка", "Отменить", "Ctrl+Z", "edit-undo", {},
          "Undo: put every window back as it was before the last command that changed it "
          "(up to 100 steps).",

@@ -1,10 +1,12 @@
 // Open and Add of the "Файл" menu.
 #include "workspace/open_commands.h"
 
+#include "error.h"
 #include "peaks/stats_compute.h"
 #include "spectra/spectrs_reader.h"
 #include "spectra/text_spectrum.h"
 #include "workspace/peak_commands.h"
+#include "workspace/spectrometer_loading.h"
 #include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
 
@@ -37,14 +39,44 @@ void FinishAdd(Workspace& ws, std::string& countStatus) {
     countStatus = ws.SpectrumCountStatusText();
 }
 
+void RunWithHooks(const OpenHooks& hooks, const std::function<void()>& work) {
+    if (hooks.RunLong) {
+        hooks.RunLong(work);
+    } else {
+        work();
+    }
+}
+
+void AttachRead(Workspace& ws, const std::filesystem::path& path, spectra::SpectrumFileRead read,
+                const OpenHooks& hooks) {
+    const std::string summary = ReadSummary(path.string(), read);
+    AttachFileSpectra(ws, std::move(read));
+    if (hooks.Note) {
+        hooks.Note(summary);
+    }
+}
+
+std::vector<std::string> ReadByType(Workspace& ws, const std::filesystem::path& path,
+                                    int filterIndex, const OpenHooks& hooks) {
+    if (filterIndex == 1) {
+        try {
+            LoadTextSpectrum(ws, path);
+        } catch (const Error&) {
+            auto read = ReadAsDelimitedText(path);
+            if (!read) {
+                throw;
+            }
+            AttachRead(ws, path, std::move(*read), hooks);
+        }
+        return {};
+    }
+    return LoadContainerSpectra(ws, path);
+}
+
 std::vector<std::string> ReadWithHooks(Workspace& ws, const std::filesystem::path& path,
                                        int filterIndex, const OpenHooks& hooks) {
     std::vector<std::string> warnings;
-    if (hooks.RunLong) {
-        hooks.RunLong([&] { warnings = ReadSpectrumFile(ws, path, filterIndex); });
-    } else {
-        warnings = ReadSpectrumFile(ws, path, filterIndex);
-    }
+    RunWithHooks(hooks, [&] { warnings = ReadByType(ws, path, filterIndex, hooks); });
     return warnings;
 }
 
@@ -54,15 +86,18 @@ void Warn(Prompts& prompts, const std::vector<std::string>& warnings) {
     }
 }
 
+std::optional<spectra::SpectrumFileRead> ReadSpectrometerFirst(const std::filesystem::path& path,
+                                                               const OpenHooks& hooks) {
+    std::optional<spectra::SpectrumFileRead> read;
+    RunWithHooks(hooks, [&] { read = ReadRecognizedSpectrometerFile(path); });
+    return read;
+}
+
 } // namespace
 
 std::vector<std::string> ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path,
                                           int filterIndex) {
-    if (filterIndex == 1) {
-        LoadTextSpectrum(ws, path);
-        return {};
-    }
-    return LoadContainerSpectra(ws, path);
+    return ReadByType(ws, path, filterIndex, {});
 }
 
 void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog,
@@ -71,10 +106,16 @@ void OpenSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialo
     if (!choice) {
         return;
     }
+    auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
     ResetAll(ws);
     ws.Spectra.clear();
     countStatus = ws.SpectrumCountStatusText();
-    const auto warnings = ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    std::vector<std::string> warnings;
+    if (spectrometer) {
+        AttachRead(ws, choice->Path, std::move(*spectrometer), hooks);
+    } else {
+        warnings = ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    }
     RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
     countStatus = ws.SpectrumCountStatusText();
     Warn(prompts, warnings);
@@ -86,10 +127,31 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
     if (!choice) {
         return;
     }
+    auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
     ClearPeakMarks(ws);
-    const auto warnings = ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    std::vector<std::string> warnings;
+    if (spectrometer) {
+        AttachRead(ws, choice->Path, std::move(*spectrometer), hooks);
+    } else {
+        warnings = ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    }
     FinishAdd(ws, countStatus);
     Warn(prompts, warnings);
+}
+
+void PutFileRead(Workspace& ws, const std::filesystem::path& path, spectra::SpectrumFileRead read,
+                 bool replace, std::string& countStatus, const OpenHooks& hooks) {
+    if (replace) {
+        ResetAll(ws);
+        ws.Spectra.clear();
+        AttachRead(ws, path, std::move(read), hooks);
+        RecomputeStats(ws.Stats, ws.PeakTable, ws.WorkspaceDecimalSeparator);
+        countStatus = ws.SpectrumCountStatusText();
+    } else {
+        ClearPeakMarks(ws);
+        AttachRead(ws, path, std::move(read), hooks);
+        FinishAdd(ws, countStatus);
+    }
 }
 
 void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
@@ -97,8 +159,13 @@ void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto spectrometer = ReadSpectrometerFirst(path, hooks);
     ClearPeakMarks(ws);
-    ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
+    if (spectrometer) {
+        AttachRead(ws, path, std::move(*spectrometer), hooks);
+    } else {
+        ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
+    }
     FinishAdd(ws, countStatus);
 }
 

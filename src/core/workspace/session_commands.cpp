@@ -61,10 +61,12 @@ void LoadSpectra(CommandContext& c, Reader reader, bool replace) {
         reader == Reader::ByExtension ? IsContainerFileName(file) : reader == Reader::Container;
     c.Ask.AnswerFile(file.string(), container ? 2 : 1);
     std::string countStatus = c.S.Main.SpectrumCountStatusText();
+    OpenHooks hooks;
+    hooks.Note = [&c](const std::string& text) { c.Out.Note(text); };
     if (replace) {
-        OpenSpectrumFile(c.S.Main, c.Ask, c.S.OpenDialog, countStatus);
+        OpenSpectrumFile(c.S.Main, c.Ask, c.S.OpenDialog, countStatus, hooks);
     } else {
-        AddSpectrumFile(c.S.Main, c.Ask, c.S.OpenDialog, countStatus);
+        AddSpectrumFile(c.S.Main, c.Ask, c.S.OpenDialog, countStatus, hooks);
     }
     c.Out.Status(countStatus);
 }

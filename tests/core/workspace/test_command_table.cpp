@@ -5,6 +5,7 @@
 #include "curves/curves_commands.h"
 #include "error.h"
 #include "peaks/line_table.h"
+#include "support/nexus_fixture.h"
 #include "workspace/command_table.h"
 #include "workspace/session.h"
 #include "workspace/session_runner.h"
@@ -123,10 +124,23 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"coeff-set", fixed({"3", "1", "0.25"})},
         {"open-txt", fixed({Path("band_1.txt")})},
         {"open-spectrs", fixed({Path("band.spectrs")})},
+        {"open-table",
+         [this] {
+             std::ofstream(dir / "lamp.csv") << "нм;I1;I2\n400,5;1;2\n401,0;3;4\n";
+             return std::vector<std::string>{Path("lamp.csv"), "3"};
+         }},
+        {"add-table", fixed({Path("lamp.csv"), "0"})},
+        {"open-h5",
+         [this] {
+             testing::WriteNexusFile(dir / "run.h5", 2, 4);
+             return std::vector<std::string>{Path("run.h5"), "/entry/data/counts"};
+         }},
+        {"add-h5", fixed({Path("run.h5"), "entry/data/counts"})},
         {"open", fixed({Path("band_1.txt")})},
         {"add-txt", fixed({Path("band_2.txt")})},
         {"add-spectrs", fixed({Path("band.spectrs")})},
         {"add", fixed({Path("band_3.txt")})},
+        {"export-h5", fixed({Path("out/spectra.h5")})},
         {"tolerance", fixed({"0.075"})},
         {"search", fixed({})},
         {"undo", fixed({})},
