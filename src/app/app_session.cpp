@@ -123,7 +123,7 @@ void AppSession::step(bool back, kestrane::CommandOutput& out) {
 void AppSession::runScript(const std::filesystem::path& file, kestrane::CommandOutput& out) {
     std::vector<kestrane::ScriptStep> steps;
     try {
-        steps = kestrane::ParseScript(kestrane::text::ReadWholeFile(file));
+        steps = kestrane::ParseScript(kestrane::ReadScriptFile(file));
     } catch (const kestrane::ScriptError& e) {
         throw kestrane::Error(file.string() + ": " + e.what());
     }
@@ -139,7 +139,7 @@ void AppSession::runScript(const std::filesystem::path& file, kestrane::CommandO
         try {
             mRunner.Run(kestrane::ResolvedInFolder(step.Call, mRunner.State().Folder), out);
         } catch (const std::exception& e) {
-            throw kestrane::Error(file.string() + ": line " + std::to_string(step.Line) + ": " +
+            throw kestrane::Error(file.string() + ": строка " + std::to_string(step.Line) + ": " +
                                   e.what());
         }
     }

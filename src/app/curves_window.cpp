@@ -52,6 +52,8 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts
     mResiduals->yAxis->setLabel(QStringLiteral("Остаток Ln Z"));
     mResiduals->hide();
     split->addWidget(mResiduals);
+    connect(mChart->xAxis, QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged), this,
+            [this] { mCommands.guard([&] { alignResiduals(); }); });
     mResults = new TemperatureTable(split);
     split->addWidget(mResults);
     split->setStretchFactor(0, 3);
@@ -194,6 +196,7 @@ void TFrmCurves::showSelection() {
         settings.Excluded = mSelection.Excluded;
         ShowResiduals(*mResiduals, kestrane::SelectionCurves(mModel, mSelection), rows, colors,
                       settings);
+        alignResiduals();
     }
     if (mSeriesWindow->isVisible()) {
         mSeriesWindow->setSeries(
@@ -282,6 +285,21 @@ void TFrmCurves::showTemperatureSeries() {
     mSeriesWindow->raise();
 }
 
+void TFrmCurves::alignResiduals() {
+    if (!mResiduals->isVisible()) {
+        return;
+    }
+    // The residuals stand under the points they belong to: the same F(K) range over the same
+    // pixels as the Boltzmann plot above, whatever the widths of the two Y axes' labels.
+    mResiduals->xAxis->setRange(mChart->xAxis->range());
+    const QRect above = mChart->axisRect()->rect();
+    QCPAxisRect* below = mResiduals->axisRect();
+    below->setAutoMargins(QCP::msTop | QCP::msBottom);
+    below->setMargins(QMargins(above.left() - mChart->rect().left(), below->margins().top(),
+                               mChart->rect().right() - above.right(), below->margins().bottom()));
+    mResiduals->replot();
+}
+
 void TFrmCurves::toggleResiduals() {
     const bool shown = !mResiduals->isVisible();
     mResiduals->setVisible(shown);
@@ -297,12 +315,13 @@ void TFrmCurves::showFitResult(const kestrane::FitCommandResult& result) {
 
 bool TFrmCurves::BuildCurves(const kestrane::CoefficientTable& table) {
     try {
-        const bool built = kestrane::BuildCurves(mModel, mWs.PeakTable, table, mWs.FirstK);
-        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK);
+        const bool built =
+            kestrane::BuildCurves(mModel, mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
+        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
         refresh();
         return built;
     } catch (...) {
-        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK);
+        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
         refresh();
         throw;
     }
@@ -428,7 +447,7 @@ void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {
     if (button != Qt::RightButton) {
         return;
     }
-    mCommands.edit("remove curve " + std::to_string(position + 1),
+    mCommands.edit("удаление кривой " + std::to_string(position + 1),
                    [&] { return kestrane::RemoveSeries(mModel, position); });
 }
 

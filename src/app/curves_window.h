@@ -83,6 +83,8 @@ public slots:
     void exportTemperatureSeries();
     void showTemperatureSeries();
     void toggleResiduals();
+    // The residual plot's X axis over the Boltzmann plot's: same range, same pixels.
+    void alignResiduals();
 
 protected:
     void hideEvent(QHideEvent* event) override;

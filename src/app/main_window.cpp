@@ -29,6 +29,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
@@ -552,12 +553,18 @@ void MainWindow::showSettings() {
 
 void MainWindow::showGuide() {
     // The help file of the working folder first, then the guide installed with the program.
-    for (const QString& path : {HelpFilePath(), GuidePath(mGuideFolders)}) {
+    const QString guide = GuidePath(mGuideFolders);
+    for (const QString& path : {HelpFilePath(), guide}) {
         if (!path.isEmpty() && mOpenOnDesktop(path)) {
             return;
         }
     }
-    mPrompts->Information(kHelpNotStarted);
+    // With no browser to show it, the user can still open the guide by hand: say where it is.
+    std::string text = kHelpNotStarted;
+    if (!guide.isEmpty()) {
+        text += "\nРуководство пользователя: " + QDir::toNativeSeparators(guide).toStdString();
+    }
+    mPrompts->Information(text);
 }
 
 void MainWindow::showIvWindow() {

@@ -183,13 +183,26 @@ void TFrmVAH::FormCreate() {
 }
 
 void TFrmVAH::refresh() {
-    if (!mProbeRows.empty() && curvesFingerprint() != mProbeRowsOf) {
-        mProbeRows.clear();
-        clearProbeMarks();
-        showParameters();
-    }
     mChart->showSeries(mCurves);
+    refreshParameters();
     mChart->replot();
+}
+
+void TFrmVAH::refreshParameters() {
+    // Made again from the session after every change (curves, probe settings, smoothing, an
+    // undo), so the table never holds numbers its own iv-params step would not write. It shows
+    // the I-V curves as loaded; a derivative or fit on the chart empties it until undone.
+    mProbeRows.clear();
+    if (mParametersDock != nullptr && !mParametersDock->isHidden() && !mCurves.Empty() &&
+        mState.ProcessingStage == kestrane::iv::kStageNone) {
+        mProbeRows = kestrane::iv::AnalyseCurves(mCurves, mProbe);
+    }
+    showParameters();
+    if (mProbeRows.empty()) {
+        clearProbeMarks();
+    } else {
+        drawProbeMarks();
+    }
 }
 
 void TFrmVAH::setFlat(bool flat) {
@@ -304,7 +317,7 @@ void TFrmVAH::secondDerivative() {
 void TFrmVAH::mirror() {
     mCommands.commandIf(!mCurves.Empty(), "iv-mirror", [this] {
         if (!kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero)) {
-            mCommands.failed("only the second derivative can be mirrored");
+            mCommands.failed("развернуть можно только вторую производную (сначала iv-diff2)");
         }
     });
 }
@@ -314,7 +327,7 @@ void TFrmVAH::compareWithReference() {
         if (kestrane::iv::CompareWithTheory(mCurves, mState)) {
             setFlat(true);
         } else {
-            mCommands.failed("only a mirrored curve can be compared");
+            mCommands.failed("сравнить можно только развёрнутую кривую (сначала iv-mirror)");
         }
     });
 }
@@ -402,14 +415,6 @@ void TFrmVAH::buildParametersDock() {
     addDockWidget(Qt::BottomDockWidgetArea, mParametersDock);
     // The window opens as it always did; the table shows with the first results.
     mParametersDock->hide();
-}
-
-std::uint64_t TFrmVAH::curvesFingerprint() const {
-    std::uint64_t h = mCurves.Count();
-    for (const kestrane::fit::Series& s : mCurves.Items) {
-        h = h * 0x100000001B3ULL ^ PointsFingerprint(s.Points.Get());
-    }
-    return h;
 }
 
 QString TFrmVAH::parametersText() const {
@@ -547,22 +552,15 @@ void TFrmVAH::showPlasmaParameters() {
     if (mCurves.Empty()) {
         return;
     }
-    runCommand([this] {
-        mProbeRows = kestrane::iv::AnalyseCurves(mCurves, mProbe);
-        mProbeRowsOf = curvesFingerprint();
-        showParameters();
-        drawProbeMarks();
-        mParametersDock->show();
-    });
+    mParametersDock->show();
+    runCommand([] {});
 }
 
 void TFrmVAH::exportPlasmaParameters() {
-    if (mProbeRows.empty() || mProbeRowsOf != curvesFingerprint()) {
-        showPlasmaParameters();
-    }
-    if (mProbeRows.empty()) {
+    if (mCurves.Empty()) {
         return;
     }
+    showPlasmaParameters();
     const auto choice = mPrompts->SaveFile(
         {"Сохранить параметры плазмы как", "CSV files|*.csv", "*.csv", "plasma_parameters", 1});
     if (!choice) {
@@ -572,7 +570,9 @@ void TFrmVAH::exportPlasmaParameters() {
     mCommands.command(
         "iv-params",
         [&] {
-            kestrane::iv::WriteProbeTableCsv(choice->Path, mProbeRows);
+            // The rows of the chart as it stands, as the batch step writes them.
+            kestrane::iv::WriteProbeTableCsv(choice->Path,
+                                             kestrane::iv::AnalyseCurves(mCurves, mProbe));
             mPrompts->Information(kSaved);
         },
         [&](const DialogAnswers&) { return std::vector<std::string>{choice->Path}; });

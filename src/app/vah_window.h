@@ -111,7 +111,8 @@ private:
     void clearProbeMarks();
     void drawProbeMarks();
     // Identifies the curves shown, so the marks and rows go when the curves change.
-    std::uint64_t curvesFingerprint() const;
+    // The plasma parameter rows from the session, when the table is shown.
+    void refreshParameters();
 
     AppSession& mSession;
     WindowCommands mCommands;
@@ -127,7 +128,6 @@ private:
     kestrane::iv::ProbeSettings& mProbe;
     kestrane::iv::EnergyZero& mEnergyZero;
     std::vector<kestrane::iv::ProbeRow> mProbeRows;
-    std::uint64_t mProbeRowsOf = 0;
     std::vector<QCPAbstractItem*> mProbeMarks;
     QDockWidget* mParametersDock = nullptr;
     QTableWidget* mParametersTable = nullptr;

@@ -91,7 +91,9 @@ private slots:
         window->workspace().PeakTable[1].Points[3].Y = 0; // Z = 0
         window->action(QStringLiteral("N16"))->trigger();
         QVERIFY(curves->isVisible());
-        QCOMPARE(prompts->Messages, std::vector<std::string>{"Floating point division by zero"});
+        QCOMPARE(
+            prompts->Messages,
+            std::vector<std::string>{"Floating point division by zero (линия 4, спектр \"s1\")"});
         QCOMPARE(curves->chart()->seriesCount(), 1);
     }
 

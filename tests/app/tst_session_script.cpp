@@ -7,6 +7,7 @@
 #include "line_table_view.h"
 #include "main_window.h"
 #include "peaks/chooser.h"
+#include "probe_dialogs.h"
 #include "settings_window.h"
 #include "stats_panel.h"
 #include "support/scripted_prompts.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -183,6 +185,42 @@ private slots:
         QCOMPARE(window->session().undoLabel(), std::string("curves"));
     }
 
+    // The plasma parameters follow the session: shown, then the probe area changed, the
+    // window's export and the replayed script's iv-params write the same file.
+    void plasmaParametersAfterAProbeChangeReplayToTheSameFile() {
+        TFrmVAH* vah = window->vahWindow();
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("probe_1.csv")))};
+        vah->action(QStringLiteral("N4"))->trigger();
+        vah->action(QStringLiteral("PlasmaParametersAction"))->trigger();
+        const QString shown = vah->parametersText();
+        QVERIFY(!shown.isEmpty());
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<ProbeDialog*>(w); d != nullptr && d->isVisible()) {
+                    d->findChild<QDoubleSpinBox*>(QStringLiteral("ProbeAreaSpin"))->setValue(4);
+                    d->accept();
+                }
+            }
+        });
+        vah->action(QStringLiteral("ProbeSettingsAction"))->trigger();
+        QVERIFY(vah->parametersText() != shown);
+        prompts->SaveAnswers = {Choice(folder->path(QStringLiteral("out/params.csv"))),
+                                Choice(folder->path(QStringLiteral("session.kss")))};
+        vah->action(QStringLiteral("ExportPlasmaParametersAction"))->trigger();
+        window->action(QStringLiteral("SaveScriptAction"))->trigger();
+        const QByteArray fromWindow = folder->read(QStringLiteral("out/params.csv"));
+        QVERIFY(!fromWindow.isEmpty());
+        QVERIFY(QFile::remove(folder->path(QStringLiteral("out/params.csv"))));
+        QProcess batch;
+        batch.setWorkingDirectory(folder->path(QString()));
+        batch.start(
+            QStringLiteral(KESTRANE_BATCH),
+            {QStringLiteral("--quiet"), QStringLiteral("--script"), QStringLiteral("session.kss")});
+        QVERIFY(batch.waitForFinished(120000));
+        QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+        QCOMPARE(folder->read(QStringLiteral("out/params.csv")), fromWindow);
+    }
+
     // A session through every window, saved as a script, replays in the batch tool to the
     // same files byte for byte.
     void savedScriptReplaysInTheBatchToTheSameBytes() {
@@ -308,7 +346,7 @@ private slots:
         prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("bad.kss")))};
         window->action(QStringLiteral("RunScriptAction"))->trigger();
         QCOMPARE(prompts->Messages.size(), 1U);
-        QVERIFY2(prompts->Messages.front().find("line 2") != std::string::npos,
+        QVERIFY2(prompts->Messages.front().find("строка 2") != std::string::npos,
                  prompts->Messages.front().c_str());
         QVERIFY(window->workspace().Spectra.empty());
     }

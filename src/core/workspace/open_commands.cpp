@@ -1,6 +1,7 @@
 // Open and Add of the "Файл" menu.
 #include "workspace/open_commands.h"
 
+#include "error.h"
 #include "peaks/stats_compute.h"
 #include "spectra/spectrs_reader.h"
 #include "spectra/text_spectrum.h"
@@ -46,6 +47,21 @@ void ReadWithHooks(Workspace& ws, const std::filesystem::path& path, int filterI
     }
 }
 
+// Add's read: a failed read takes nothing away (the peak marks come back, so the labels stay),
+// and its message names the file and the reader tried.
+void AddWithHooks(Workspace& ws, const std::filesystem::path& path, int filterIndex,
+                  const OpenHooks& hooks) {
+    auto marks = ws.PeakMarks;
+    ClearPeakMarks(ws);
+    try {
+        ReadWithHooks(ws, path, filterIndex, hooks);
+    } catch (const Error& e) {
+        ws.PeakMarks = std::move(marks);
+        throw Error(std::string(e.what()) + "\nФайл: " + path.string() + "\nЧтение: " +
+                    (filterIndex == 1 ? "текстовый спектр" : "контейнер спектров (.spectrs)"));
+    }
+}
+
 } // namespace
 
 void ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path, int filterIndex) {
@@ -76,8 +92,7 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
     if (!choice) {
         return;
     }
-    ClearPeakMarks(ws);
-    ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
+    AddWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
     FinishAdd(ws, countStatus);
 }
 
@@ -86,8 +101,7 @@ void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    ClearPeakMarks(ws);
-    ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
+    AddWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
     FinishAdd(ws, countStatus);
 }
 
