@@ -7,6 +7,7 @@
 #include "curves/curves_export.h"
 #include "curves/group_break.h"
 #include "curves/temperature_curves.h"
+#include "edit_menu.h"
 #include "intervals_dialog.h"
 #include "main_menu.h"
 #include "temperature_views.h"
@@ -111,6 +112,7 @@ void TFrmCurves::buildMenu() {
         {"Опции", "LogScaleYAction"},
     };
     mActions = BuildMenuBar(*this, "MenuCurves", menus, items, "curves");
+    AddEditMenu(*this, mActions, mSession, mCommands);
     ConnectHandlers<TFrmCurves>(mCommands, mActions, this,
                                 {
                                     {"export-curves", &TFrmCurves::exportCurves},

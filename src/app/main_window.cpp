@@ -5,6 +5,7 @@
 #include "chart/spectra_chart.h"
 #include "curves_window.h"
 #include "desktop_tools.h"
+#include "edit_menu.h"
 #include "error.h"
 #include "line_table_model.h"
 #include "line_table_view.h"
@@ -588,13 +589,7 @@ void MainWindow::redo() {
 }
 
 void MainWindow::showHistory() {
-    const auto show = [](QAction* item, bool can, const std::string& label) {
-        item->setEnabled(can);
-        item->setStatusTip(can ? Q(label) : QString());
-        item->setToolTip(can ? item->text() + QStringLiteral(": ") + Q(label) : item->text());
-    };
-    show(action(QStringLiteral("EditUndo")), mSession->canUndo(), mSession->undoLabel());
-    show(action(QStringLiteral("EditRedo")), mSession->canRedo(), mSession->redoLabel());
+    ShowHistory(action(QStringLiteral("EditUndo")), action(QStringLiteral("EditRedo")), *mSession);
 }
 
 void MainWindow::saveScript() {

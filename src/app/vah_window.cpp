@@ -5,6 +5,7 @@
 #include "chart/log_axis.h"
 #include "chart/picture_export.h"
 #include "chart/series_chart.h"
+#include "edit_menu.h"
 #include "iv/iv_files.h"
 #include "main_menu.h"
 #include "probe_dialogs.h"
@@ -137,6 +138,7 @@ TFrmVAH::~TFrmVAH() = default;
 
 void TFrmVAH::buildMenu() {
     mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems(), "vah");
+    AddEditMenu(*this, mActions, mSession, mCommands);
     ConnectHandlers<TFrmVAH>(mCommands, mActions, this,
                              {
                                  {"iv-process-open", &TFrmVAH::processAndOpen},

@@ -221,6 +221,40 @@ private slots:
         QCOMPARE(folder->read(QStringLiteral("out/params.csv")), fromWindow);
     }
 
+    // The curves and I-V windows have "Правка" too: Ctrl+Z there takes back the last command
+    // of the one session, and every window's items follow the history.
+    void ctrlZWorksInTheCurvesAndIvWindows() {
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("band_1.txt"))),
+                                Choice(folder->path(QStringLiteral("probe_1.csv")))};
+        window->action(QStringLiteral("N3"))->trigger();
+        window->action(QStringLiteral("N14"))->trigger();
+        window->action(QStringLiteral("N16"))->trigger();
+        TFrmCurves* curves = window->curvesWindow();
+        const std::size_t shown = curves->model().Count();
+        curves->action(QStringLiteral("N1910231"))->trigger();
+        QVERIFY(curves->model().Count() > shown);
+        QAction* undo = curves->action(QStringLiteral("EditUndo"));
+        QVERIFY(undo != nullptr && undo->isEnabled());
+        QVERIFY(undo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Z"))));
+        QCOMPARE(undo->statusTip(), QStringLiteral("fit-standard"));
+        undo->trigger();
+        QCOMPARE(curves->model().Count(), shown);
+        QVERIFY(window->action(QStringLiteral("EditRedo"))->isEnabled());
+
+        TFrmVAH* vah = window->vahWindow();
+        vah->action(QStringLiteral("N4"))->trigger();
+        const kestrane::SharedPoints<kestrane::fit::SeriesPoint> raw =
+            vah->curves().Items.front().Points;
+        vah->action(QStringLiteral("N6"))->trigger();
+        QVERIFY(!vah->curves().Items.front().Points.SharesWith(raw));
+        QVERIFY(!curves->action(QStringLiteral("EditRedo"))->isEnabled());
+        vah->action(QStringLiteral("EditUndo"))->trigger();
+        QVERIFY(vah->curves().Items.front().Points.SharesWith(raw));
+        QVERIFY(vah->action(QStringLiteral("EditRedo"))->isEnabled());
+        vah->action(QStringLiteral("EditRedo"))->trigger();
+        QVERIFY(!vah->curves().Items.front().Points.SharesWith(raw));
+    }
+
     // A session through every window, saved as a script, replays in the batch tool to the
     // same files byte for byte.
     void savedScriptReplaysInTheBatchToTheSameBytes() {
