@@ -90,6 +90,16 @@ void AppSession::recordedEdit(kestrane::Session before, std::string label) {
     emit historyChanged();
 }
 
+void AppSession::run(std::string_view id, const std::vector<std::string>& words,
+                     kestrane::CommandOutput& out) {
+    // The history changed whether the row ran or failed (a failed row keeps its step too).
+    struct Announce {
+        AppSession& session;
+        ~Announce() { emit session.historyChanged(); }
+    } announce{*this};
+    mRunner.Run(id, words, out);
+}
+
 std::string AppSession::undoLabel() const {
     return canUndo() ? mRunner.History().UndoLabel() : std::string();
 }

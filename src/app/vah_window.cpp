@@ -299,21 +299,25 @@ void TFrmVAH::toggleFlatView() {
     setFlat(!mChart->isFlat());
 }
 
+// Without curves the window's items do nothing, as they always did; the rows would refuse.
+void TFrmVAH::runOnCurves(std::string_view id) {
+    if (mCurves.Empty()) {
+        mCommands.run([] {});
+        return;
+    }
+    mCommands.row(id);
+}
+
 void TFrmVAH::fitLines() {
-    mCommands.commandIf(!mCurves.Empty(), "iv-fit",
-                        [this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
+    runOnCurves("iv-fit");
 }
 
 void TFrmVAH::firstDerivative() {
-    mCommands.commandIf(!mCurves.Empty(), "iv-diff1", [this] {
-        kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing);
-    });
+    runOnCurves("iv-diff1");
 }
 
 void TFrmVAH::secondDerivative() {
-    mCommands.commandIf(!mCurves.Empty(), "iv-diff2", [this] {
-        kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing);
-    });
+    runOnCurves("iv-diff2");
 }
 
 void TFrmVAH::mirror() {
@@ -335,7 +339,7 @@ void TFrmVAH::compareWithReference() {
 }
 
 void TFrmVAH::clearCurves() {
-    mCommands.command("iv-clear", [this] { mCurves.Clear(); });
+    mCommands.row("iv-clear");
 }
 
 void TFrmVAH::toggleCutoffs() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class CutoffMarkers;
@@ -111,6 +112,8 @@ private:
     void clearProbeMarks();
     void drawProbeMarks();
     // Identifies the curves shown, so the marks and rows go when the curves change.
+    // Runs the row when the chart has curves; without any the item does nothing.
+    void runOnCurves(std::string_view id);
     // The plasma parameter rows from the session, when the table is shown.
     void refreshParameters();
 

@@ -46,6 +46,36 @@ void WindowCommands::run(const std::function<void()>& command) const noexcept {
     }
 }
 
+namespace {
+
+// Where a row run from a window reports: its notes are the window's information boxes; the
+// status texts and printed results are the batch tool's and the window shows the state instead.
+class WindowOutput : public kestrane::CommandOutput {
+public:
+    explicit WindowOutput(kestrane::Prompts& prompts) : mPrompts(prompts) {}
+    void Status(const std::string&) override {}
+    void Result(const std::string&) override {}
+    void Note(const std::string& text) override { mPrompts.Information(text); }
+
+private:
+    kestrane::Prompts& mPrompts;
+};
+
+} // namespace
+
+void WindowCommands::row(std::string_view id, const std::vector<std::string>& words) noexcept {
+    guard([&] {
+        // Every window is given the session when it is made.
+        if (mSession != nullptr) {
+            WindowOutput out(*mPrompts);
+            mSession->run(id, words, out);
+        }
+    });
+    if (mRefresh) {
+        guard(mRefresh);
+    }
+}
+
 void WindowCommands::command(std::string_view id, const std::function<void()>& body,
                              const Words& words) noexcept {
     command(

@@ -54,6 +54,10 @@ public:
     void setRefresh(std::function<void()> refresh) { mRefresh = std::move(refresh); }
 
     void guard(const std::function<void()>& handler) const noexcept { Guard(*mPrompts, handler); }
+    // Runs row `id` of the command table with `words` through the session's runner, as the
+    // batch tool would: what the handler gathered is all the window adds. Notes become
+    // information boxes, an error an error box; then the window shows the session.
+    void row(std::string_view id, const std::vector<std::string>& words = {}) noexcept;
     // A command: an error is shown in an error box, then the window shows the state it left.
     void run(const std::function<void()>& command) const noexcept;
     // The words of a command's call, made from what its dialogs answered.
