@@ -370,29 +370,30 @@ void TFrmCurves::toggleTracing() {
     }
 }
 
+// Without curves the fit items do nothing, as they always did; the rows would refuse. A group
+// that does not fit a curve fails the row, and so the window's error box and its script agree.
+void TFrmCurves::runOnCurves(std::string_view id) {
+    if (mModel.Empty()) {
+        mCommands.run([] {});
+        return;
+    }
+    mCommands.row(id);
+}
+
 void TFrmCurves::fitWholeCurves() {
-    mCommands.commandIf(!mModel.Empty(), "fit-visible", [this] {
-        showFitResult(
-            kestrane::ProcessWholeCurves(mModel, mWs.WorkspaceDecimalSeparator, leftOut()));
-    });
+    runOnCurves("fit-visible");
 }
 
 void TFrmCurves::fitStandard() {
-    mCommands.commandIf(!mModel.Empty(), "fit-standard", [this] {
-        showFitResult(
-            kestrane::StandardProcessing(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
-    });
+    runOnCurves("fit-standard");
 }
 
 void TFrmCurves::fitHotGroup() {
-    mCommands.commandIf(!mModel.Empty(), "fit-hot", [this] {
-        showFitResult(
-            kestrane::ProcessHotGroup(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
-    });
+    runOnCurves("fit-hot");
 }
 
 void TFrmCurves::clearFits() {
-    mCommands.command("fit-clear", [this] { kestrane::ClearAllFits(mModel); });
+    mCommands.row("fit-clear");
 }
 
 void TFrmCurves::showGroupRanges() {

@@ -130,6 +130,9 @@ private slots:
         curves->action(QStringLiteral("N1910231"))->trigger();
         QCOMPARE(prompts->Messages, std::vector<std::string>{"Исправьте диапазоны"});
         QCOMPARE(TagCounts(curves->model()), (std::map<int, int>{{12, 2}}));
+        // The batch step fails there too: the script says so, as a comment a replay skips.
+        QCOMPARE(window->session().runner().Script().Lines().back(),
+                 std::string("# fit-standard -- failed: Исправьте диапазоны"));
     }
 
     void rightClickRemovesOneSeries() {
