@@ -56,6 +56,8 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
       mOpenDialog(mSession->state().OpenDialog) {
     InitIconResources();
     mCommands.setRefresh([this] { refresh(); });
+    // The spectrum count a row reports is what status panel 1 shows.
+    mCommands.setStatus([this](const std::string& text) { mCountStatus = text; });
     mCommands.setSession(mSession);
     mScriptDialog = {"Сценарий", "Сценарии Kestrane (*.kss)|*.kss|Все файлы (*)|*", "*.kss",
                      "session", 1};
@@ -468,17 +470,11 @@ void MainWindow::toggleTracing() {
 }
 
 void MainWindow::clearSpectra() {
-    mCommands.command("clear", [this] {
-        kestrane::ClearSpectra(mWs);
-        mCountStatus = mWs.SpectrumCountStatusText();
-    });
+    mCommands.row("clear");
 }
 
 void MainWindow::resetAll() {
-    mCommands.command("reset", [this] {
-        kestrane::ResetAll(mWs);
-        mCountStatus = mWs.SpectrumCountStatusText();
-    });
+    mCommands.row("reset");
 }
 
 void MainWindow::searchPeaks() {
@@ -486,7 +482,7 @@ void MainWindow::searchPeaks() {
         searchChosenRange();
         return;
     }
-    mCommands.command("search", [this] { kestrane::SearchPeaks(mWs); });
+    mCommands.row("search");
 }
 
 void MainWindow::searchChosenRange() {

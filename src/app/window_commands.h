@@ -52,6 +52,8 @@ public:
     AppSession* session() const { return mSession; }
     // What shows the window's state again after every command, failed or not.
     void setRefresh(std::function<void()> refresh) { mRefresh = std::move(refresh); }
+    // Where the status texts of a row run by row() go, before the window shows the session.
+    void setStatus(std::function<void(const std::string&)> status) { mStatus = std::move(status); }
 
     void guard(const std::function<void()>& handler) const noexcept { Guard(*mPrompts, handler); }
     // Runs row `id` of the command table with `words` through the session's runner, as the
@@ -114,6 +116,7 @@ private:
     std::optional<kestrane::Session> mStartFrom;
     std::optional<std::string> mFailed;
     std::function<void()> mRefresh;
+    std::function<void(const std::string&)> mStatus;
     bool mBusy = false;
     bool mCloseWhenIdle = false;
 };

@@ -87,6 +87,8 @@ private slots:
         QCOMPARE(ws.Spectra.size(), 2U);
         window->action(QStringLiteral("N24"))->trigger();
         QVERIFY(ws.Spectra.empty() && ws.PeakTable.empty());
+        // The row's status text is what the status bar shows.
+        QCOMPARE(window->statusText(1), QStringLiteral("Спектров загружено: 0"));
 
         QAction* undo = window->action(QStringLiteral("EditUndo"));
         QAction* redo = window->action(QStringLiteral("EditRedo"));
