@@ -90,6 +90,16 @@ void AppSession::recordedEdit(kestrane::Session before, std::string label) {
     emit historyChanged();
 }
 
+void AppSession::run(std::string_view id, const std::vector<std::string>& words,
+                     kestrane::CommandOutput& out) {
+    // The history changed whether the row ran or failed (a failed row keeps its step too).
+    struct Announce {
+        AppSession& session;
+        ~Announce() { emit session.historyChanged(); }
+    } announce{*this};
+    mRunner.Run(id, words, out);
+}
+
 std::string AppSession::undoLabel() const {
     return canUndo() ? mRunner.History().UndoLabel() : std::string();
 }
@@ -123,7 +133,7 @@ void AppSession::step(bool back, kestrane::CommandOutput& out) {
 void AppSession::runScript(const std::filesystem::path& file, kestrane::CommandOutput& out) {
     std::vector<kestrane::ScriptStep> steps;
     try {
-        steps = kestrane::ParseScript(kestrane::text::ReadWholeFile(file));
+        steps = kestrane::ParseScript(kestrane::ReadScriptFile(file));
     } catch (const kestrane::ScriptError& e) {
         throw kestrane::Error(file.string() + ": " + e.what());
     }
@@ -139,7 +149,7 @@ void AppSession::runScript(const std::filesystem::path& file, kestrane::CommandO
         try {
             mRunner.Run(kestrane::ResolvedInFolder(step.Call, mRunner.State().Folder), out);
         } catch (const std::exception& e) {
-            throw kestrane::Error(file.string() + ": line " + std::to_string(step.Line) + ": " +
+            throw kestrane::Error(file.string() + ": строка " + std::to_string(step.Line) + ": " +
                                   e.what());
         }
     }

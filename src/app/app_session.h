@@ -65,6 +65,11 @@ public:
     // A change no command of the table makes (a line-table cell, a column): undo only.
     void recordedEdit(kestrane::Session before, std::string label);
 
+    // Runs row `id` of the command table through the session's runner: one undo step and one
+    // script line (a comment when it fails), as the batch tool runs it. Throws what it throws.
+    void run(std::string_view id, const std::vector<std::string>& words,
+             kestrane::CommandOutput& out);
+
     bool canUndo() const { return mRunner.CanUndo(); }
     bool canRedo() const { return mRunner.CanRedo(); }
     // The command an undo (a redo) would take back (run again), in the batch tool's words.

@@ -2,7 +2,7 @@
 #include "chooser_dialog.h"
 
 #include "peaks/stats_table.h"
-#include "text/number_parse.h"
+#include "typed_number_box.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -10,28 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 
 namespace {
-
-// Takes a typed comma and a typed point alike as the decimal separator; shows the value with
-// the workspace's separator.
-class TypedNumberBox : public QDoubleSpinBox {
-public:
-    using QDoubleSpinBox::QDoubleSpinBox;
-    QValidator::State validate(QString& text, int&) const override {
-        if (kestrane::text::TryParseTypedNumber(text.toStdString())) {
-            return QValidator::Acceptable;
-        }
-        // Room for a number being typed: a sign, a separator, an exponent under way.
-        static const QRegularExpression partial(
-            QStringLiteral("^\\s*[-+]?[0-9]*[.,]?[0-9]*([eE][-+]?[0-9]*)?\\s*$"));
-        return partial.match(text).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
-    }
-    double valueFromText(const QString& text) const override {
-        return kestrane::text::TryParseTypedNumber(text.toStdString()).value_or(value());
-    }
-};
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at,
                   int pointSize) {

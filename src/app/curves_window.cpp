@@ -7,6 +7,7 @@
 #include "curves/curves_export.h"
 #include "curves/group_break.h"
 #include "curves/temperature_curves.h"
+#include "edit_menu.h"
 #include "intervals_dialog.h"
 #include "main_menu.h"
 #include "temperature_views.h"
@@ -52,6 +53,8 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts
     mResiduals->yAxis->setLabel(QStringLiteral("Остаток Ln Z"));
     mResiduals->hide();
     split->addWidget(mResiduals);
+    connect(mChart->xAxis, QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged), this,
+            [this] { mCommands.guard([&] { alignResiduals(); }); });
     mResults = new TemperatureTable(split);
     split->addWidget(mResults);
     split->setStretchFactor(0, 3);
@@ -109,6 +112,7 @@ void TFrmCurves::buildMenu() {
         {"Опции", "LogScaleYAction"},
     };
     mActions = BuildMenuBar(*this, "MenuCurves", menus, items, "curves");
+    AddEditMenu(*this, mActions, mSession, mCommands);
     ConnectHandlers<TFrmCurves>(mCommands, mActions, this,
                                 {
                                     {"export-curves", &TFrmCurves::exportCurves},
@@ -194,6 +198,7 @@ void TFrmCurves::showSelection() {
         settings.Excluded = mSelection.Excluded;
         ShowResiduals(*mResiduals, kestrane::SelectionCurves(mModel, mSelection), rows, colors,
                       settings);
+        alignResiduals();
     }
     if (mSeriesWindow->isVisible()) {
         mSeriesWindow->setSeries(
@@ -282,6 +287,21 @@ void TFrmCurves::showTemperatureSeries() {
     mSeriesWindow->raise();
 }
 
+void TFrmCurves::alignResiduals() {
+    if (!mResiduals->isVisible()) {
+        return;
+    }
+    // The residuals stand under the points they belong to: the same F(K) range over the same
+    // pixels as the Boltzmann plot above, whatever the widths of the two Y axes' labels.
+    mResiduals->xAxis->setRange(mChart->xAxis->range());
+    const QRect above = mChart->axisRect()->rect();
+    QCPAxisRect* below = mResiduals->axisRect();
+    below->setAutoMargins(QCP::msTop | QCP::msBottom);
+    below->setMargins(QMargins(above.left() - mChart->rect().left(), below->margins().top(),
+                               mChart->rect().right() - above.right(), below->margins().bottom()));
+    mResiduals->replot();
+}
+
 void TFrmCurves::toggleResiduals() {
     const bool shown = !mResiduals->isVisible();
     mResiduals->setVisible(shown);
@@ -297,12 +317,13 @@ void TFrmCurves::showFitResult(const kestrane::FitCommandResult& result) {
 
 bool TFrmCurves::BuildCurves(const kestrane::CoefficientTable& table) {
     try {
-        const bool built = kestrane::BuildCurves(mModel, mWs.PeakTable, table, mWs.FirstK);
-        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK);
+        const bool built =
+            kestrane::BuildCurves(mModel, mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
+        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
         refresh();
         return built;
     } catch (...) {
-        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK);
+        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
         refresh();
         throw;
     }
@@ -349,29 +370,30 @@ void TFrmCurves::toggleTracing() {
     }
 }
 
+// Without curves the fit items do nothing, as they always did; the rows would refuse. A group
+// that does not fit a curve fails the row, and so the window's error box and its script agree.
+void TFrmCurves::runOnCurves(std::string_view id) {
+    if (mModel.Empty()) {
+        mCommands.run([] {});
+        return;
+    }
+    mCommands.row(id);
+}
+
 void TFrmCurves::fitWholeCurves() {
-    mCommands.commandIf(!mModel.Empty(), "fit-visible", [this] {
-        showFitResult(
-            kestrane::ProcessWholeCurves(mModel, mWs.WorkspaceDecimalSeparator, leftOut()));
-    });
+    runOnCurves("fit-visible");
 }
 
 void TFrmCurves::fitStandard() {
-    mCommands.commandIf(!mModel.Empty(), "fit-standard", [this] {
-        showFitResult(
-            kestrane::StandardProcessing(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
-    });
+    runOnCurves("fit-standard");
 }
 
 void TFrmCurves::fitHotGroup() {
-    mCommands.commandIf(!mModel.Empty(), "fit-hot", [this] {
-        showFitResult(
-            kestrane::ProcessHotGroup(mModel, mState, mWs.WorkspaceDecimalSeparator, leftOut()));
-    });
+    runOnCurves("fit-hot");
 }
 
 void TFrmCurves::clearFits() {
-    mCommands.command("fit-clear", [this] { kestrane::ClearAllFits(mModel); });
+    mCommands.row("fit-clear");
 }
 
 void TFrmCurves::showGroupRanges() {
@@ -428,7 +450,7 @@ void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {
     if (button != Qt::RightButton) {
         return;
     }
-    mCommands.edit("remove curve " + std::to_string(position + 1),
+    mCommands.edit("удаление кривой " + std::to_string(position + 1),
                    [&] { return kestrane::RemoveSeries(mModel, position); });
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QAction;
 class QCustomPlot;
@@ -83,6 +84,10 @@ public slots:
     void exportTemperatureSeries();
     void showTemperatureSeries();
     void toggleResiduals();
+    // Runs the row when the chart has curves; without any the item does nothing.
+    void runOnCurves(std::string_view id);
+    // The residual plot's X axis over the Boltzmann plot's: same range, same pixels.
+    void alignResiduals();
 
 protected:
     void hideEvent(QHideEvent* event) override;

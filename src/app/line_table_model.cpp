@@ -76,7 +76,7 @@ bool LineTableModel::setData(const QModelIndex& index, const QVariant& value, in
     };
     bool changed = false;
     if (Edit) {
-        Edit("line table row " + std::to_string(row), [&] { return changed = change(); });
+        Edit("строка таблицы линий " + std::to_string(row), [&] { return changed = change(); });
     } else {
         changed = change();
     }

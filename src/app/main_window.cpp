@@ -5,6 +5,7 @@
 #include "chart/spectra_chart.h"
 #include "curves_window.h"
 #include "desktop_tools.h"
+#include "edit_menu.h"
 #include "error.h"
 #include "line_table_model.h"
 #include "line_table_view.h"
@@ -29,6 +30,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
@@ -54,6 +56,8 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
       mOpenDialog(mSession->state().OpenDialog) {
     InitIconResources();
     mCommands.setRefresh([this] { refresh(); });
+    // The spectrum count a row reports is what status panel 1 shows.
+    mCommands.setStatus([this](const std::string& text) { mCountStatus = text; });
     mCommands.setSession(mSession);
     mScriptDialog = {"Сценарий", "Сценарии Kestrane (*.kss)|*.kss|Все файлы (*)|*", "*.kss",
                      "session", 1};
@@ -466,17 +470,11 @@ void MainWindow::toggleTracing() {
 }
 
 void MainWindow::clearSpectra() {
-    mCommands.command("clear", [this] {
-        kestrane::ClearSpectra(mWs);
-        mCountStatus = mWs.SpectrumCountStatusText();
-    });
+    mCommands.row("clear");
 }
 
 void MainWindow::resetAll() {
-    mCommands.command("reset", [this] {
-        kestrane::ResetAll(mWs);
-        mCountStatus = mWs.SpectrumCountStatusText();
-    });
+    mCommands.row("reset");
 }
 
 void MainWindow::searchPeaks() {
@@ -484,7 +482,7 @@ void MainWindow::searchPeaks() {
         searchChosenRange();
         return;
     }
-    mCommands.command("search", [this] { kestrane::SearchPeaks(mWs); });
+    mCommands.row("search");
 }
 
 void MainWindow::searchChosenRange() {
@@ -552,12 +550,18 @@ void MainWindow::showSettings() {
 
 void MainWindow::showGuide() {
     // The help file of the working folder first, then the guide installed with the program.
-    for (const QString& path : {HelpFilePath(), GuidePath(mGuideFolders)}) {
+    const QString guide = GuidePath(mGuideFolders);
+    for (const QString& path : {HelpFilePath(), guide}) {
         if (!path.isEmpty() && mOpenOnDesktop(path)) {
             return;
         }
     }
-    mPrompts->Information(kHelpNotStarted);
+    // With no browser to show it, the user can still open the guide by hand: say where it is.
+    std::string text = kHelpNotStarted;
+    if (!guide.isEmpty()) {
+        text += "\nРуководство пользователя: " + QDir::toNativeSeparators(guide).toStdString();
+    }
+    mPrompts->Information(text);
 }
 
 void MainWindow::showIvWindow() {
@@ -581,13 +585,7 @@ void MainWindow::redo() {
 }
 
 void MainWindow::showHistory() {
-    const auto show = [](QAction* item, bool can, const std::string& label) {
-        item->setEnabled(can);
-        item->setStatusTip(can ? Q(label) : QString());
-        item->setToolTip(can ? item->text() + QStringLiteral(": ") + Q(label) : item->text());
-    };
-    show(action(QStringLiteral("EditUndo")), mSession->canUndo(), mSession->undoLabel());
-    show(action(QStringLiteral("EditRedo")), mSession->canRedo(), mSession->redoLabel());
+    ShowHistory(action(QStringLiteral("EditUndo")), action(QStringLiteral("EditRedo")), *mSession);
 }
 
 void MainWindow::saveScript() {

@@ -1,6 +1,8 @@
 // The smoothing and probe option dialogs.
 #include "probe_dialogs.h"
 
+#include "typed_number_box.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,7 +25,7 @@ QDialogButtonBox* Buttons(QDialog& dialog) {
 }
 
 QDoubleSpinBox* VoltageBox(QWidget* parent, const char* name, double value) {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new TypedNumberBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setRange(-1000, 1000);
     box->setDecimals(3);
@@ -61,7 +63,7 @@ ProbeDialog::ProbeDialog(const kestrane::iv::ProbeSettings& settings, QWidget* p
     setObjectName(QStringLiteral("ProbeDialog"));
     setWindowTitle(QStringLiteral("Параметры зонда"));
     auto* form = new QFormLayout(this);
-    mArea = new QDoubleSpinBox(this);
+    mArea = new TypedNumberBox(this);
     mArea->setObjectName(QStringLiteral("ProbeAreaSpin"));
     // In mm², the size a probe tip is spoken of in.
     mArea->setRange(1e-4, 1e6);
@@ -69,7 +71,7 @@ ProbeDialog::ProbeDialog(const kestrane::iv::ProbeSettings& settings, QWidget* p
     mArea->setValue(settings.ProbeArea * 1e6);
     mGas = new QLineEdit(QString::fromStdString(settings.Gas), this);
     mGas->setObjectName(QStringLiteral("GasEdit"));
-    mMass = new QDoubleSpinBox(this);
+    mMass = new TypedNumberBox(this);
     mMass->setObjectName(QStringLiteral("IonMassSpin"));
     mMass->setRange(1e-3, 1000);
     mMass->setDecimals(4);

@@ -132,6 +132,15 @@ bool TFrmSettings::FormClose() {
 }
 
 void TFrmSettings::FormDestroy() {
+    // Cells typed into the open window are taken in as closing it would (the close box of the
+    // main window or a signal ends the program with the window open); a cell that does not
+    // convert is told and the table stays as last taken in.
+    if (isVisible() || mEditsBefore) {
+        mGrid->setCurrentIndex(QModelIndex());
+        if (mEditsBefore) {
+            FormClose();
+        }
+    }
     mCommands.guard([this] {
         const std::string kept = mSettings.SaveAtExit();
         if (!kept.empty()) {

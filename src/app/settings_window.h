@@ -35,7 +35,8 @@ public:
     // FormClose: takes the grid into the table; false (and the window stays) when a cell
     // does not convert.
     bool FormClose();
-    // FormDestroy: writes the table back; a failure is told, never thrown.
+    // FormDestroy: takes in the cells typed into the open window, as FormClose does, then
+    // writes the table back; a failure is told, never thrown.
     void FormDestroy();
 
 protected:

@@ -3,6 +3,8 @@
 #include "stats_panel.h"
 
 #include "chooser_dialog.h"
+#include "curves/temperature_curves.h"
+#include "error.h"
 #include "main_menu.h"
 #include "peaks/exports.h"
 #include "peaks/stats_compute.h"
@@ -186,9 +188,10 @@ void StatsPanel::StatsComboChange() {
     if (mWs == nullptr || mCombo->currentIndex() < 0) {
         return;
     }
-    const std::string entry = mCombo->currentText().toStdString();
-    if (!kestrane::StatsComboChange(*mWs, entry)) {
-        return; // no peaks yet: the box stays shown
+    // No peaks yet: the box stays shown. The pick itself writes the input row inside its own
+    // step, so that undoing it leaves that row empty.
+    if (mWs->PeakTable.empty()) {
+        return;
     }
     // Leaving the box commits the line, as its exit does.
     StatsComboExit();
@@ -268,7 +271,13 @@ void StatsPanel::sortRows() {
 }
 
 void StatsPanel::exportStatistics() {
-    run("export-stats", [this] { kestrane::ExportStats(*mWs, *mPrompts); });
+    run("export-stats", [this] {
+        // Refused as the batch step refuses it: without peaks the grid holds nothing to write.
+        if (mWs->PeakTable.empty()) {
+            throw kestrane::Error(kestrane::kNoPeakDataText);
+        }
+        kestrane::ExportStats(*mWs, *mPrompts);
+    });
 }
 
 bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 #include "chart/log_axis.h"
 #include "chart/picture_export.h"
 #include "chart/series_chart.h"
+#include "edit_menu.h"
 #include "iv/iv_files.h"
 #include "main_menu.h"
 #include "probe_dialogs.h"
@@ -137,6 +138,7 @@ TFrmVAH::~TFrmVAH() = default;
 
 void TFrmVAH::buildMenu() {
     mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems(), "vah");
+    AddEditMenu(*this, mActions, mSession, mCommands);
     ConnectHandlers<TFrmVAH>(mCommands, mActions, this,
                              {
                                  {"iv-process-open", &TFrmVAH::processAndOpen},
@@ -183,13 +185,26 @@ void TFrmVAH::FormCreate() {
 }
 
 void TFrmVAH::refresh() {
-    if (!mProbeRows.empty() && curvesFingerprint() != mProbeRowsOf) {
-        mProbeRows.clear();
-        clearProbeMarks();
-        showParameters();
-    }
     mChart->showSeries(mCurves);
+    refreshParameters();
     mChart->replot();
+}
+
+void TFrmVAH::refreshParameters() {
+    // Made again from the session after every change (curves, probe settings, smoothing, an
+    // undo), so the table never holds numbers its own iv-params step would not write. It shows
+    // the I-V curves as loaded; a derivative or fit on the chart empties it until undone.
+    mProbeRows.clear();
+    if (mParametersDock != nullptr && !mParametersDock->isHidden() && !mCurves.Empty() &&
+        mState.ProcessingStage == kestrane::iv::kStageNone) {
+        mProbeRows = kestrane::iv::AnalyseCurves(mCurves, mProbe);
+    }
+    showParameters();
+    if (mProbeRows.empty()) {
+        clearProbeMarks();
+    } else {
+        drawProbeMarks();
+    }
 }
 
 void TFrmVAH::setFlat(bool flat) {
@@ -288,27 +303,31 @@ void TFrmVAH::toggleFlatView() {
     setFlat(!mChart->isFlat());
 }
 
+// Without curves the window's items do nothing, as they always did; the rows would refuse.
+void TFrmVAH::runOnCurves(std::string_view id) {
+    if (mCurves.Empty()) {
+        mCommands.run([] {});
+        return;
+    }
+    mCommands.row(id);
+}
+
 void TFrmVAH::fitLines() {
-    mCommands.commandIf(!mCurves.Empty(), "iv-fit",
-                        [this] { kestrane::iv::FitAllCurves(mCurves, mState, separator()); });
+    runOnCurves("iv-fit");
 }
 
 void TFrmVAH::firstDerivative() {
-    mCommands.commandIf(!mCurves.Empty(), "iv-diff1", [this] {
-        kestrane::iv::DifferentiateAll(mCurves, mState, 1, mProbe.Smoothing);
-    });
+    runOnCurves("iv-diff1");
 }
 
 void TFrmVAH::secondDerivative() {
-    mCommands.commandIf(!mCurves.Empty(), "iv-diff2", [this] {
-        kestrane::iv::DifferentiateAll(mCurves, mState, 2, mProbe.Smoothing);
-    });
+    runOnCurves("iv-diff2");
 }
 
 void TFrmVAH::mirror() {
     mCommands.commandIf(!mCurves.Empty(), "iv-mirror", [this] {
         if (!kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero)) {
-            mCommands.failed("only the second derivative can be mirrored");
+            mCommands.failed("развернуть можно только вторую производную (сначала iv-diff2)");
         }
     });
 }
@@ -318,13 +337,13 @@ void TFrmVAH::compareWithReference() {
         if (kestrane::iv::CompareWithTheory(mCurves, mState)) {
             setFlat(true);
         } else {
-            mCommands.failed("only a mirrored curve can be compared");
+            mCommands.failed("сравнить можно только развёрнутую кривую (сначала iv-mirror)");
         }
     });
 }
 
 void TFrmVAH::clearCurves() {
-    mCommands.command("iv-clear", [this] { mCurves.Clear(); });
+    mCommands.row("iv-clear");
 }
 
 void TFrmVAH::toggleCutoffs() {
@@ -406,14 +425,6 @@ void TFrmVAH::buildParametersDock() {
     addDockWidget(Qt::BottomDockWidgetArea, mParametersDock);
     // The window opens as it always did; the table shows with the first results.
     mParametersDock->hide();
-}
-
-std::uint64_t TFrmVAH::curvesFingerprint() const {
-    std::uint64_t h = mCurves.Count();
-    for (const kestrane::fit::Series& s : mCurves.Items) {
-        h = h * 0x100000001B3ULL ^ PointsFingerprint(s.Points.Get());
-    }
-    return h;
 }
 
 QString TFrmVAH::parametersText() const {
@@ -569,22 +580,15 @@ void TFrmVAH::showPlasmaParameters() {
     if (mCurves.Empty()) {
         return;
     }
-    runCommand([this] {
-        mProbeRows = kestrane::iv::AnalyseCurves(mCurves, mProbe);
-        mProbeRowsOf = curvesFingerprint();
-        showParameters();
-        drawProbeMarks();
-        mParametersDock->show();
-    });
+    mParametersDock->show();
+    runCommand([] {});
 }
 
 void TFrmVAH::exportPlasmaParameters() {
-    if (mProbeRows.empty() || mProbeRowsOf != curvesFingerprint()) {
-        showPlasmaParameters();
-    }
-    if (mProbeRows.empty()) {
+    if (mCurves.Empty()) {
         return;
     }
+    showPlasmaParameters();
     const auto choice = mPrompts->SaveFile(
         {"Сохранить параметры плазмы как", "CSV files|*.csv", "*.csv", "plasma_parameters", 1});
     if (!choice) {
@@ -594,7 +598,9 @@ void TFrmVAH::exportPlasmaParameters() {
     mCommands.command(
         "iv-params",
         [&] {
-            kestrane::iv::WriteProbeTableCsv(choice->Path, mProbeRows);
+            // The rows of the chart as it stands, as the batch step writes them.
+            kestrane::iv::WriteProbeTableCsv(choice->Path,
+                                             kestrane::iv::AnalyseCurves(mCurves, mProbe));
             mPrompts->Information(kSaved);
         },
         [&](const DialogAnswers&) { return std::vector<std::string>{choice->Path}; });

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class CutoffMarkers;
@@ -111,7 +112,10 @@ private:
     void clearProbeMarks();
     void drawProbeMarks();
     // Identifies the curves shown, so the marks and rows go when the curves change.
-    std::uint64_t curvesFingerprint() const;
+    // Runs the row when the chart has curves; without any the item does nothing.
+    void runOnCurves(std::string_view id);
+    // The plasma parameter rows from the session, when the table is shown.
+    void refreshParameters();
 
     AppSession& mSession;
     WindowCommands mCommands;
@@ -127,7 +131,6 @@ private:
     kestrane::iv::ProbeSettings& mProbe;
     kestrane::iv::EnergyZero& mEnergyZero;
     std::vector<kestrane::iv::ProbeRow> mProbeRows;
-    std::uint64_t mProbeRowsOf = 0;
     std::vector<QCPAbstractItem*> mProbeMarks;
     QDockWidget* mParametersDock = nullptr;
     QTableWidget* mParametersTable = nullptr;

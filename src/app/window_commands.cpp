@@ -46,6 +46,42 @@ void WindowCommands::run(const std::function<void()>& command) const noexcept {
     }
 }
 
+namespace {
+
+// Where a row run from a window reports: status texts to the window's status bar, notes to its
+// information boxes; the printed results are the batch tool's, the window shows the state.
+class WindowOutput : public kestrane::CommandOutput {
+public:
+    WindowOutput(kestrane::Prompts& prompts, const std::function<void(const std::string&)>& status)
+        : mPrompts(prompts), mStatus(status) {}
+    void Status(const std::string& text) override {
+        if (mStatus) {
+            mStatus(text);
+        }
+    }
+    void Result(const std::string&) override {}
+    void Note(const std::string& text) override { mPrompts.Information(text); }
+
+private:
+    kestrane::Prompts& mPrompts;
+    const std::function<void(const std::string&)>& mStatus;
+};
+
+} // namespace
+
+void WindowCommands::row(std::string_view id, const std::vector<std::string>& words) noexcept {
+    guard([&] {
+        // Every window is given the session when it is made.
+        if (mSession != nullptr) {
+            WindowOutput out(*mPrompts, mStatus);
+            mSession->run(id, words, out);
+        }
+    });
+    if (mRefresh) {
+        guard(mRefresh);
+    }
+}
+
 void WindowCommands::command(std::string_view id, const std::function<void()>& body,
                              const Words& words) noexcept {
     command(

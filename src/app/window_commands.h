@@ -52,8 +52,14 @@ public:
     AppSession* session() const { return mSession; }
     // What shows the window's state again after every command, failed or not.
     void setRefresh(std::function<void()> refresh) { mRefresh = std::move(refresh); }
+    // Where the status texts of a row run by row() go, before the window shows the session.
+    void setStatus(std::function<void(const std::string&)> status) { mStatus = std::move(status); }
 
     void guard(const std::function<void()>& handler) const noexcept { Guard(*mPrompts, handler); }
+    // Runs row `id` of the command table with `words` through the session's runner, as the
+    // batch tool would: what the handler gathered is all the window adds. Notes become
+    // information boxes, an error an error box; then the window shows the session.
+    void row(std::string_view id, const std::vector<std::string>& words = {}) noexcept;
     // A command: an error is shown in an error box, then the window shows the state it left.
     void run(const std::function<void()>& command) const noexcept;
     // The words of a command's call, made from what its dialogs answered.
@@ -110,6 +116,7 @@ private:
     std::optional<kestrane::Session> mStartFrom;
     std::optional<std::string> mFailed;
     std::function<void()> mRefresh;
+    std::function<void(const std::string&)> mStatus;
     bool mBusy = false;
     bool mCloseWhenIdle = false;
 };

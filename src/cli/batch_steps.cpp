@@ -43,7 +43,7 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
     for (std::size_t i = 0; i < words.size();) {
         const CommandDef* command = FindStepCommand(words[i]);
         if (command == nullptr) {
-            throw UsageError("unknown command '" + words[i] + "' (see --help)");
+            throw UsageError("неизвестная команда '" + words[i] + "' (см. --help)");
         }
         Step step;
         step.Def = command;
@@ -59,7 +59,7 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
                     }
                     names.append(a.Name);
                 }
-                throw UsageError(std::string(command->Id) + ": missing argument (" +
+                throw UsageError(std::string(command->Id) + ": не хватает аргумента (" +
                                  std::string(command->Id) + " " + names + ")");
             }
             const std::string& word = words[i++];

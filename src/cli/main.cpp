@@ -6,9 +6,7 @@
 #include "workspace/session_script.h"
 
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 using namespace kestrane::cli;
 
@@ -32,15 +30,10 @@ constexpr const char* kSampleHelp =
 
 // The steps of a session script; throws UsageError "FILE: line N: ...".
 std::vector<Step> ReadScript(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw UsageError(file + ": cannot read the script");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<Step> steps;
     try {
-        for (kestrane::ScriptStep& step : kestrane::ParseScript(text.str(), &FindStepCommand)) {
+        const std::string text = kestrane::ReadScriptFile(file);
+        for (kestrane::ScriptStep& step : kestrane::ParseScript(text, &FindStepCommand)) {
             steps.push_back(std::move(step.Call));
         }
     } catch (const kestrane::ScriptError& e) {

@@ -91,7 +91,9 @@ private slots:
         window->workspace().PeakTable.Edit()[1].Points[3].Y = 0; // Z = 0
         window->action(QStringLiteral("N16"))->trigger();
         QVERIFY(curves->isVisible());
-        QCOMPARE(prompts->Messages, std::vector<std::string>{"Floating point division by zero"});
+        QCOMPARE(
+            prompts->Messages,
+            std::vector<std::string>{"Floating point division by zero (линия 4, спектр \"s1\")"});
         QCOMPARE(curves->chart()->seriesCount(), 1);
     }
 
@@ -128,6 +130,9 @@ private slots:
         curves->action(QStringLiteral("N1910231"))->trigger();
         QCOMPARE(prompts->Messages, std::vector<std::string>{"Исправьте диапазоны"});
         QCOMPARE(TagCounts(curves->model()), (std::map<int, int>{{12, 2}}));
+        // The batch step fails there too: the script says so, as a comment a replay skips.
+        QCOMPARE(window->session().runner().Script().Lines().back(),
+                 std::string("# fit-standard -- failed: Исправьте диапазоны"));
     }
 
     void rightClickRemovesOneSeries() {

@@ -161,6 +161,47 @@ private slots:
                     QStringLiteral("PlasmaPotentialMark")) == nullptr);
     }
 
+    // The table is made from the session after every change: a new probe area or smoothing
+    // shows at once, and undoing a derivative, or the settings, brings the table back.
+    void theTableFollowsTheSession() {
+        window->action(QStringLiteral("PlasmaParametersAction"))->trigger();
+        const auto fresh = [&] {
+            return QString::fromStdString(kestrane::iv::ProbeTableText(
+                kestrane::iv::AnalyseCurves(window->curves(), window->probeSettings()),
+                kestrane::iv::TableFormat::Tabs));
+        };
+        const QString first = window->parametersText();
+        QCOMPARE(first, fresh());
+        AnswerDialog<ProbeDialog>([](ProbeDialog& d) {
+            d.findChild<QDoubleSpinBox*>(QStringLiteral("ProbeAreaSpin"))->setValue(2.5);
+        });
+        window->action(QStringLiteral("ProbeSettingsAction"))->trigger();
+        QVERIFY(window->parametersText() != first);
+        QCOMPARE(window->parametersText(), fresh());
+        const QTableWidget& table = *window->parametersTable();
+        const QStringList row = fresh().split(QLatin1Char('\n'))[1].split(QLatin1Char('\t'));
+        const int ne = Column(table, QStringLiteral("ne (m^-3)"));
+        QCOMPARE(table.item(0, ne)->text(), row[ne]);
+        AnswerDialog<SmoothingDialog>([](SmoothingDialog& d) {
+            d.findChild<QSpinBox*>(QStringLiteral("SmoothingWindowSpin"))->setValue(301);
+        });
+        window->action(QStringLiteral("SmoothingSettingsAction"))->trigger();
+        QCOMPARE(window->parametersText(), fresh());
+
+        kestrane::QuietOutput out;
+        window->session().undo(out);
+        window->session().undo(out);
+        QCOMPARE(window->parametersText(), first);
+        window->action(QStringLiteral("N6"))->trigger();
+        QVERIFY(window->probeRows().empty());
+        QCOMPARE(table.rowCount(), 0);
+        window->session().undo(out);
+        QCOMPARE(window->parametersText(), first);
+        QCOMPARE(table.rowCount(), 1);
+        QVERIFY(window->chart()->findChild<QCPItemStraightLine*>(
+                    QStringLiteral("PlasmaPotentialMark")) != nullptr);
+    }
+
     void ctrlCCopiesTheTableAndExportWritesIt() {
         window->action(QStringLiteral("PlasmaParametersAction"))->trigger();
         QTableWidget* table = window->parametersTable();
@@ -254,6 +295,47 @@ private slots:
         window->action(QStringLiteral("ProbeSettingsAction"))->trigger();
         QCOMPARE(prompts->Messages.size(), std::size_t(1));
         QCOMPARE(window->probeSettings().CurrentPerUnit, 1.0);
+    }
+
+    // A typed comma is the decimal separator, as a typed point is, whatever the locale: "2,5"
+    // never becomes 25.
+    void probeDialogTakesCommaAndPoint_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("mass");
+        QTest::addColumn<QString>("from");
+        for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian)}) {
+            const QByteArray name = locale.name().toLatin1();
+            QTest::newRow((name + " comma").constData())
+                << locale << QStringLiteral("2,5") << QStringLiteral("4,0026")
+                << QStringLiteral("0,5");
+            QTest::newRow((name + " point").constData())
+                << locale << QStringLiteral("2.5") << QStringLiteral("4.0026")
+                << QStringLiteral("0.5");
+        }
+    }
+    void probeDialogTakesCommaAndPoint() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, area);
+        QFETCH(QString, mass);
+        QFETCH(QString, from);
+        ProbeDialog dialog(window->probeSettings(), nullptr);
+        const auto type = [&](const char* name, const QString& text) {
+            auto* box = dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+            box->setLocale(locale);
+            box->selectAll();
+            QTest::keyClicks(box, text);
+            box->interpretText();
+        };
+        type("ProbeAreaSpin", area);
+        type("IonMassSpin", mass);
+        dialog.findChild<QCheckBox*>(QStringLiteral("FixedTeRangeCheck"))->setChecked(true);
+        type("TeRangeFromSpin", from);
+        const kestrane::iv::ProbeSettings s = dialog.settings();
+        QCOMPARE(s.ProbeArea, 2.5 * 1e-6);
+        QCOMPARE(s.IonMass, 4.0026);
+        QVERIFY(s.TeFitRange);
+        QCOMPARE(s.TeFitRange->Low, 0.5);
     }
 
     void logScaleToggleInBothWindows() {

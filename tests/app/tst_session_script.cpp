@@ -7,6 +7,7 @@
 #include "line_table_view.h"
 #include "main_window.h"
 #include "peaks/chooser.h"
+#include "probe_dialogs.h"
 #include "settings_window.h"
 #include "stats_panel.h"
 #include "support/scripted_prompts.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -85,6 +87,8 @@ private slots:
         QCOMPARE(ws.Spectra.size(), 2U);
         window->action(QStringLiteral("N24"))->trigger();
         QVERIFY(ws.Spectra.empty() && ws.PeakTable.empty());
+        // The row's status text is what the status bar shows.
+        QCOMPARE(window->statusText(1), QStringLiteral("Спектров загружено: 0"));
 
         QAction* undo = window->action(QStringLiteral("EditUndo"));
         QAction* redo = window->action(QStringLiteral("EditRedo"));
@@ -181,6 +185,76 @@ private slots:
         window->action(QStringLiteral("EditUndo"))->trigger(); // fit-standard
         QCOMPARE(curves->model().Count(), shown);
         QCOMPARE(window->session().undoLabel(), std::string("curves"));
+    }
+
+    // The plasma parameters follow the session: shown, then the probe area changed, the
+    // window's export and the replayed script's iv-params write the same file.
+    void plasmaParametersAfterAProbeChangeReplayToTheSameFile() {
+        TFrmVAH* vah = window->vahWindow();
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("probe_1.csv")))};
+        vah->action(QStringLiteral("N4"))->trigger();
+        vah->action(QStringLiteral("PlasmaParametersAction"))->trigger();
+        const QString shown = vah->parametersText();
+        QVERIFY(!shown.isEmpty());
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<ProbeDialog*>(w); d != nullptr && d->isVisible()) {
+                    d->findChild<QDoubleSpinBox*>(QStringLiteral("ProbeAreaSpin"))->setValue(4);
+                    d->accept();
+                }
+            }
+        });
+        vah->action(QStringLiteral("ProbeSettingsAction"))->trigger();
+        QVERIFY(vah->parametersText() != shown);
+        prompts->SaveAnswers = {Choice(folder->path(QStringLiteral("out/params.csv"))),
+                                Choice(folder->path(QStringLiteral("session.kss")))};
+        vah->action(QStringLiteral("ExportPlasmaParametersAction"))->trigger();
+        window->action(QStringLiteral("SaveScriptAction"))->trigger();
+        const QByteArray fromWindow = folder->read(QStringLiteral("out/params.csv"));
+        QVERIFY(!fromWindow.isEmpty());
+        QVERIFY(QFile::remove(folder->path(QStringLiteral("out/params.csv"))));
+        QProcess batch;
+        batch.setWorkingDirectory(folder->path(QString()));
+        batch.start(
+            QStringLiteral(KESTRANE_BATCH),
+            {QStringLiteral("--quiet"), QStringLiteral("--script"), QStringLiteral("session.kss")});
+        QVERIFY(batch.waitForFinished(120000));
+        QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+        QCOMPARE(folder->read(QStringLiteral("out/params.csv")), fromWindow);
+    }
+
+    // The curves and I-V windows have "Правка" too: Ctrl+Z there takes back the last command
+    // of the one session, and every window's items follow the history.
+    void ctrlZWorksInTheCurvesAndIvWindows() {
+        prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("band_1.txt"))),
+                                Choice(folder->path(QStringLiteral("probe_1.csv")))};
+        window->action(QStringLiteral("N3"))->trigger();
+        window->action(QStringLiteral("N14"))->trigger();
+        window->action(QStringLiteral("N16"))->trigger();
+        TFrmCurves* curves = window->curvesWindow();
+        const std::size_t shown = curves->model().Count();
+        curves->action(QStringLiteral("N1910231"))->trigger();
+        QVERIFY(curves->model().Count() > shown);
+        QAction* undo = curves->action(QStringLiteral("EditUndo"));
+        QVERIFY(undo != nullptr && undo->isEnabled());
+        QVERIFY(undo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Z"))));
+        QCOMPARE(undo->statusTip(), QStringLiteral("fit-standard"));
+        undo->trigger();
+        QCOMPARE(curves->model().Count(), shown);
+        QVERIFY(window->action(QStringLiteral("EditRedo"))->isEnabled());
+
+        TFrmVAH* vah = window->vahWindow();
+        vah->action(QStringLiteral("N4"))->trigger();
+        const kestrane::SharedPoints<kestrane::fit::SeriesPoint> raw =
+            vah->curves().Items.front().Points;
+        vah->action(QStringLiteral("N6"))->trigger();
+        QVERIFY(!vah->curves().Items.front().Points.SharesWith(raw));
+        QVERIFY(!curves->action(QStringLiteral("EditRedo"))->isEnabled());
+        vah->action(QStringLiteral("EditUndo"))->trigger();
+        QVERIFY(vah->curves().Items.front().Points.SharesWith(raw));
+        QVERIFY(vah->action(QStringLiteral("EditRedo"))->isEnabled());
+        vah->action(QStringLiteral("EditRedo"))->trigger();
+        QVERIFY(!vah->curves().Items.front().Points.SharesWith(raw));
     }
 
     // A session through every window, saved as a script, replays in the batch tool to the
@@ -308,7 +382,7 @@ private slots:
         prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("bad.kss")))};
         window->action(QStringLiteral("RunScriptAction"))->trigger();
         QCOMPARE(prompts->Messages.size(), 1U);
-        QVERIFY2(prompts->Messages.front().find("line 2") != std::string::npos,
+        QVERIFY2(prompts->Messages.front().find("строка 2") != std::string::npos,
                  prompts->Messages.front().c_str());
         QVERIFY(window->workspace().Spectra.empty());
     }

@@ -152,6 +152,24 @@ private slots:
         QVERIFY(prompts->Messages.empty());
     }
 
+    // Cells typed into the open window are not lost when the program ends without the
+    // window being closed first (the main window's close box, a signal).
+    void openEditsAreTakenInAtExit() {
+        folder->write("Coeffs.txt", LinearCoefficients(2));
+        auto window = std::make_unique<MainWindow>(prompts.get());
+        window->show();
+        window->action(QStringLiteral("N17"))->trigger();
+        TFrmSettings* settings = window->settingsWindow();
+        settings->grid()->item(1, 2)->setText(QStringLiteral("7.5"));
+        QVERIFY(window->close());
+        QCOMPARE(window->session().runner().Script().Lines().back(),
+                 std::string("coeff-set 2 2 7.5"));
+        window.reset();
+        const std::string written = folder->read("Coeffs.txt");
+        QVERIFY2(written.find("\t     7.500\t") != std::string::npos, written.c_str());
+        QVERIFY(prompts->Messages.empty());
+    }
+
 private:
     std::unique_ptr<WorkingFolder> folder;
     std::unique_ptr<ScriptedPrompts> prompts;

@@ -109,6 +109,18 @@ private slots:
                                        QStringLiteral("3"), QStringLiteral("4")}));
     }
 
+    // Undoing a pick leaves the input row as it was: empty, without the picked line.
+    void undoingAPickEmptiesTheInputRow() {
+        loadSpectraAndSearch();
+        const QString input = row(1);
+        pickLine(QStringLiteral("2"));
+        QCOMPARE(grid()->rowCount(), 3);
+        window->action(QStringLiteral("EditUndo"))->trigger();
+        QCOMPARE(grid()->rowCount(), 2);
+        QCOMPARE(row(1), input);
+        QCOMPARE(ws().Stats.Cell(0, 1), std::string());
+    }
+
     void leavingThePickerWithoutAPickAddsNothing() {
         loadSpectraAndSearch();
         grid()->setCurrentCell(grid()->rowCount() - 1, 0);
@@ -273,6 +285,12 @@ private slots:
         window->action(QStringLiteral("Origin1"))->trigger();
         QVERIFY(prompts->SaveDialogs.empty());
         QVERIFY(prompts->Messages.empty());
+        // The statistics export is refused, as the batch step is, and asks for no file.
+        panel()->action(QStringLiteral("Origin2"))->trigger();
+        QVERIFY(prompts->SaveDialogs.empty());
+        QCOMPARE(prompts->Messages, std::vector<std::string>{"Отсутствуют данные пиков"});
+        QCOMPARE(prompts->Kinds.back(), kestrane::MessageKind::Error);
+        prompts->Messages.clear();
 
         kestrane::CurvePeaks peaks;
         peaks.Title = "a.txt";

@@ -140,6 +140,13 @@ private slots:
         // Two groups of two spectra, each as kept and left-out points.
         QCOMPARE(curves->residualsChart()->graphCount(), 8);
         QCOMPARE(curves->residualsChart()->graph(0)->dataCount(), 9);
+        // Its X axis stands under the Boltzmann plot's: same range, same pixels.
+        const QCustomPlot& below = *curves->residualsChart();
+        const QCustomPlot& above = *curves->chart();
+        QCOMPARE(below.xAxis->range().lower, above.xAxis->range().lower);
+        QCOMPARE(below.xAxis->range().upper, above.xAxis->range().upper);
+        QCOMPARE(below.axisRect()->rect().left(), above.axisRect()->rect().left());
+        QCOMPARE(below.axisRect()->rect().right(), above.axisRect()->rect().right());
 
         bool hinted = false;
         QTimer::singleShot(0, [&] {

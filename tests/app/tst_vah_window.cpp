@@ -104,8 +104,11 @@ private slots:
             {"PlasmaParametersAction", "Параметры плазмы"},
             {"ExportPlasmaParametersAction", "Экспорт параметров плазмы в CSV…"},
             {"LogScaleYAction", "Логарифмическая шкала Y"}};
-        const QList<QAction*> top = window->menuBar()->actions();
-        QCOMPARE(top.size(), menus.size());
+        QList<QAction*> top = window->menuBar()->actions();
+        // "Правка" (undo and redo of the one session) stands beside the window's own menus.
+        QCOMPARE(top.size(), menus.size() + 1);
+        QCOMPARE(top[1]->objectName(), QStringLiteral("EditMenu"));
+        top.removeAt(1);
         for (int m = 0; m < menus.size(); ++m) {
             QCOMPARE(top[m]->text(), menus[m]);
             const QList<QAction*> actions = top[m]->menu()->actions();

@@ -364,11 +364,25 @@ private slots:
             opened,
             QStringList{
                 QFileInfo(folder.path(QStringLiteral("guide/index.html"))).absoluteFilePath()});
+        // No browser to open it: the message names the guide's path.
+        window.setDesktopOpener([](const QString&) { return false; });
+        window.action(QStringLiteral("N7"))->trigger();
+        QCOMPARE(prompts.Messages.back(),
+                 std::string("Запуск из программы не удался, откройте прилагающийся файл справки "
+                             "вручную\nРуководство пользователя: ") +
+                     QFileInfo(folder.path(QStringLiteral("guide/index.html")))
+                         .absoluteFilePath()
+                         .toStdString());
+        prompts.Messages.clear();
+        window.setDesktopOpener([&](const QString& path) {
+            opened.append(path);
+            return true;
+        });
         // The help file of the working folder comes first.
         folder.write(QString::fromLatin1(kHelpFileName), "x");
         window.action(QStringLiteral("N7"))->trigger();
         QCOMPARE(QFileInfo(opened.last()).fileName(), QString::fromLatin1(kHelpFileName));
-        QCOMPARE(prompts.Messages.size(), size_t(1));
+        QVERIFY(prompts.Messages.empty());
     }
 };
 

@@ -109,9 +109,11 @@ TEST(BatchIVCommands, OutOfOrderProcessingFails) {
         std::string message;
     };
     const Case cases[] = {
-        {{"iv-process", "probe_1.csv", "iv-mirror"}, "iv-mirror: only the second derivative"},
-        {{"iv-process", "probe_1.csv", "iv-diff2", "iv-compare"}, "iv-compare: only a mirrored"},
-        {{"iv-fit"}, "iv-fit: the I-V chart has no curve"},
+        {{"iv-process", "probe_1.csv", "iv-mirror"},
+         "iv-mirror: развернуть можно только вторую производную"},
+        {{"iv-process", "probe_1.csv", "iv-diff2", "iv-compare"},
+         "iv-compare: сравнить можно только развёрнутую кривую"},
+        {{"iv-fit"}, "iv-fit: на графике ВАХ нет кривых"},
         {{"iv-process", "probe_1.csv", "iv-save-ch", "nowhere"}, "nowhere: no such folder"},
         {{"iv-process", "band_1.txt"}, "iv-process band_1.txt: Файл \"band_1.txt\", строка 2: '"},
         {{"iv-add", "band.spectrs"}, "iv-add band.spectrs: Файл \"band.spectrs\", строка "},

@@ -94,10 +94,10 @@ TEST(BatchProbe, FolderGivesOneRowPerSweepAndBadSettingsFail) {
     const Case cases[] = {
         {{"iv-window", "2", "3"}, "iv-window 2 3: "},
         {{"iv-window", "x", "3"}, "'x' is not a valid integer value", 2},
-        {{"iv-energy-zero", "top"}, "energy zero must be 'vp' or 'default'"},
-        {{"probe-area", "0"}, "the probe area must be a positive number"},
-        {{"iv-params", "p.csv"}, "iv-params p.csv: the I-V chart has no curve"},
-        {{"iv-params-files", "p.csv", "nowhere"}, "nowhere: no such file or folder"},
+        {{"iv-energy-zero", "top"}, "ноль энергии: 'vp' или 'default'"},
+        {{"probe-area", "0"}, "площадь зонда: нужно положительное число"},
+        {{"iv-params", "p.csv"}, "iv-params p.csv: на графике ВАХ нет кривых"},
+        {{"iv-params-files", "p.csv", "nowhere"}, "nowhere: нет такого файла или папки"},
     };
     for (const Case& c : cases) {
         Args args = {"-q"};

@@ -138,12 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BatchScriptErrors,
     ::testing::Values(
         BadScript{"Unknown", "# c\nopen band_1.txt\nfrobnicate\n",
-                  "line 3: unknown command 'frobnicate'"},
-        BadScript{"Unclosed", "open \"band_1.txt\n", "line 1: a quoted word is not closed"},
-        BadScript{"TooFew", "\n\nrange 1\n", "line 3: range: 2 arguments needed, 1 given"},
+                  "строка 3: неизвестная команда 'frobnicate'"},
+        BadScript{"Unclosed", "open \"band_1.txt\n", "строка 1: слово в кавычках не закрыто"},
+        BadScript{"TooFew", "\n\nrange 1\n", "строка 3: range: нужно аргументов: 2, дано 1"},
         BadScript{"Malformed", "tolerance 0,02\n",
-                  "line 1: tolerance: '0,02' is not a valid floating point value"},
-        BadScript{"Missing", nullptr, "cannot read the script"}),
+                  "строка 1: tolerance: '0,02' is not a valid floating point value"},
+        BadScript{"Missing", nullptr, "не удалось прочитать сценарий"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchScript, ScriptStepsRunBeforeTheCommandLineSteps) {

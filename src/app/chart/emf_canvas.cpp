@@ -42,7 +42,7 @@ void Replace(HDC dc, unsigned int& current, HGDIOBJ created) {
 EmfCanvas::EmfCanvas(int width, int height) {
     mFile = std::tmpfile();
     if (mFile == nullptr) {
-        throw kestrane::Error("Cannot create a temporary file for the picture");
+        throw kestrane::Error("Не удалось создать временный файл для картинки");
     }
     // The frame is in hundredths of a millimetre of libEMF's reference device, whose pixels
     // are 320 mm / 1024 wide; so readers show the picture at its size on screen.
@@ -51,7 +51,7 @@ EmfCanvas::EmfCanvas(int width, int height) {
     if (mDc == 0) {
         std::fclose(mFile);
         mFile = nullptr;
-        throw kestrane::Error("Cannot start the enhanced metafile");
+        throw kestrane::Error("Не удалось начать расширенный метафайл");
     }
     SetBkMode(Dc(mDc), TRANSPARENT);
     SetTextAlign(Dc(mDc), TA_TOP | TA_LEFT);
@@ -169,7 +169,7 @@ std::string EmfCanvas::Finish() {
     std::fclose(mFile);
     mFile = nullptr;
     if (failed) {
-        throw kestrane::Error("Cannot write the enhanced metafile");
+        throw kestrane::Error("Не удалось записать расширенный метафайл");
     }
     return bytes;
 }

@@ -37,7 +37,7 @@ std::string Raster(QCustomPlot& plot, const char* format) {
     buffer.open(QIODevice::WriteOnly);
     const QImage image = plot.toPixmap(plot.width(), plot.height(), 1.0).toImage();
     if (!image.save(&buffer, format)) {
-        throw kestrane::Error("Cannot encode the picture");
+        throw kestrane::Error("Не удалось закодировать картинку");
     }
     return ToBytes(bytes);
 }

@@ -67,6 +67,14 @@ bool AnyLeftOut(const PointsLeftOut& leftOut, std::size_t series, int first, int
     return false;
 }
 
+int KeptCount(const PointsLeftOut& leftOut, std::size_t series, int first, int last) {
+    int kept = 0;
+    for (int j = first; j <= last; ++j) {
+        kept += LeftOut(leftOut, series, j) ? 0 : 1;
+    }
+    return kept;
+}
+
 bool IsBadBorders(const Error& e) {
     return std::string_view(e.what()) == "bad borders";
 }
@@ -85,6 +93,9 @@ FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupF
         // Every fit of the curve first, as the command did: a bad group wins over a zero
         // slope, which only shows when the titles are written.
         std::vector<fit::TLineFit> fits(groups.size());
+        // A group left with fewer than two points has no line: one point would give a line
+        // through the origin and a meaningless temperature. The results say why.
+        std::vector<bool> drawn(groups.size(), true);
         bool fitted = true;
         for (std::size_t g = 0; g < groups.size() && fitted; ++g) {
             try {
@@ -95,7 +106,9 @@ FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupF
                 const int first = groups[g].Range ? groups[g].Range->From : 1;
                 const int last = groups[g].Range ? groups[g].Range->To
                                                  : static_cast<int>(chart.Items[i].Points.size());
-                if (fitted && AnyLeftOut(leftOut, i, first, last)) {
+                if (fitted && KeptCount(leftOut, i, first, last) < 2) {
+                    drawn[g] = false;
+                } else if (fitted && AnyLeftOut(leftOut, i, first, last)) {
                     fitted = FitKeptPoints(chart.Items[i], i, first, last, leftOut, fits[g]);
                 }
             } catch (const Error& e) {
@@ -111,6 +124,9 @@ FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupF
         }
         std::vector<fit::Series> lines;
         for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (!drawn[g]) {
+                continue;
+            }
             const fit::Series& curve = chart.Items[i];
             const int first = groups[g].Range ? groups[g].Range->From : 1;
             const int last =

@@ -1,7 +1,10 @@
 // The curves window's point selection.
 #include "curves/point_selection.h"
 
+#include "curves/temperature_curves.h"
 #include "error.h"
+
+#include <string>
 
 namespace kestrane {
 
@@ -13,10 +16,12 @@ bool IsCurve(const fit::Series& series) {
 
 } // namespace
 
-void PointSelection::RecordCurves(const std::vector<CurvePeaks>& peakTable,
-                                  const CoefficientTable& table, float firstK) {
+void PointSelection::RecordCurves(const std::vector<CurvePeaks>& allPeaks,
+                                  const CoefficientTable& table, float firstK,
+                                  PeakIntensityRule rule) {
     CurveLines.clear();
-    for (const CurvePeaks& peaks : peakTable) {
+    LeftOutByRule = LinesLeftOutByRule(allPeaks, rule);
+    for (const CurvePeaks& peaks : PeaksForCurves(allPeaks, rule)) {
         std::vector<int> rows;
         try {
             for (const BoltzmannPoint& p : BoltzmannPoints(peaks, table, firstK)) {
@@ -72,6 +77,36 @@ PointsLeftOut SelectionLeftOut(const fit::SeriesModel& chart, const PointSelecti
     return leftOut;
 }
 
+namespace {
+
+// Which kinds of fit lines the chart holds.
+struct ChartFits {
+    bool Standard = false;
+    bool Hot = false;
+    bool Visible = false;
+};
+
+ChartFits FitsOnChart(const fit::SeriesModel& chart) {
+    ChartFits fits;
+    for (const fit::Series& series : chart.Items) {
+        if (!IsCurve(series)) {
+            fits.Standard = fits.Standard || series.Tag == kStandardFitTag;
+            fits.Hot = fits.Hot || series.Tag == kHotFitTag;
+            fits.Visible = fits.Visible || series.Tag == kVisibleFitTag;
+        }
+    }
+    return fits;
+}
+
+TemperatureResult NotProcessed(double confidence) {
+    TemperatureResult t;
+    t.Confidence = confidence;
+    t.Problem = kGroupNotProcessedText;
+    return t;
+}
+
+} // namespace
+
 std::vector<SpectrumTemperatures> ChartTemperatures(const fit::SeriesModel& chart,
                                                     const PointSelection& selection,
                                                     const CurvesWindowState& state) {
@@ -79,6 +114,11 @@ std::vector<SpectrumTemperatures> ChartTemperatures(const fit::SeriesModel& char
     settings.ColdGroup = state.ColdGroup;
     settings.HotGroup = state.HotGroup;
     settings.Excluded = selection.Excluded;
+    // The results describe the fits the chart shows: without the standard fits, group I is
+    // the whole curve where "Обработать МНК видимое" fitted it, and a group no command fitted
+    // says so.
+    const ChartFits fits = FitsOnChart(chart);
+    const bool byFits = !fits.Standard && (fits.Hot || fits.Visible);
     const std::vector<std::vector<BoltzmannPoint>> curves = SelectionCurves(chart, selection);
     std::vector<SpectrumTemperatures> rows;
     std::size_t curve = 0;
@@ -86,10 +126,30 @@ std::vector<SpectrumTemperatures> ChartTemperatures(const fit::SeriesModel& char
         if (!IsCurve(series)) {
             continue;
         }
-        SpectrumTemperatures row = CurveTemperatures(curves[curve], settings);
+        const std::vector<BoltzmannPoint>& points = curves[curve];
+        if (byFits && fits.Visible) {
+            settings.ColdGroup = {1, static_cast<int>(points.size())};
+        }
+        SpectrumTemperatures row = CurveTemperatures(points, settings);
         for (TemperatureResult* r : {&row.Cold, &row.Hot}) {
             if (!r->Valid && r->Problem.empty()) {
                 r->Problem = kGroupOutsideCurveText;
+            }
+        }
+        if (byFits && !fits.Visible) {
+            row.Cold = NotProcessed(settings.Confidence);
+        }
+        if (byFits && !fits.Hot) {
+            row.Hot = NotProcessed(settings.Confidence);
+        }
+        if (curve < selection.LeftOutByRule.size() && !selection.LeftOutByRule[curve].empty()) {
+            std::string lines;
+            for (const int line : selection.LeftOutByRule[curve]) {
+                lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+            }
+            const std::string note = "без линий " + lines + ": интенсивность не больше 0";
+            for (TemperatureResult* r : {&row.Cold, &row.Hot}) {
+                r->Problem = r->Problem.empty() ? note : r->Problem + "; " + note;
             }
         }
         row.Title = series.Title;
@@ -101,24 +161,15 @@ std::vector<SpectrumTemperatures> ChartTemperatures(const fit::SeriesModel& char
 
 void RefitChart(fit::SeriesModel& chart, const CurvesWindowState& state,
                 const PointSelection& selection, char separator) {
-    bool standard = false;
-    bool hot = false;
-    bool visible = false;
-    for (const fit::Series& series : chart.Items) {
-        if (!IsCurve(series)) {
-            standard = standard || series.Tag == kStandardFitTag;
-            hot = hot || series.Tag == kHotFitTag;
-            visible = visible || series.Tag == kVisibleFitTag;
-        }
-    }
+    const ChartFits fits = FitsOnChart(chart);
     const PointsLeftOut leftOut = SelectionLeftOut(chart, selection);
-    if (standard) {
+    if (fits.Standard) {
         StandardProcessing(chart, state, separator, leftOut);
     }
-    if (hot) {
+    if (fits.Hot) {
         ProcessHotGroup(chart, state, separator, leftOut);
     }
-    if (visible) {
+    if (fits.Visible) {
         ProcessWholeCurves(chart, separator, leftOut);
     }
 }

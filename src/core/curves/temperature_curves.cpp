@@ -52,12 +52,46 @@ std::vector<CurvePoint> CurvePoints(const CurvePeaks& peaks, const CoefficientTa
     return points;
 }
 
-bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& peakTable,
-                 const CoefficientTable& table, float firstK) {
+namespace {
+
+bool DroppedByRule(const PeakPoint& peak, PeakIntensityRule rule) {
+    return rule != PeakIntensityRule::HighestSample && !(peak.Y > 0);
+}
+
+} // namespace
+
+std::vector<CurvePeaks> PeaksForCurves(const std::vector<CurvePeaks>& peakTable,
+                                       PeakIntensityRule rule) {
+    std::vector<CurvePeaks> kept = peakTable;
+    if (rule == PeakIntensityRule::HighestSample) {
+        return kept;
+    }
+    for (CurvePeaks& peaks : kept) {
+        std::erase_if(peaks.Points, [rule](const PeakPoint& p) { return DroppedByRule(p, rule); });
+    }
+    return kept;
+}
+
+std::vector<std::vector<int>> LinesLeftOutByRule(const std::vector<CurvePeaks>& peakTable,
+                                                 PeakIntensityRule rule) {
+    std::vector<std::vector<int>> lines(peakTable.size());
+    for (std::size_t i = 0; i < peakTable.size(); ++i) {
+        for (const PeakPoint& p : peakTable[i].Points) {
+            if (DroppedByRule(p, rule)) {
+                lines[i].push_back(p.LineRow);
+            }
+        }
+    }
+    return lines;
+}
+
+bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& allPeaks,
+                 const CoefficientTable& table, float firstK, PeakIntensityRule rule) {
     chart.Clear();
-    if (peakTable.empty()) {
+    if (allPeaks.empty()) {
         return false;
     }
+    const std::vector<CurvePeaks> peakTable = PeaksForCurves(allPeaks, rule);
     for (const CurvePeaks& peaks : peakTable) {
         std::vector<fit::SeriesPoint> points;
         for (const CurvePoint& p : CurvePoints(peaks, table, firstK)) {

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "curves/coefficient_table.h"
+#include "error.h"
 #include "fit/series_model.h"
+#include "peaks/peak_intensity.h"
 #include "peaks/peak_types.h"
 
+#include <string>
 #include <vector>
 
 namespace kestrane {
@@ -21,7 +24,7 @@ struct CurvePoint {
 double CurveLnZ(double k, double S, double I, int row, float firstK);
 
 // Calls add(F(K), ln Z, line row) for every peak whose line has coefficients, in the peaks'
-// order. Throws as CurveLnZ does.
+// order. Throws as CurveLnZ does, the message naming the line and the spectrum.
 template <class Add>
 void ForEachCurvePoint(const CurvePeaks& peaks, const CoefficientTable& table, float firstK,
                        Add&& add) {
@@ -31,7 +34,14 @@ void ForEachCurvePoint(const CurvePeaks& peaks, const CoefficientTable& table, f
             continue;
         }
         const CoefficientRow& c = table.Rows[static_cast<std::size_t>(row)];
-        add(c.FK, CurveLnZ(c.k, c.S, peak.Y, row, firstK), peak.LineRow);
+        double lnZ = 0;
+        try {
+            lnZ = CurveLnZ(c.k, c.S, peak.Y, row, firstK);
+        } catch (const Error& e) {
+            throw Error(std::string(e.what()) + " (линия " + std::to_string(peak.LineRow) +
+                        ", спектр \"" + peaks.Title + "\")");
+        }
+        add(c.FK, lnZ, peak.LineRow);
     }
 }
 
@@ -47,7 +57,18 @@ std::vector<CurvePoint> CurvePoints(const CurvePeaks& peaks, const CoefficientTa
 // "Отсутствуют данные пиков". A failing point throws as CurveLnZ does: the curves built
 // before stay and the curve in progress is dropped.
 bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& peakTable,
-                 const CoefficientTable& table, float firstK);
+                 const CoefficientTable& table, float firstK,
+                 PeakIntensityRule rule = PeakIntensityRule::HighestSample);
+
+// The peaks the curves are built from. The baseline and area rules can give an unresolved
+// line an intensity of 0 or less, which has no logarithm: with those rules such peaks are
+// left out (and named in the results); with the highest sample they stay, and the curves fail
+// on them as they always did.
+std::vector<CurvePeaks> PeaksForCurves(const std::vector<CurvePeaks>& peakTable,
+                                       PeakIntensityRule rule);
+// The lines PeaksForCurves leaves out of each entry of the peak table.
+std::vector<std::vector<int>> LinesLeftOutByRule(const std::vector<CurvePeaks>& peakTable,
+                                                 PeakIntensityRule rule);
 
 inline constexpr const char* kNoPeakDataText = "Отсутствуют данные пиков";
 

@@ -4,6 +4,8 @@
 #include "curves/temperature_curves.h"
 #include "error.h"
 #include "text/atomic_file.h"
+#include "text/uncertainty_text.h"
+#include "text/written_title.h"
 
 #include <algorithm>
 #include <charconv>
@@ -216,7 +218,7 @@ std::string IntervalText(const TemperatureResult& t) {
 
 void AppendTableRow(std::string& out, const SpectrumTemperatures& s, const char* group,
                     const TemperatureResult& t) {
-    out += s.Title;
+    out += text::WrittenTitle(s.Title);
     out += '\t';
     out += group;
     out += '\t';
@@ -224,9 +226,16 @@ void AppendTableRow(std::string& out, const SpectrumTemperatures& s, const char*
         out += t.Problem;
         out += "\t\t\t";
     } else {
-        out += NumberText(t.Value, 1);
-        out += '\t';
-        out += std::isnan(t.Uncertainty) ? "—" : NumberText(t.Uncertainty, 1);
+        // On screen σ has two significant digits and T its decimal place; the CSV keeps all.
+        if (const auto shown = text::RoundToUncertainty(t.Value, t.Uncertainty)) {
+            out += shown->Value;
+            out += '\t';
+            out += shown->Sigma;
+        } else {
+            out += NumberText(t.Value, 1);
+            out += '\t';
+            out += std::isnan(t.Uncertainty) ? "—" : NumberText(t.Uncertainty, 1);
+        }
         out += '\t';
         out += IntervalText(t);
         out += '\t';
@@ -296,7 +305,7 @@ std::string FormatTemperatureCsv(const std::vector<SpectrumTemperatures>& rows) 
     for (const SpectrumTemperatures& s : rows) {
         out += std::to_string(s.Index);
         out += ',';
-        out += CsvField(s.Title);
+        out += CsvField(text::WrittenTitle(s.Title));
         AppendCsvGroup(out, s.Cold);
         AppendCsvGroup(out, s.Hot);
         out += "\r\n";

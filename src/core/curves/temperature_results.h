@@ -71,6 +71,8 @@ struct TemperatureSettings {
 };
 
 inline constexpr const char* kGroupOutsideCurveText = "группа вне точек кривой";
+// A group the chart shows no fit of while it shows others.
+inline constexpr const char* kGroupNotProcessedText = "группа не обработана";
 
 struct SpectrumTemperatures {
     std::string Title; // the curve's title
@@ -91,7 +93,8 @@ SpectrumTemperatures CurveTemperatures(const std::vector<BoltzmannPoint>& curve,
 
 // The table as the window copies it: a header, then a row per spectrum and group: spectrum,
 // group, T, ±σ, the interval, R², points, the fitted F(K) range; tabs between, "\n" after each
-// row; "." decimals; kelvin to 0.1 K. An invalid result fills T with its problem.
+// row; "." decimals; σ to two significant digits and T to the same place (kelvin to 0.1 K
+// where σ is 0 or unknown). An invalid result fills T with its problem.
 std::string FormatTemperatureTable(const std::vector<SpectrumTemperatures>& rows);
 
 // CSV (RFC 4180, UTF-8, "." decimals, CR LF): a header row, then one row per spectrum with

@@ -2,6 +2,7 @@
 #include "curves/temperature_series.h"
 
 #include "text/atomic_file.h"
+#include "text/written_title.h"
 
 #include <charconv>
 #include <cmath>
@@ -99,7 +100,7 @@ std::string FormatTemperatureSeriesCsv(const TemperatureSeries& series) {
         AppendInteger(out, row.Number);
         out += ',';
         if (lastTitle == nullptr || *lastTitle != row.Title) {
-            title = CsvField(row.Title);
+            title = CsvField(text::WrittenTitle(row.Title));
             lastTitle = &row.Title;
         }
         out += title;

@@ -4,6 +4,9 @@
 #include "text/atomic_file.h"
 #include "text/cp1251.h"
 #include "text/number_format.h"
+#include "text/written_title.h"
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -15,7 +18,13 @@ constexpr const char* kLineEnd = "\r\n";
 std::string Wavelength(double x) {
     return text::FormatFixed(x, 5, 2);
 }
-std::string Intensity(double y) {
+std::string Intensity(double y, PeakIntensityRule rule) {
+    // The baseline and area rules give small values on normalised spectra: below 1 they are
+    // written with five significant digits instead of four decimals that could round to 0.
+    if (rule != PeakIntensityRule::HighestSample && y != 0 && std::abs(y) < 1 && std::isfinite(y)) {
+        const std::string digits = text::FormatGeneral(y, 5, '.');
+        return digits.size() >= 10 ? digits : std::string(10 - digits.size(), ' ') + digits;
+    }
     return text::FormatFixed(y, 10, 4);
 }
 
@@ -48,18 +57,20 @@ private:
 
 } // namespace
 
-std::string PeaksFileText(const std::vector<CurvePeaks>& peakTable) {
+std::string PeaksFileText(const std::vector<CurvePeaks>& peakTable, PeakIntensityRule rule) {
     std::string out;
     for (const CurvePeaks& curve : peakTable) {
-        out += "//--------------------" + curve.Title + "--------------------\\\\" + kLineEnd;
+        out += "//--------------------" + text::WrittenTitle(curve.Title) +
+               "--------------------\\\\" + kLineEnd;
         for (const PeakPoint& p : curve.Points)
-            out += Wavelength(p.X) + "\t" + Intensity(p.Y) + kLineEnd;
+            out += Wavelength(p.X) + "\t" + Intensity(p.Y, rule) + kLineEnd;
         out += std::string("//") + std::string(40, '-') + "\\\\" + kLineEnd;
     }
     return out;
 }
 
-std::string PeaksForOriginFileText(const std::vector<CurvePeaks>& peakTable) {
+std::string PeaksForOriginFileText(const std::vector<CurvePeaks>& peakTable,
+                                   PeakIntensityRule rule) {
     std::string out = "lambda";
     for (std::size_t n = 1; n <= peakTable.size(); ++n)
         out += "\tI" + std::to_string(n);
@@ -75,7 +86,7 @@ std::string PeaksForOriginFileText(const std::vector<CurvePeaks>& peakTable) {
         for (const PeaksByLine& curve : curves) {
             const PeakPoint* peak = curve.Find(first.LineRow);
             out += "\t";
-            out += peak ? Intensity(peak->Y) : kMissingCell;
+            out += peak ? Intensity(peak->Y, rule) : kMissingCell;
         }
         out += kLineEnd;
     }

@@ -451,7 +451,7 @@ double ParseArgument(ArgKind kind, const std::string& word) {
         }
     case ArgKind::Path:
         if (word.empty()) {
-            throw CommandUsageError("empty file name");
+            throw CommandUsageError("пустое имя файла");
         }
         return 0;
     case ArgKind::Text:
@@ -460,15 +460,21 @@ double ParseArgument(ArgKind kind, const std::string& word) {
     return 0;
 }
 
+std::string ArgumentCountText(const CommandDef& def) {
+    const bool repeats = !def.Args.empty() && IsRepeated(def.Args.back());
+    return std::string("нужно аргументов: ") + (repeats ? "не меньше " : "") +
+           std::to_string(def.Args.size());
+}
+
 CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words) {
     const CommandDef* def = FindCommand(id);
     if (def == nullptr) {
-        throw CommandUsageError("unknown command '" + std::string(id) + "'");
+        throw CommandUsageError("неизвестная команда '" + std::string(id) + "'");
     }
     const bool repeats = !def->Args.empty() && IsRepeated(def->Args.back());
     if (repeats ? words.size() < def->Args.size() : words.size() != def->Args.size()) {
-        throw CommandUsageError(std::string(id) + ": " + std::to_string(def->Args.size()) +
-                                " arguments needed, " + std::to_string(words.size()) + " given");
+        throw CommandUsageError(std::string(id) + ": " + ArgumentCountText(*def) + ", дано " +
+                                std::to_string(words.size()));
     }
     CommandCall call{def, words, {}};
     for (std::size_t i = 0; i < words.size(); ++i) {

@@ -159,6 +159,8 @@ public:
 // The argument `word` read as `kind`: the number for Real and Whole, 0 otherwise. Throws
 // CommandUsageError "'<word>' is not a valid integer value" and the like.
 double ParseArgument(ArgKind kind, const std::string& word);
+// "нужно аргументов: 2", or "не меньше 1" where the last one repeats: for usage errors.
+std::string ArgumentCountText(const CommandDef& def);
 // Looks the id up and reads the arguments; throws CommandUsageError.
 CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words);
 

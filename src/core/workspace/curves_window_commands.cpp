@@ -10,7 +10,7 @@ namespace kestrane {
 
 bool CalculateTemperatureCurves(fit::SeriesModel& chart, const Workspace& ws,
                                 const CoefficientTable& table, Prompts& prompts) {
-    if (BuildCurves(chart, ws.PeakTable, table, ws.FirstK)) {
+    if (BuildCurves(chart, ws.PeakTable, table, ws.FirstK, ws.PeakIntensity.Rule)) {
         return true;
     }
     prompts.Information(kNoPeakDataText);

@@ -36,13 +36,14 @@ FileDialogSpec SaveDataDialog(const std::string& fileName) {
 void ExportPeaks(const Workspace& ws, Prompts& prompts) {
     if (ws.PeakTable.empty())
         return;
-    ExportWith(prompts, "Peaks.txt", PeaksFileText(ws.PeakTable), true);
+    ExportWith(prompts, "Peaks.txt", PeaksFileText(ws.PeakTable, ws.PeakIntensity.Rule), true);
 }
 
 void ExportPeaksForOrigin(const Workspace& ws, Prompts& prompts) {
     if (ws.PeakTable.empty())
         return;
-    ExportWith(prompts, "PeaksForOrigin.txt", PeaksForOriginFileText(ws.PeakTable), true);
+    ExportWith(prompts, "PeaksForOrigin.txt",
+               PeaksForOriginFileText(ws.PeakTable, ws.PeakIntensity.Rule), true);
 }
 
 void ExportStats(const Workspace& ws, Prompts& prompts) {

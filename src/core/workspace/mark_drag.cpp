@@ -74,8 +74,8 @@ int HeldMarkRow(const Workspace& ws, const MarkDrag& drag) {
 void PlaceMark(Workspace& ws, int position, int lineRow, int point) {
     const int count = static_cast<int>(ws.Spectra.size());
     if (position < 1 || position > count) {
-        throw Error(count == 0 ? std::string("there is no spectrum")
-                               : "spectra are numbered from 1 to " + std::to_string(count));
+        throw Error(count == 0 ? std::string("спектров нет")
+                               : "спектры пронумерованы от 1 до " + std::to_string(count));
     }
     const Spectrum& s = ws.Spectra[static_cast<std::size_t>(position - 1)];
     auto entry = std::find_if(ws.PeakMarks.begin(), ws.PeakMarks.end(),
@@ -89,11 +89,11 @@ void PlaceMark(Workspace& ws, int position, int lineRow, int point) {
         found = mark < rows.size() && mark < entry->MarkedPoints.size();
     }
     if (!found) {
-        throw Error("spectrum " + std::to_string(position) + " has no mark for line " +
+        throw Error("у спектра " + std::to_string(position) + " нет метки линии " +
                     std::to_string(lineRow));
     }
     if (point < 1 || static_cast<std::size_t>(point) > s.Points.size()) {
-        throw Error("the points of spectrum " + std::to_string(position) + " run from 1 to " +
+        throw Error("точки спектра " + std::to_string(position) + ": от 1 до " +
                     std::to_string(s.Points.size()));
     }
     const auto spectrum = static_cast<std::size_t>(entry - ws.PeakMarks.begin());

@@ -93,6 +93,27 @@ std::optional<spectra::SpectrumFileRead> ReadSpectrometerFirst(const std::filesy
     return read;
 }
 
+// Add's read: a failed read takes nothing away (the peak marks come back, so the labels stay),
+// and its message names the file and the reader tried. A spectrometer file is recognised by
+// its content first. Returns the reader's warnings.
+std::vector<std::string> AddWithHooks(Workspace& ws, const std::filesystem::path& path,
+                                      int filterIndex, const OpenHooks& hooks) {
+    auto spectrometer = ReadSpectrometerFirst(path, hooks);
+    auto marks = ws.PeakMarks;
+    ClearPeakMarks(ws);
+    if (spectrometer) {
+        AttachRead(ws, path, std::move(*spectrometer), hooks);
+        return {};
+    }
+    try {
+        return ReadWithHooks(ws, path, filterIndex, hooks);
+    } catch (const Error& e) {
+        ws.PeakMarks = std::move(marks);
+        throw Error(std::string(e.what()) + "\nФайл: " + path.string() + "\nЧтение: " +
+                    (filterIndex == 1 ? "текстовый спектр" : "контейнер спектров (.spectrs)"));
+    }
+}
+
 } // namespace
 
 std::vector<std::string> ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path,
@@ -127,14 +148,8 @@ void AddSpectrumFile(Workspace& ws, Prompts& prompts, SpectrumFileDialog& dialog
     if (!choice) {
         return;
     }
-    auto spectrometer = ReadSpectrometerFirst(choice->Path, hooks);
-    ClearPeakMarks(ws);
-    std::vector<std::string> warnings;
-    if (spectrometer) {
-        AttachRead(ws, choice->Path, std::move(*spectrometer), hooks);
-    } else {
-        warnings = ReadWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
-    }
+    const std::vector<std::string> warnings =
+        AddWithHooks(ws, choice->Path, choice->FilterIndex, hooks);
     FinishAdd(ws, countStatus);
     Warn(prompts, warnings);
 }
@@ -159,13 +174,7 @@ void AddDroppedSpectrumFile(Workspace& ws, const std::filesystem::path& path,
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    auto spectrometer = ReadSpectrometerFirst(path, hooks);
-    ClearPeakMarks(ws);
-    if (spectrometer) {
-        AttachRead(ws, path, std::move(*spectrometer), hooks);
-    } else {
-        ReadWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
-    }
+    AddWithHooks(ws, path, ext == ".spectrs" ? 2 : 1, hooks);
     FinishAdd(ws, countStatus);
 }
 

@@ -22,7 +22,7 @@ namespace {
 double Positive(const CommandContext& c, std::size_t i, const char* what) {
     const double v = c.Call.Numbers.at(i);
     if (!(v > 0) || !std::isfinite(v)) {
-        throw Error(std::string(what) + " must be a positive number, not " + c.Word(i));
+        throw Error(std::string(what) + ": нужно положительное число, а не " + c.Word(i));
     }
     return v;
 }
@@ -119,18 +119,18 @@ void IvEnergyZero(CommandContext& c) {
     } else if (word == kEnergyZeroPlasmaPotential) {
         c.S.IVEnergyZero = iv::EnergyZero::PlasmaPotential;
     } else {
-        throw Error("energy zero must be 'vp' or 'default', not '" + word + "'");
+        throw Error("ноль энергии: 'vp' или 'default', а не '" + word + "'");
     }
 }
 
 void ProbeArea(CommandContext& c) {
-    c.S.Probe.ProbeArea = Positive(c, 0, "the probe area");
+    c.S.Probe.ProbeArea = Positive(c, 0, "площадь зонда");
 }
 
 void Gas(CommandContext& c) {
-    const double mass = Positive(c, 1, "the ion mass");
+    const double mass = Positive(c, 1, "масса иона");
     if (c.Word(0).empty()) {
-        throw Error("the gas needs a name");
+        throw Error("укажите название газа");
     }
     c.S.Probe.Gas = c.Word(0);
     c.S.Probe.IonMass = mass;
@@ -140,7 +140,7 @@ void IvTeRange(CommandContext& c) {
     const double a = c.Call.Numbers.at(0);
     const double b = c.Call.Numbers.at(1);
     if (a == b) {
-        throw Error("the Te range needs two different voltages");
+        throw Error("для диапазона Te нужны два разных напряжения");
     }
     c.S.Probe.TeFitRange = iv::VoltageRange{std::min(a, b), std::max(a, b)};
 }
@@ -164,7 +164,7 @@ void IvCurrentScale(CommandContext& c) {
 
 void IvParams(CommandContext& c) {
     if (c.S.IV.Empty()) {
-        throw Error("the I-V chart has no curve");
+        throw Error("на графике ВАХ нет кривых");
     }
     const std::vector<iv::ProbeRow> rows = iv::AnalyseCurves(c.S.IV, c.S.Probe);
     iv::WriteProbeTableCsv(c.Word(0), rows);
@@ -179,7 +179,7 @@ void IvParamsFiles(CommandContext& c) {
         const fs::path source = c.Word(i);
         std::error_code ec;
         if (!fs::exists(source, ec)) {
-            throw Error(source.string() + ": no such file or folder");
+            throw Error(source.string() + ": нет такого файла или папки");
         }
         sources.push_back(source);
     }

@@ -81,13 +81,13 @@ void RequirePeakTable(const CommandContext& c) {
 
 void RequireCurves(const CommandContext& c) {
     if (c.S.Curves.Empty()) {
-        throw Error("there are no temperature curves (run curves first)");
+        throw Error("нет температурных кривых (сначала curves)");
     }
 }
 
 void RequireIVCurve(const CommandContext& c) {
     if (c.S.IV.Empty()) {
-        throw Error("the I-V chart has no curve");
+        throw Error("на графике ВАХ нет кривых");
     }
 }
 
@@ -124,7 +124,7 @@ void AddChooserColumn(CommandContext& c, bool average) {
         const int a = c.Call.Whole(1);
         const int b = c.Call.Whole(2);
         if (a < 1 || a > count || b < 1 || b > count) {
-            throw Error("spectrum columns run from 1 to " + std::to_string(count));
+            throw Error("столбцы спектров: от 1 до " + std::to_string(count));
         }
         ws.Chooser.Coeff = c.Call.Numbers[0];
         ws.Chooser.OneIndex = a - 1;
@@ -231,8 +231,8 @@ void RemoveSpectrum(CommandContext& c) {
     const int position = c.Call.Whole(0);
     const int count = static_cast<int>(c.S.Main.Spectra.size());
     if (position < 1 || position > count) {
-        throw Error(count == 0 ? std::string("there is no spectrum")
-                               : "spectra are numbered from 1 to " + std::to_string(count));
+        throw Error(count == 0 ? std::string("спектров нет")
+                               : "спектры пронумерованы от 1 до " + std::to_string(count));
     }
     RemoveSpectrumAt(c.S.Main, static_cast<std::size_t>(position - 1));
     c.Out.Status(c.S.Main.SpectrumCountStatusText());
@@ -271,7 +271,7 @@ void Range(CommandContext& c) {
     const int b = c.Call.Whole(1);
     const int last = ws.Lines.RowCount() - 1;
     if (!ws.Lines.IsDataRow(a) || !ws.Lines.IsDataRow(b) || a == b) {
-        throw Error("two different rows between 1 and " + std::to_string(last) + " are needed");
+        throw Error("нужны две разные строки от 1 до " + std::to_string(last));
     }
     ws.LineRange = {std::min(a, b), std::max(a, b)};
     SearchPeaks(ws);
@@ -303,7 +303,7 @@ void StatsPick(CommandContext& c) {
     const std::vector<std::string> offered = FillLineCombo(ws.LineRange);
     const std::string& entry = c.Word(0);
     if (std::find(offered.begin(), offered.end(), entry) == offered.end()) {
-        throw Error("line " + entry + " is not in the active range " +
+        throw Error("линии " + entry + " нет в активном диапазоне " +
                     std::to_string(ws.LineRange.FirstLineRow) + ".." +
                     std::to_string(ws.LineRange.LastLineRow));
     }
@@ -325,7 +325,7 @@ void StatsDelete(CommandContext& c) {
     const int row = c.Call.Whole(0);
     const int last = c.S.Main.Stats.RowCount() - 1;
     if (row < 1 || row > last) {
-        throw Error("rows of the statistics grid run from 1 to " + std::to_string(last));
+        throw Error("строки таблицы статистики: от 1 до " + std::to_string(last));
     }
     DeleteStatsSelection(c.S.Main, row);
 }
@@ -340,9 +340,8 @@ void SetCoefficient(CommandContext& c) {
     const int column = c.Call.Whole(1);
     const std::string before = settings.Cell(column, row);
     if (!settings.SetCell(column, row, c.Word(2))) {
-        throw Error("the value cells run over rows 1 to " +
-                    std::to_string(settings.RowCount() - 1) + " and columns 1 to " +
-                    std::to_string(CoefficientSettings::kColumnCount - 1));
+        throw Error("ячейки значений: строки от 1 до " + std::to_string(settings.RowCount() - 1) +
+                    ", столбцы от 1 до " + std::to_string(CoefficientSettings::kColumnCount - 1));
     }
     // Closing the window takes the grid into the table, or stays open with the error. A step
     // that fails leaves no trace: the cell gets its text back, so no later step takes it in.
@@ -359,7 +358,8 @@ void Curves(CommandContext& c) {
         c.Ask.TakeMessages();
         throw Error(kNoPeakDataText);
     }
-    c.S.CurvesSelection.RecordCurves(c.S.Main.PeakTable, c.S.Coefficients.Table(), c.S.Main.FirstK);
+    c.S.CurvesSelection.RecordCurves(c.S.Main.PeakTable, c.S.Coefficients.Table(), c.S.Main.FirstK,
+                                     c.S.Main.PeakIntensity.Rule);
 }
 
 void Groups(CommandContext& c) {
@@ -449,14 +449,14 @@ void IvDiff2(CommandContext& c) {
 void IvMirror(CommandContext& c) {
     RequireIVCurve(c);
     if (!iv::MirrorAll(c.S.IV, c.S.IVState, c.S.IVEnergyZero)) {
-        throw Error("only the second derivative can be mirrored (iv-diff2 first)");
+        throw Error("развернуть можно только вторую производную (сначала iv-diff2)");
     }
 }
 
 void IvCompare(CommandContext& c) {
     RequireIVCurve(c);
     if (!iv::CompareWithTheory(c.S.IV, c.S.IVState)) {
-        throw Error("only a mirrored curve can be compared (iv-mirror first)");
+        throw Error("сравнить можно только развёрнутую кривую (сначала iv-mirror)");
     }
 }
 
@@ -481,13 +481,13 @@ void IvSaveAll(CommandContext& c) {
 
 void Undo(CommandContext& c) {
     if (c.History == nullptr || !c.History->Undo(c.S)) {
-        throw Error("nothing to undo");
+        throw Error("нечего отменять");
     }
 }
 
 void Redo(CommandContext& c) {
     if (c.History == nullptr || !c.History->Redo(c.S)) {
-        throw Error("nothing to redo");
+        throw Error("нечего повторять");
     }
 }
 

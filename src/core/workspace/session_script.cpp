@@ -4,7 +4,9 @@
 #include "text/atomic_file.h"
 #include "version.h"
 
+#include <algorithm>
 #include <ctime>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -29,7 +31,7 @@ bool NeedsQuotes(const std::string& word) {
 }
 
 std::string LinePrefix(int number) {
-    return "line " + std::to_string(number) + ": ";
+    return "строка " + std::to_string(number) + ": ";
 }
 
 // One line's words; `line` holds no line break.
@@ -75,27 +77,27 @@ std::vector<std::string> SplitWords(std::string_view line, int number) {
                     word += '\t';
                     break;
                 default:
-                    throw ScriptError(LinePrefix(number) + "unknown escape '\\" +
-                                      std::string(1, e) + "' in a quoted word");
+                    throw ScriptError(LinePrefix(number) + "неизвестная последовательность '\\" +
+                                      std::string(1, e) + "' в слове в кавычках");
                 }
             }
             if (!closed) {
-                throw ScriptError(LinePrefix(number) + "a quoted word is not closed");
+                throw ScriptError(LinePrefix(number) + "слово в кавычках не закрыто");
             }
             if (i < line.size() && !IsBlank(line[i])) {
-                throw ScriptError(LinePrefix(number) + "a blank must follow a quoted word");
+                throw ScriptError(LinePrefix(number) + "после слова в кавычках нужен пробел");
             }
         } else {
             while (i < line.size() && !IsBlank(line[i])) {
                 if (line[i] == '"') {
                     throw ScriptError(LinePrefix(number) +
-                                      "a quote inside a word; quote the whole word");
+                                      "кавычка внутри слова; возьмите в кавычки всё слово");
                 }
                 word += line[i++];
             }
         }
         if (word.find('\0') != std::string::npos) {
-            throw ScriptError(LinePrefix(number) + "a word holds a NUL character");
+            throw ScriptError(LinePrefix(number) + "в слове символ NUL");
         }
         words.push_back(std::move(word));
     }
@@ -143,20 +145,24 @@ std::string ScriptLineText(const CommandCall& call) {
 }
 
 std::vector<ScriptLine> ReadScriptLines(std::string_view text) {
+    // Scripts saved by editors of other systems: a byte order mark, CR LF or CR alone.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     std::vector<ScriptLine> lines;
     int number = 0;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        std::string_view line = text.substr(start, end - start);
+        const std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') {
+            ++start;
         }
+        ++number;
         std::size_t first = 0;
         while (first < line.size() && IsBlank(line[first])) {
             ++first;
@@ -175,18 +181,19 @@ std::vector<ScriptStep> ParseScript(std::string_view text, CommandLookup find) {
         const std::string& id = line.Words.front();
         const CommandDef* def = find(id);
         if (def == nullptr) {
-            throw ScriptError(LinePrefix(line.Number) + "unknown command '" + id + "'");
+            throw ScriptError(LinePrefix(line.Number) + "неизвестная команда '" + id + "'");
         }
         std::vector<std::string> words(line.Words.begin() + 1, line.Words.end());
-        if (words.size() != def->Args.size()) {
-            throw ScriptError(LinePrefix(line.Number) + id + ": " +
-                              std::to_string(def->Args.size()) + " arguments needed, " +
-                              std::to_string(words.size()) + " given");
+        const bool repeats = !def->Args.empty() && IsRepeated(def->Args.back());
+        if (repeats ? words.size() < def->Args.size() : words.size() != def->Args.size()) {
+            throw ScriptError(LinePrefix(line.Number) + id + ": " + ArgumentCountText(*def) +
+                              ", дано " + std::to_string(words.size()));
         }
         CommandCall call{def, std::move(words), {}};
         for (std::size_t i = 0; i < call.Words.size(); ++i) {
+            const CommandArg& arg = def->Args[std::min(i, def->Args.size() - 1)];
             try {
-                call.Numbers.push_back(ParseArgument(def->Args[i].Kind, call.Words[i]));
+                call.Numbers.push_back(ParseArgument(arg.Kind, call.Words[i]));
             } catch (const CommandUsageError& e) {
                 throw ScriptError(LinePrefix(line.Number) + id + ": " + e.what());
             }
@@ -194,6 +201,31 @@ std::vector<ScriptStep> ParseScript(std::string_view text, CommandLookup find) {
         steps.push_back({line.Number, std::move(call)});
     }
     return steps;
+}
+
+std::string ReadScriptFile(const fs::path& file) {
+    std::error_code error;
+    if (fs::is_directory(file, error)) {
+        throw ScriptError("это папка, а не файл сценария");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw ScriptError("не удалось прочитать сценарий");
+    }
+    // Read in pieces so that an endless source (a device, a pipe) stops at the limit.
+    std::string text;
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxScriptBytes) {
+            throw ScriptError("сценарий длиннее " + std::to_string(kMaxScriptBytes >> 20) +
+                              " МБ; это не сценарий сеанса");
+        }
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        throw ScriptError("не удалось прочитать сценарий");
+    }
+    return text;
 }
 
 CommandCall RelativeToFolder(const CommandCall& call, const fs::path& folder) {

@@ -35,7 +35,14 @@ std::string QuoteScriptWord(const std::string& word);
 // The call as a script line: "id word word".
 std::string ScriptLineText(const CommandCall& call);
 
-// Splits the text into its step lines, comments and blank lines left out. Throws ScriptError.
+// A script longer than this is refused unread (a device or a wrong file given as the script).
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
+// The bytes of a script file. Throws ScriptError for a folder, a file that cannot be read and
+// one longer than kMaxScriptBytes.
+std::string ReadScriptFile(const std::filesystem::path& file);
+
+// Splits the text into its step lines (a byte order mark, CR LF and CR alone taken), comments and
+// blank lines left out. Throws ScriptError.
 std::vector<ScriptLine> ReadScriptLines(std::string_view text);
 
 struct ScriptStep {

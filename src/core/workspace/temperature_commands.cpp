@@ -14,7 +14,7 @@ namespace {
 
 void RequireCurves(const Session& s) {
     if (s.Curves.Empty()) {
-        throw Error("there are no temperature curves (run curves first)");
+        throw Error("нет температурных кривых (сначала curves)");
     }
 }
 
@@ -36,8 +36,8 @@ std::vector<int> LineArguments(const CommandContext& c) {
     for (std::size_t i = 0; i < c.Call.Words.size(); ++i) {
         const int line = c.Call.Whole(i);
         if (!c.S.Main.Lines.IsDataRow(line)) {
-            throw Error(last < 1 ? std::string("there is no line table")
-                                 : "lines run from 1 to " + std::to_string(last));
+            throw Error(last < 1 ? std::string("таблицы линий нет")
+                                 : "линии: от 1 до " + std::to_string(last));
         }
         lines.push_back(line);
     }
@@ -92,7 +92,8 @@ void Include(CommandContext& c) {
 void PeakIntensity(CommandContext& c) {
     const std::optional<PeakIntensityRule> rule = ParsePeakIntensityRule(c.Word(0));
     if (!rule) {
-        throw Error("'" + c.Word(0) + "' is no peak intensity rule (highest, baseline or area)");
+        throw Error("'" + c.Word(0) +
+                    "' — не правило интенсивности пика (highest, baseline или area)");
     }
     Workspace& ws = c.S.Main;
     ws.PeakIntensity.Rule = *rule;
@@ -108,8 +109,8 @@ void SuggestGroups(CommandContext& c) {
     const GroupBreak split = SuggestGroupBreak(SelectionCurves(c.S.Curves, c.S.CurvesSelection),
                                                c.S.CurvesSelection.Excluded);
     if (!split.Found) {
-        throw Error("no split leaves " + std::to_string(kMinGroupPoints) +
-                    " points in each group of every curve");
+        throw Error("ни одно разбиение не оставляет по " + std::to_string(kMinGroupPoints) +
+                    " точки в каждой группе каждой кривой");
     }
     c.Out.Result("groups " + std::to_string(split.Cold.From) + " " + std::to_string(split.Cold.To) +
                  " " + std::to_string(split.Hot.From) + " " + std::to_string(split.Hot.To));

@@ -76,7 +76,7 @@ TEST(BuildCurves, FailingPointKeepsEarlierCurvesAndDropsCurrent) {
         BuildCurves(chart, table, coefficients, 1.5F);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Floating point division by zero");
+        EXPECT_STREQ(e.what(), "Floating point division by zero (линия 4, спектр \"fails\")");
     }
     ASSERT_EQ(chart.Count(), 1U);
     EXPECT_EQ(chart.Items[0].Title, "ok");

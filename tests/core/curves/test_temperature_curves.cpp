@@ -126,7 +126,7 @@ TEST(CurvePoints, ZeroTableFailsAtFirstPoint) {
         CurvePoints(PeaksOnRows(Rows(1, 5)), zeros, 1.5F);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Invalid floating point operation");
+        EXPECT_STREQ(e.what(), "Invalid floating point operation (линия 1, спектр \"\")");
     }
 }
 

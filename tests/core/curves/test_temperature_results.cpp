@@ -117,8 +117,11 @@ TEST(TemperatureResults, ASpectrumWithoutLnZSpoilsOnlyItsOwnRow) {
     peakTable[0].Points[7].Y = -1; // a peak below the baseline
     const auto rows = ComputeTemperatures(peakTable, table, kFirstK, Groups());
     EXPECT_FALSE(rows[0].Cold.Valid);
-    EXPECT_EQ(rows[0].Cold.Problem, "Invalid floating point operation");
-    EXPECT_EQ(rows[0].Hot.Problem, "Invalid floating point operation");
+    // The message names the line and the spectrum.
+    const std::string problem = "Invalid floating point operation (линия " +
+                                std::to_string(peakTable[0].Points[7].LineRow) + ", спектр \"a\")";
+    EXPECT_EQ(rows[0].Cold.Problem, problem);
+    EXPECT_EQ(rows[0].Hot.Problem, problem);
     EXPECT_EQ(rows[0].Title, "a");
     EXPECT_NEAR(rows[1].Cold.Value, 600, 600 * 1e-5);
 }
@@ -230,7 +233,7 @@ TEST(TemperatureTable, TabSeparatedRowsPerGroup) {
     const std::string text = FormatTemperatureTable({ExactRow(), bad});
     EXPECT_EQ(text,
               "Спектр\tГруппа\tT, K\t±σ, K\t95 % интервал, K\tR²\tТочек\tF(K), см⁻¹\n"
-              "N2+ 391, run \"A\"\tI\t1.0\t0.2\t0.3 … ∞\t0.96429\t3\t0.00 … 2.00\n"
+              "N2+ 391, run \"A\"\tI\t0.96\t0.18\t0.3 … ∞\t0.96429\t3\t0.00 … 2.00\n"
               "N2+ 391, run \"A\"\tII\t719.4\t0.0\t719.4 … 719.4\t1.00000\t4\t0.00 … 1000.00\n"
               "b\tI\tнаклон не отрицателен\t\t\t0.98684\t3\t0.00 … 2.00\n"
               "b\tII\tгруппа вне точек кривой\t\t\t\t0\t\n");

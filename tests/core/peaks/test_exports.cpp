@@ -54,6 +54,41 @@ INSTANTIATE_TEST_SUITE_P(Fields, PeaksFileFieldTest,
                                            FieldCase{0.125, -2.5, " 0.13\t   -2.5000"},
                                            FieldCase{-5.5, 123456789.5, "-5.50\t123456789.5000"}));
 
+// A title from a file name or a container attribute stays on its header line.
+TEST(PeaksFile, ControlCharactersInTitlesBecomeBlanks) {
+    const std::string text = PeaksFileText({Curve("a\nb\r\tc\x7f", {{337.1, 1, 1}})});
+    EXPECT_EQ(text.substr(0, text.find("\r\n")),
+              "//--------------------a b  c --------------------\\\\");
+}
+
+struct RuleCase {
+    PeakIntensityRule Rule;
+    double Y;
+    const char* Field;
+};
+
+class PeaksFileRuleTest : public ::testing::TestWithParam<RuleCase> {};
+
+// The baseline and area rules give small values on normalised spectra: they keep five
+// significant digits; the highest-sample rule writes its four decimals as always.
+TEST_P(PeaksFileRuleTest, NonDefaultRulesNeverRoundToZero) {
+    const RuleCase& c = GetParam();
+    const std::vector<CurvePeaks> table{Curve("t", {{337.1, c.Y, 1}})};
+    const std::string peaks = PeaksFileText(table, c.Rule);
+    EXPECT_EQ(peaks.substr(peaks.find('\t') + 1, 10), c.Field);
+    const std::string origin = PeaksForOriginFileText(table, c.Rule);
+    EXPECT_EQ(origin.substr(origin.rfind('\t') + 1, 10), c.Field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PeaksFileRuleTest,
+    ::testing::Values(RuleCase{PeakIntensityRule::HighestSample, 0.0000123456, "    0.0000"},
+                      RuleCase{PeakIntensityRule::AreaAboveBaseline, 0.0000123456, " 1.2346E-5"},
+                      RuleCase{PeakIntensityRule::AreaAboveBaseline, 0.000123456, "0.00012346"},
+                      RuleCase{PeakIntensityRule::AboveBaseline, -0.5, "      -0.5"},
+                      RuleCase{PeakIntensityRule::AboveBaseline, 0, "    0.0000"},
+                      RuleCase{PeakIntensityRule::AreaAboveBaseline, 12.25, "   12.2500"}));
+
 TEST(PeaksForOriginFile, PairsColumnsByLineRowWithDashesForMissingPeaks) {
     const std::vector<CurvePeaks> table{
         Curve("a", {{401.0, 10, 1}, {403.0, 20, 2}, {405.0, 30, 3}}),

@@ -106,7 +106,7 @@ TEST_F(CommandTable, UnknownIdsAreRefused) {
         MakeCall("frobnicate", {});
         FAIL() << "an unknown id made a call";
     } catch (const CommandUsageError& e) {
-        EXPECT_STREQ(e.what(), "unknown command 'frobnicate'");
+        EXPECT_STREQ(e.what(), "неизвестная команда 'frobnicate'");
     }
     EXPECT_THROW(MakeCall("range", {"1"}), CommandUsageError);
     EXPECT_THROW(MakeCall("tolerance", {"0,02"}), CommandUsageError);
@@ -278,22 +278,20 @@ TEST_P(RefusedCommands, LeaveTheSessionAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedCommands,
     ::testing::Values(
-        RefusedCase{"RemoveZero", "remove-spectrum", {"0"}, "spectra are numbered from 1 to 2"},
-        RefusedCase{"RemovePastEnd", "remove-spectrum", {"3"}, "spectra are numbered from 1 to 2"},
+        RefusedCase{"RemoveZero", "remove-spectrum", {"0"}, "спектры пронумерованы от 1 до 2"},
+        RefusedCase{"RemovePastEnd", "remove-spectrum", {"3"}, "спектры пронумерованы от 1 до 2"},
         RefusedCase{
-            "MarkOfNoSpectrum", "move-mark", {"3", "1", "1"}, "spectra are numbered from 1 to 2"},
+            "MarkOfNoSpectrum", "move-mark", {"3", "1", "1"}, "спектры пронумерованы от 1 до 2"},
         RefusedCase{
-            "MarkOfNoLine", "move-mark", {"1", "99", "1"}, "spectrum 1 has no mark for line 99"},
-        RefusedCase{"MarkPastLastPoint",
-                    "move-mark",
-                    {"1", "1", "999999"},
-                    "the points of spectrum 1 run from 1 to "},
+            "MarkOfNoLine", "move-mark", {"1", "99", "1"}, "у спектра 1 нет метки линии 99"},
         RefusedCase{
-            "StatsHeaderRow", "stats-delete", {"0"}, "rows of the statistics grid run from 1 to 1"},
+            "MarkPastLastPoint", "move-mark", {"1", "1", "999999"}, "точки спектра 1: от 1 до "},
+        RefusedCase{
+            "StatsHeaderRow", "stats-delete", {"0"}, "строки таблицы статистики: от 1 до 1"},
         RefusedCase{"CoefficientKColumn",
                     "coeff-set",
                     {"1", "0", "2"},
-                    "the value cells run over rows 1 to 24 and columns 1 to 3"}),
+                    "ячейки значений: строки от 1 до 24, столбцы от 1 до 3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTable, CoefficientCellIsTakenOnCloseOrRefusedWhole) {

@@ -115,6 +115,31 @@ TEST_F(OpenCommands, ReaderErrorsLeaveTheStatusAsTheCommandLeftIt) {
     EXPECT_TRUE(ws_.Spectra.empty());
 }
 
+// A failed Add keeps the peak marks (the labels) and names the file and the reader tried.
+TEST_F(OpenCommands, AFailedAddKeepsTheMarksAndNamesFileAndReader) {
+    const std::string text = Spectrum("a.txt");
+    const std::string bad = Write("bad.txt", "400.0 10\r\n400.5 abc\r\n");
+    struct Case {
+        std::string File;
+        int Filter;
+        std::string Reader;
+    };
+    for (const Case& c :
+         {Case{text, 2, "контейнер спектров (.spectrs)"}, Case{bad, 1, "текстовый спектр"}}) {
+        ws_.PeakMarks = {{{1}, {1}, 0}};
+        prompts_.OpenAnswers = {kestrane::FileChoice{c.File, c.Filter}};
+        try {
+            kestrane::AddSpectrumFile(ws_, prompts_, dialog_, status_);
+            ADD_FAILURE() << "added " << c.File;
+        } catch (const kestrane::Error& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(message.ends_with("\nФайл: " + c.File + "\nЧтение: " + c.Reader))
+                << message;
+        }
+        EXPECT_EQ(ws_.PeakMarks.size(), 1U) << c.File;
+    }
+}
+
 TEST_F(OpenCommands, AMissingTextFileReadsNothingAndSaysNothing) {
     ws_.Spectra.resize(1);
     status_ = "Спектров загружено: 1";

@@ -64,20 +64,57 @@ TEST_P(MalformedScripts, AreRefusedWithTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedScripts,
     ::testing::Values(
-        Malformed{"Unknown", "search\n\nfrob 1\n", "line 3: unknown command 'frob'"},
-        Malformed{"Unclosed", "open \"a b\n", "line 1: a quoted word is not closed"},
-        Malformed{"BackslashAtEnd", "open \"a\\", "line 1: a quoted word is not closed"},
-        Malformed{"GlueAfterQuote", "open \"a\"b\n", "line 1: a blank must follow a quoted word"},
+        Malformed{"Unknown", "search\n\nfrob 1\n", "строка 3: неизвестная команда 'frob'"},
+        Malformed{"Unclosed", "open \"a b\n", "строка 1: слово в кавычках не закрыто"},
+        Malformed{"BackslashAtEnd", "open \"a\\", "строка 1: слово в кавычках не закрыто"},
+        Malformed{"GlueAfterQuote", "open \"a\"b\n",
+                  "строка 1: после слова в кавычках нужен пробел"},
         Malformed{"QuoteInWord", "open a\"b\"\n",
-                  "line 1: a quote inside a word; quote the whole word"},
-        Malformed{"Escape", "open \"\\x\"\n", "line 1: unknown escape '\\x' in a quoted word"},
-        Malformed{"Nul", std::string("open \"a\0b\"\n", 11),
-                  "line 1: a word holds a NUL character"},
-        Malformed{"TooMany", "# c\nsearch now\n", "line 2: search: 0 arguments needed, 1 given"},
+                  "строка 1: кавычка внутри слова; возьмите в кавычки всё слово"},
+        Malformed{"Escape", "open \"\\x\"\n",
+                  "строка 1: неизвестная последовательность '\\x' в слове в кавычках"},
+        Malformed{"Nul", std::string("open \"a\0b\"\n", 11), "строка 1: в слове символ NUL"},
+        Malformed{"TooMany", "# c\nsearch now\n", "строка 2: search: нужно аргументов: 0, дано 1"},
         Malformed{"NotWhole", "remove-spectrum 1.5\n",
-                  "line 1: remove-spectrum: '1.5' is not a valid integer value"},
-        Malformed{"EmptyFile", "open \"\"\n", "line 1: open: empty file name"}),
+                  "строка 1: remove-spectrum: '1.5' is not a valid integer value"},
+        Malformed{"ExcludeNone", "exclude\n",
+                  "строка 1: exclude: нужно аргументов: не меньше 1, дано 0"},
+        Malformed{"ExcludeBadSecond", "exclude 4 x\n",
+                  "строка 1: exclude: 'x' is not a valid integer value"},
+        Malformed{"EmptyFile", "open \"\"\n", "строка 1: open: пустое имя файла"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Commands whose last argument repeats take it as often as given; scripts from other systems
+// (a byte order mark, CR alone) read as the same steps.
+TEST(SessionScript, RepeatedArgumentsAndForeignLineEnds) {
+    const auto steps = ParseScript("\xEF\xBB\xBF"
+                                   "exclude 4 12\rinclude 4\r\rsearch\r\n"
+                                   "iv-params-files out.csv a.csv \"b c\"\r");
+    ASSERT_EQ(steps.size(), 4U);
+    EXPECT_EQ(steps[0].Call.Def->Id, "exclude");
+    EXPECT_EQ(steps[0].Call.Numbers, (std::vector<double>{4, 12}));
+    EXPECT_EQ(steps[1].Line, 2);
+    EXPECT_EQ(steps[1].Call.Words, std::vector<std::string>{"4"});
+    EXPECT_EQ(steps[2].Line, 4);
+    EXPECT_EQ(steps[2].Call.Def->Id, "search");
+    EXPECT_EQ(steps[3].Line, 5);
+    EXPECT_EQ(steps[3].Call.Words, (std::vector<std::string>{"out.csv", "a.csv", "b c"}));
+}
+
+TEST(SessionScript, ScriptFilesThatAreNoScriptsAreRefused) {
+    const auto message = [](const std::filesystem::path& file) -> std::string {
+        try {
+            ReadScriptFile(file);
+        } catch (const ScriptError& e) {
+            return e.what();
+        }
+        return "read";
+    };
+    EXPECT_EQ(message(std::filesystem::temp_directory_path()), "это папка, а не файл сценария");
+    EXPECT_EQ(message("/nonexistent/s.kss"), "не удалось прочитать сценарий");
+    // An endless source stops at the limit instead of filling the memory.
+    EXPECT_EQ(message("/dev/zero"), "сценарий длиннее 64 МБ; это не сценарий сеанса");
+}
 
 TEST(SessionScript, FilesUnderTheWorkingFolderBecomeRelative) {
     const std::filesystem::path folder = "/data/run12";

@@ -182,6 +182,94 @@ TEST_F(TemperatureCommands, ResultsAndSeriesFilesAndRows) {
     EXPECT_EQ(out.Results.size(), 1U + 3);
 }
 
+// The results describe the fits the chart shows, not the default groups behind them.
+TEST_F(TemperatureCommands, ResultsFollowTheFitsOnTheChart) {
+    Fitted();
+    Run("fit-clear");
+    Run("fit-visible");
+    const std::vector<std::string> titles = Titles();
+    std::vector<SpectrumTemperatures> rows = SessionTemperatures(session);
+    ASSERT_EQ(rows.size(), titles.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(rows[i].Cold.Valid) << rows[i].Cold.Problem;
+        EXPECT_EQ(rows[i].Cold.Fit.Points, static_cast<int>(session.Curves.Items[i].Points.size()));
+        const std::string inverseA =
+            "1/A= " + text::FormatGeneral(rows[i].Cold.InverseA, 4, '.') + " ";
+        EXPECT_NE(titles[i].find(inverseA), std::string::npos) << titles[i];
+        EXPECT_EQ(rows[i].Hot.Problem, kGroupNotProcessedText);
+    }
+    Run("fit-clear");
+    Run("fit-hot");
+    rows = SessionTemperatures(session);
+    EXPECT_EQ(rows[0].Cold.Problem, kGroupNotProcessedText);
+    EXPECT_TRUE(rows[0].Hot.Valid);
+    // With the standard fits, or none, both groups as set.
+    Run("fit-standard");
+    rows = SessionTemperatures(session);
+    EXPECT_TRUE(rows[0].Cold.Valid && rows[0].Hot.Valid);
+}
+
+// A group left with one point gets no line and no title; the results say why.
+TEST_F(TemperatureCommands, AGroupOfOnePointGetsNoFit) {
+    Fitted();
+    const std::size_t curves = session.Curves.Items.size() - Titles().size();
+    std::vector<std::string> lines;
+    for (std::size_t point = 0; point + 1 < 9; ++point) {
+        lines.push_back(std::to_string(session.CurvesSelection.LineOf(0, point)));
+    }
+    out.Results.clear();
+    Run("exclude", lines);
+    Run("fit-standard");
+    // The first curve's cold group keeps one point: only its hot line is drawn.
+    std::size_t cold = 0;
+    for (const std::string& title : Titles()) {
+        cold += title.starts_with("I :") ? 1 : 0;
+        EXPECT_EQ(title.find("1/A= -"), std::string::npos) << title;
+    }
+    EXPECT_LT(cold, curves);
+    EXPECT_EQ(Titles().size() - cold, curves);
+    const std::vector<SpectrumTemperatures> rows = SessionTemperatures(session);
+    EXPECT_FALSE(rows[0].Cold.Valid);
+    EXPECT_EQ(rows[0].Cold.Problem, kTooFewPointsText);
+    EXPECT_TRUE(rows[0].Hot.Valid);
+}
+
+// An unresolved line can measure 0 or less by the baseline and area rules: its point is left
+// out and named; the highest sample keeps failing, now naming the line.
+TEST_F(TemperatureCommands, NonPositiveIntensitiesByRule) {
+    Run("open", {Path("band_1.txt")});
+    Run("add", {Path("band_2.txt")});
+    Run("search");
+    Run("peak-intensity", {"area"});
+    CurvePeaks& first = session.Main.PeakTable[0];
+    first.Points[3].Y = -1;
+    const int line = first.Points[3].LineRow;
+    const std::size_t points = first.Points.size();
+    Run("curves");
+    ASSERT_EQ(session.Curves.Items.size(), 2U);
+    EXPECT_EQ(session.Curves.Items[0].Points.size(), points - 1);
+    EXPECT_EQ(session.Curves.Items[1].Points.size(), session.Main.PeakTable[1].Points.size());
+    Run("fit-standard");
+    const std::vector<SpectrumTemperatures> rows = SessionTemperatures(session);
+    const std::string note = "без линий " + std::to_string(line) + ": интенсивность не больше 0";
+    EXPECT_EQ(rows[0].Cold.Problem, note);
+    EXPECT_EQ(rows[0].Hot.Problem, note);
+    EXPECT_TRUE(rows[0].Cold.Valid);
+    EXPECT_TRUE(rows[1].Cold.Problem.empty());
+    Run("results", {Path("t.csv")});
+    EXPECT_NE(Bytes(dir / "t.csv").find(note), std::string::npos);
+
+    session.Main.PeakIntensity.Rule = PeakIntensityRule::HighestSample;
+    try {
+        Run("curves");
+        FAIL() << "built";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Invalid floating point operation (линия " +
+                                             std::to_string(line) + ", спектр \"" + first.Title +
+                                             "\")");
+    }
+}
+
 TEST_F(TemperatureCommands, ContainerSpectraBringTheirRecordingTime) {
     Run("open", {Path("band.spectrs")});
     Run("add", {Path("band_1.txt")});

@@ -1,0 +1,39 @@
+#include "text/uncertainty_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kestrane::text {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    // Adding 0.0 turns a rounded −0 into 0.
+    std::snprintf(text, sizeof text, "%.*f", decimals, value + 0.0);
+    return text;
+}
+
+} // namespace
+
+std::optional<RoundedMeasure> RoundToUncertainty(double value, double sigma) {
+    if (!(sigma > 0) || !std::isfinite(sigma) || !std::isfinite(value) || std::abs(value) >= 1e15 ||
+        sigma >= 1e15) {
+        return std::nullopt;
+    }
+    // The place of the second significant digit; 9.96 rounds up to 10, one place further.
+    int place = static_cast<int>(std::floor(std::log10(sigma))) - 1;
+    double step = std::pow(10.0, place);
+    if (std::round(sigma / step) >= 100) {
+        ++place;
+        step *= 10;
+    }
+    if (place < -15) {
+        return std::nullopt;
+    }
+    const int decimals = place < 0 ? -place : 0;
+    return RoundedMeasure{Fixed(std::round(value / step) * step, decimals),
+                          Fixed(std::round(sigma / step) * step, decimals)};
+}
+
+} // namespace kestrane::text
