@@ -15,6 +15,7 @@
 #include "peaks/stats_table.h"
 #include "settings_window.h"
 #include "stats_panel.h"
+#include "text/atomic_file.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
 #include "vah_window.h"
@@ -230,6 +231,11 @@ void MainWindow::connectCommands() {
 }
 
 void MainWindow::FormCreate() {
+    // A working file torn by a killed write is put back before anything in the folder is read.
+    std::string restored;
+    for (const std::string& line : kestrane::text::RestoreInterruptedWrites(".")) {
+        restored += (restored.empty() ? "" : "\n") + line;
+    }
     LoadLineTable();
     mWs.PeakTolerance = 0.075;
     mWs.PeakMarks.clear();
@@ -247,6 +253,9 @@ void MainWindow::FormCreate() {
     mMarkDrag = {};
     mValueList->reload();
     refresh();
+    if (!restored.empty()) {
+        mPrompts->Warning(restored);
+    }
     if (!mStartMessage.empty()) {
         mPrompts->Error(mStartMessage);
         mStartMessage.clear();
