@@ -1,0 +1,311 @@
+// kestrane._core: the session runner and the command table for the Python package, and the
+// few array functions a notebook wants without a session. The package's Python half builds
+// the Session methods from commands().
+#include "error.h"
+#include "fit/savgol.h"
+#include "iv/probe_analysis.h"
+#include "version.h"
+#include "workspace/command_table.h"
+#include "workspace/session_runner.h"
+#include "workspace/session_script.h"
+#include "workspace/spectrum_loading.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace py = pybind11;
+namespace fs = std::filesystem;
+using namespace kestrane;
+
+namespace {
+
+// Everything a command prints, in order, until the next call takes it.
+struct CollectingOutput : CommandOutput {
+    std::vector<std::string> Statuses;
+    std::vector<std::string> Results;
+    std::vector<std::string> Notes;
+    void Status(const std::string& text) override { Statuses.push_back(text); }
+    void Result(const std::string& text) override { Results.push_back(text); }
+    void Note(const std::string& text) override { Notes.push_back(text); }
+};
+
+py::dict OutputDict(const CollectingOutput& out) {
+    py::dict d;
+    d["results"] = out.Results;
+    d["notes"] = out.Notes;
+    d["statuses"] = out.Statuses;
+    return d;
+}
+
+const char* KindName(ArgKind kind) {
+    switch (kind) {
+    case ArgKind::Path:
+        return "path";
+    case ArgKind::Real:
+        return "real";
+    case ArgKind::Whole:
+        return "whole";
+    case ArgKind::Text:
+        break;
+    }
+    return "text";
+}
+
+// A read-only numpy view of one coordinate of shared spectrum points; the array keeps the
+// points alive, so no copy is made and later edits of the session (which copy on write)
+// leave it as it was.
+py::array PointsColumn(const SharedPoints<SpectrumPoint>& points, bool y) {
+    auto* keep = new SharedPoints<SpectrumPoint>(points);
+    py::capsule owner(keep, [](void* p) { delete static_cast<SharedPoints<SpectrumPoint>*>(p); });
+    const double* first = keep->empty() ? nullptr : (y ? &keep->data()->Y : &keep->data()->X);
+    py::array a(py::dtype::of<double>(), {static_cast<py::ssize_t>(keep->size())},
+                {static_cast<py::ssize_t>(sizeof(SpectrumPoint))}, first, owner);
+    py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    return a;
+}
+
+py::object QuantityTuple(const iv::Quantity& q) {
+    return py::make_tuple(q.Value, q.Sigma, std::string(q.Unit), q.Systematic);
+}
+
+class Runner {
+public:
+    Runner() {
+        // As the batch tool: colours beyond the palette repeat from run to run.
+        Session& s = runner_.State();
+        s.Main.SeedRandom(1);
+        s.Coefficients.Create(fs::path(), s.Main.FirstK, s.Main.WorkspaceDecimalSeparator);
+    }
+
+    // The program's start-up files; their problems come back as notes.
+    std::vector<std::string> LoadWorkingFiles(const std::string& folderName) {
+        const fs::path folder = folderName;
+        std::vector<std::string> problems;
+        Session& s = runner_.State();
+        s.Folder = folder;
+        const fs::path lines = folder / kLineTableFileName;
+        const LineTableLoad load = LoadLineTable(lines, s.Main);
+        if (!load.Ok) {
+            problems.push_back(lines.string() + ": " + load.Message);
+        }
+        const fs::path coefficients = folder / kCoefficientsFileName;
+        s.Coefficients.Create(coefficients, s.Main.FirstK, s.Main.WorkspaceDecimalSeparator);
+        if (s.Coefficients.LoadError()) {
+            problems.push_back(coefficients.string() + ": " + *s.Coefficients.LoadError());
+        }
+        return problems;
+    }
+
+    py::dict Run(const std::string& id, const std::vector<std::string>& words) {
+        CollectingOutput out;
+        runner_.Run(id, words, out);
+        return OutputDict(out);
+    }
+
+    // Every step of the script in turn, file names taken from the current folder as the batch
+    // tool takes them; stops at the first failing step, whose error says its line.
+    py::dict RunScript(const std::string& text) {
+        CollectingOutput out;
+        for (const ScriptStep& step : ParseScript(text)) {
+            try {
+                runner_.Run(step.Call, out);
+            } catch (const std::exception& e) {
+                throw Error("line " + std::to_string(step.Line) + ": " + step.Call.Text() + ": " +
+                            e.what());
+            }
+        }
+        return OutputDict(out);
+    }
+
+    py::tuple Undo() {
+        CollectingOutput out;
+        const bool done = runner_.Undo(out);
+        return py::make_tuple(done, OutputDict(out));
+    }
+    py::tuple Redo() {
+        CollectingOutput out;
+        const bool done = runner_.Redo(out);
+        return py::make_tuple(done, OutputDict(out));
+    }
+
+    std::string ScriptText() const { return runner_.ScriptText(); }
+    void SaveScript(const std::string& file) const { runner_.SaveScript(file); }
+
+    py::list Spectra() const {
+        py::list list;
+        const Workspace& w = runner_.State().Main;
+        for (const Spectrum& s : w.Spectra) {
+            py::dict d;
+            d["id"] = s.Id;
+            d["title"] = s.Title;
+            d["shown"] = s.Shown;
+            d["wavelength"] = PointsColumn(s.Points, false);
+            d["intensity"] = PointsColumn(s.Points, true);
+            const auto stamp = w.Stamps.find(s.Id);
+            d["date"] = stamp == w.Stamps.end() ? py::object(py::none())
+                                                : py::object(py::str(stamp->second.IsoText()));
+            list.append(d);
+        }
+        return list;
+    }
+
+    py::list PeakTable() const {
+        py::list list;
+        for (const CurvePeaks& c : runner_.State().Main.PeakTable) {
+            const std::size_t n = c.Points.size();
+            py::array_t<double> x(n), y(n);
+            py::array_t<int> row(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                x.mutable_at(i) = c.Points[i].X;
+                y.mutable_at(i) = c.Points[i].Y;
+                row.mutable_at(i) = c.Points[i].LineRow;
+            }
+            py::dict d;
+            d["title"] = c.Title;
+            d["wavelength"] = x;
+            d["intensity"] = y;
+            d["line_row"] = row;
+            list.append(d);
+        }
+        return list;
+    }
+
+    bool CanUndo() const { return runner_.CanUndo(); }
+    bool CanRedo() const { return runner_.CanRedo(); }
+
+private:
+    SessionRunner runner_;
+};
+
+py::list CommandList() {
+    py::list list;
+    for (const CommandDef& def : Commands()) {
+        py::list args;
+        for (const CommandArg& a : def.Args) {
+            args.append(py::make_tuple(KindName(a.Kind), std::string(a.Name), std::string(a.Asks)));
+        }
+        py::dict d;
+        d["id"] = std::string(def.Id);
+        d["window"] = std::string(def.Window);
+        d["caption"] = std::string(def.Caption);
+        d["help"] = std::string(def.Help);
+        d["example"] = std::string(def.Example);
+        d["args"] = args;
+        d["changes_session"] = def.ChangesSession;
+        list.append(d);
+    }
+    return list;
+}
+
+std::vector<double> SavGol(py::array_t<double, py::array::c_style | py::array::forcecast> x,
+                           py::array_t<double, py::array::c_style | py::array::forcecast> y,
+                           int window, int order, int derivative) {
+    if (x.ndim() != 1 || y.ndim() != 1 || x.size() != y.size()) {
+        throw Error("x and y must be one-dimensional and of equal length");
+    }
+    fit::TPointVector points(static_cast<std::size_t>(x.size()));
+    for (py::ssize_t i = 0; i < x.size(); ++i) {
+        points[static_cast<std::size_t>(i)] = {fit::ToSingle(x.at(i)), fit::ToSingle(y.at(i))};
+    }
+    return fit::SavGolDerivative(points, window, order, derivative);
+}
+
+py::dict AnalyseProbe(py::array_t<double, py::array::c_style | py::array::forcecast> voltage,
+                      py::array_t<double, py::array::c_style | py::array::forcecast> current,
+                      const std::string& title, double area, double ionMass, const std::string& gas,
+                      double currentPerUnit, int window, int order, const std::string& ionModel,
+                      std::optional<std::pair<double, double>> teRange, bool systematics) {
+    if (voltage.ndim() != 1 || current.ndim() != 1 || voltage.size() != current.size()) {
+        throw Error("voltage and current must be one-dimensional and of equal length");
+    }
+    iv::ProbeSettings settings;
+    settings.ProbeArea = area;
+    settings.IonMass = ionMass;
+    settings.Gas = gas;
+    settings.CurrentPerUnit = currentPerUnit;
+    settings.Smoothing.Window = window;
+    settings.Smoothing.PolynomialOrder = order;
+    settings.Systematics = systematics;
+    const auto model = iv::IonModelFromName(ionModel);
+    if (!model) {
+        throw Error("unknown ion model '" + ionModel + "'");
+    }
+    settings.Ion = *model;
+    if (teRange) {
+        settings.TeFitRange = iv::VoltageRange{teRange->first, teRange->second};
+    }
+    iv::IVCurve curve;
+    curve.Title = title;
+    std::vector<fit::SeriesPoint> points(static_cast<std::size_t>(voltage.size()));
+    for (py::ssize_t i = 0; i < voltage.size(); ++i) {
+        points[static_cast<std::size_t>(i)] = {voltage.at(i), current.at(i)};
+    }
+    curve.SetPoints(std::move(points));
+    iv::ProbeParameters p;
+    {
+        py::gil_scoped_release release;
+        p = iv::AnalyseProbeCurve(curve, settings);
+    }
+    py::dict d;
+    d["Vf"] = QuantityTuple(p.FloatingPotential);
+    d["Vp"] = QuantityTuple(p.PlasmaPotential);
+    d["Te"] = QuantityTuple(p.Temperature.Te);
+    d["Teff"] = QuantityTuple(p.EffectiveTemperature);
+    d["ne"] = QuantityTuple(p.ElectronDensity);
+    d["ni"] = QuantityTuple(p.IonDensity);
+    d["Iis"] = QuantityTuple(p.IonSaturationCurrent);
+    d["Vknee"] = QuantityTuple(p.KneePotential);
+    d["Te_cold"] = QuantityTuple(p.TwoGroups.Cold);
+    d["Te_hot"] = QuantityTuple(p.TwoGroups.Hot);
+    d["te_range"] = py::make_tuple(p.Temperature.Range.Low, p.Temperature.Range.High);
+    d["current_noise"] = p.CurrentNoise;
+    d["flags"] = p.Flags;
+    d["energy"] = p.Distribution.Energy;
+    d["eedf"] = p.Distribution.Eedf;
+    d["eedf_sigma"] = p.Distribution.EedfSigma;
+    return d;
+}
+
+} // namespace
+
+PYBIND11_MODULE(_core, m) {
+    m.doc() = "Kestrane's core: the session runner, the command table and array functions.";
+    static py::exception<Error> error(m, "Error");
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) {
+                std::rethrow_exception(p);
+            }
+        } catch (const CommandUsageError& e) {
+            error(e.what());
+        } catch (const ScriptError& e) {
+            error(e.what());
+        }
+    });
+    m.attr("__version__") = std::string(VersionText());
+    m.def("commands", &CommandList, "The command table, one dict per row.");
+    py::class_<Runner>(m, "Runner")
+        .def(py::init<>())
+        .def("load_working_files", &Runner::LoadWorkingFiles)
+        .def("run", &Runner::Run)
+        .def("run_script", &Runner::RunScript)
+        .def("undo", &Runner::Undo)
+        .def("redo", &Runner::Redo)
+        .def("can_undo", &Runner::CanUndo)
+        .def("can_redo", &Runner::CanRedo)
+        .def("script_text", &Runner::ScriptText)
+        .def("save_script", &Runner::SaveScript)
+        .def("spectra", &Runner::Spectra)
+        .def("peak_table", &Runner::PeakTable);
+    m.def("savgol", &SavGol, py::arg("x"), py::arg("y"), py::arg("window"), py::arg("order"),
+          py::arg("derivative"));
+    m.def("analyse_probe_curve", &AnalyseProbe, py::arg("voltage"), py::arg("current"),
+          py::arg("title"), py::arg("area"), py::arg("ion_mass"), py::arg("gas"),
+          py::arg("current_per_unit"), py::arg("window"), py::arg("order"), py::arg("ion_model"),
+          py::arg("te_range"), py::arg("systematics"));
+}
