@@ -276,14 +276,20 @@ py::dict AnalyseProbe(py::array_t<double, py::array::c_style | py::array::forcec
 PYBIND11_MODULE(_core, m) {
     m.doc() = "Kestrane's core: the session runner, the command table and array functions.";
     static py::exception<Error> error(m, "Error");
+    // Whatever a command throws is its message, as the windows and the batch tool show it;
+    // pybind11's own errors and Python's keep their types.
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) {
                 std::rethrow_exception(p);
             }
-        } catch (const CommandUsageError& e) {
-            error(e.what());
-        } catch (const ScriptError& e) {
+        } catch (const py::builtin_exception&) {
+            throw;
+        } catch (const py::error_already_set&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
             error(e.what());
         }
     });
