@@ -16,7 +16,9 @@ Examples
 
 from ._core import Error, __version__
 from . import _core
-from ._session import Session, Quantity, commands
+from ._quantity import Quantity
+from ._results import ProbeResult, ResultList, Temperature, TemperatureRow
+from ._session import Session, commands
 from ._arrays import (
     read_spectrum,
     read_container,
@@ -28,6 +30,10 @@ __all__ = [
     "Error",
     "Session",
     "Quantity",
+    "ProbeResult",
+    "Temperature",
+    "TemperatureRow",
+    "ResultList",
     "commands",
     "read_spectrum",
     "read_container",

@@ -5,7 +5,7 @@ import os
 import numpy as np
 
 from . import _core
-from ._session import Quantity
+from ._quantity import Quantity
 
 
 def _read(path, command):

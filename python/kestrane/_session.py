@@ -3,37 +3,11 @@
 import inspect
 import keyword
 import os
-from typing import NamedTuple
-
 import numpy as np
 
 from . import _core
-
-
-class Quantity(NamedTuple):
-    """A measured value with one standard deviation and its unit.
-
-    Attributes
-    ----------
-    value : float
-        The value; NaN when it was not estimated.
-    sigma : float
-        One standard deviation, the whole uncertainty; NaN when not estimated.
-    unit : str
-        "eV", "V", "A", "m^-3" or "" for a plain number.
-    systematic : float
-        The part of ``sigma`` from the spread over smoothing windows and fit
-        ranges; NaN when not estimated.
-    """
-
-    value: float
-    sigma: float
-    unit: str
-    systematic: float = float("nan")
-
-    def __str__(self):
-        unit = " " + self.unit if self.unit else ""
-        return f"{self.value:.6g} ± {self.sigma:.2g}{unit}"
+from ._quantity import Quantity  # noqa: F401 (re-exported)
+from ._results import ResultList, probe_result, temperature_row
 
 
 def commands():
@@ -208,6 +182,30 @@ class Session:
     def peak_table(self):
         """The peak table: per spectrum ``title``, ``wavelength``, ``intensity``, ``line_row``."""
         return self._runner.peak_table()
+
+    def probe_parameters(self):
+        """The probe parameters of every curve of the I-V chart, as ``iv-params`` gives them.
+
+        Returns
+        -------
+        ResultList of ProbeResult
+            With ``to_dataframe()``.
+        """
+        return ResultList(probe_result(r) for r in self._runner.probe_rows())
+
+    def probe_files(self, *sources):
+        """The probe parameters of raw sweep files or folders, as ``iv-params-files``.
+
+        The session's probe settings (window, area, gas, ion model) apply; a sweep
+        that fails gives a row with its ``error``. Nothing is written.
+        """
+        return ResultList(probe_result(r)
+                          for r in self._runner.probe_files([os.fspath(x) for x in sources]))
+
+    def temperatures(self):
+        """The curves window's temperatures, one TemperatureRow per spectrum; empty
+        without curves. ``to_dataframe()`` gives them as a table."""
+        return ResultList(temperature_row(r) for r in self._runner.temperatures())
 
     def peaks_dataframe(self):
         """The peak table as one pandas DataFrame (title, line_row, wavelength, intensity)."""

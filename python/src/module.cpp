@@ -4,11 +4,13 @@
 #include "error.h"
 #include "fit/savgol.h"
 #include "iv/probe_analysis.h"
+#include "iv/probe_table.h"
 #include "version.h"
 #include "workspace/command_table.h"
 #include "workspace/session_runner.h"
 #include "workspace/session_script.h"
 #include "workspace/spectrum_loading.h"
+#include "workspace/temperature_commands.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -71,6 +73,51 @@ py::array PointsColumn(const SharedPoints<SpectrumPoint>& points, bool y) {
 
 py::object QuantityTuple(const iv::Quantity& q) {
     return py::make_tuple(q.Value, q.Sigma, std::string(q.Unit), q.Systematic);
+}
+
+py::dict ProbeDict(const iv::ProbeParameters& p) {
+    py::dict d;
+    d["Vf"] = QuantityTuple(p.FloatingPotential);
+    d["Vp"] = QuantityTuple(p.PlasmaPotential);
+    d["Te"] = QuantityTuple(p.Temperature.Te);
+    d["Teff"] = QuantityTuple(p.EffectiveTemperature);
+    d["ne"] = QuantityTuple(p.ElectronDensity);
+    d["ni"] = QuantityTuple(p.IonDensity);
+    d["Iis"] = QuantityTuple(p.IonSaturationCurrent);
+    d["Vknee"] = QuantityTuple(p.KneePotential);
+    d["Te_cold"] = QuantityTuple(p.TwoGroups.Cold);
+    d["Te_hot"] = QuantityTuple(p.TwoGroups.Hot);
+    d["te_range"] = py::make_tuple(p.Temperature.Range.Low, p.Temperature.Range.High);
+    d["current_noise"] = p.CurrentNoise;
+    d["flags"] = p.Flags;
+    return d;
+}
+
+py::list ProbeRowList(const std::vector<iv::ProbeRow>& rows) {
+    py::list list;
+    for (const iv::ProbeRow& r : rows) {
+        py::dict d;
+        d["curve"] = r.Curve;
+        d["error"] = r.Error;
+        d["parameters"] = r.Parameters ? py::object(ProbeDict(*r.Parameters)) : py::none();
+        list.append(d);
+    }
+    return list;
+}
+
+py::dict TemperatureDict(const TemperatureResult& t) {
+    py::dict d;
+    d["valid"] = t.Valid;
+    d["problem"] = t.Problem;
+    d["value"] = t.Value;
+    d["sigma"] = t.Uncertainty;
+    d["unit"] = std::string(t.Unit);
+    d["low"] = t.Low;
+    d["high"] = t.High;
+    d["confidence"] = t.Confidence;
+    d["group"] = py::make_tuple(t.GroupFrom, t.GroupTo);
+    d["left_out"] = t.LeftOutLines;
+    return d;
 }
 
 class Runner {
@@ -175,6 +222,47 @@ public:
         return list;
     }
 
+    // Every curve of the I-V chart with the session's probe settings, as iv-params.
+    py::list ProbeRows() const {
+        const Session& s = runner_.State();
+        std::vector<iv::ProbeRow> rows;
+        {
+            py::gil_scoped_release release;
+            rows = iv::AnalyseCurves(s.IV, s.Probe);
+        }
+        return ProbeRowList(rows);
+    }
+
+    // Raw sweep files or folders, as iv-params-files, without writing its table.
+    py::list ProbeFiles(const std::vector<std::string>& names) const {
+        const Session& s = runner_.State();
+        std::vector<fs::path> paths(names.begin(), names.end());
+        std::vector<iv::ProbeRow> rows;
+        {
+            py::gil_scoped_release release;
+            rows = iv::AnalyseSweepFiles(paths, s.Probe, s.Main.WorkspaceDecimalSeparator);
+        }
+        return ProbeRowList(rows);
+    }
+
+    // The curves window's temperatures, as "results" prints them; empty without curves.
+    py::list Temperatures() const {
+        py::list list;
+        const Session& s = runner_.State();
+        if (s.Curves.Empty()) {
+            return list;
+        }
+        for (const SpectrumTemperatures& t : SessionTemperatures(s)) {
+            py::dict d;
+            d["title"] = t.Title;
+            d["index"] = t.Index;
+            d["cold"] = TemperatureDict(t.Cold);
+            d["hot"] = TemperatureDict(t.Hot);
+            list.append(d);
+        }
+        return list;
+    }
+
     bool CanUndo() const { return runner_.CanUndo(); }
     bool CanRedo() const { return runner_.CanRedo(); }
 
@@ -251,20 +339,7 @@ py::dict AnalyseProbe(py::array_t<double, py::array::c_style | py::array::forcec
         py::gil_scoped_release release;
         p = iv::AnalyseProbeCurve(curve, settings);
     }
-    py::dict d;
-    d["Vf"] = QuantityTuple(p.FloatingPotential);
-    d["Vp"] = QuantityTuple(p.PlasmaPotential);
-    d["Te"] = QuantityTuple(p.Temperature.Te);
-    d["Teff"] = QuantityTuple(p.EffectiveTemperature);
-    d["ne"] = QuantityTuple(p.ElectronDensity);
-    d["ni"] = QuantityTuple(p.IonDensity);
-    d["Iis"] = QuantityTuple(p.IonSaturationCurrent);
-    d["Vknee"] = QuantityTuple(p.KneePotential);
-    d["Te_cold"] = QuantityTuple(p.TwoGroups.Cold);
-    d["Te_hot"] = QuantityTuple(p.TwoGroups.Hot);
-    d["te_range"] = py::make_tuple(p.Temperature.Range.Low, p.Temperature.Range.High);
-    d["current_noise"] = p.CurrentNoise;
-    d["flags"] = p.Flags;
+    py::dict d = ProbeDict(p);
     d["energy"] = p.Distribution.Energy;
     d["eedf"] = p.Distribution.Eedf;
     d["eedf_sigma"] = p.Distribution.EedfSigma;
@@ -307,7 +382,10 @@ PYBIND11_MODULE(_core, m) {
         .def("script_text", &Runner::ScriptText)
         .def("save_script", &Runner::SaveScript)
         .def("spectra", &Runner::Spectra)
-        .def("peak_table", &Runner::PeakTable);
+        .def("peak_table", &Runner::PeakTable)
+        .def("probe_rows", &Runner::ProbeRows)
+        .def("probe_files", &Runner::ProbeFiles)
+        .def("temperatures", &Runner::Temperatures);
     m.def("savgol", &SavGol, py::arg("x"), py::arg("y"), py::arg("window"), py::arg("order"),
           py::arg("derivative"));
     m.def("analyse_probe_curve", &AnalyseProbe, py::arg("voltage"), py::arg("current"),
