@@ -22,6 +22,7 @@ from ._session import Session, commands
 from ._arrays import (
     read_spectrum,
     read_container,
+    find_peaks,
     savgol,
     analyse_probe_curve,
 )
@@ -37,6 +38,7 @@ __all__ = [
     "commands",
     "read_spectrum",
     "read_container",
+    "find_peaks",
     "savgol",
     "analyse_probe_curve",
     "__version__",

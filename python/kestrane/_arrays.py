@@ -47,6 +47,27 @@ def read_container(path):
     return _read(path, "open-spectrs")
 
 
+def find_peaks(wavelength, intensity, lines, tolerance=0.075):
+    """The peak of each spectral line in one spectrum, as "Поиск" finds it.
+
+    Parameters
+    ----------
+    wavelength, intensity : array_like
+        The spectrum's points, in any order.
+    lines : array_like
+        The lines' wavelengths, nm.
+    tolerance : float
+        Half the window searched around each line, nm.
+
+    Returns
+    -------
+    numpy.ndarray of int64
+        Per line, the index of its peak's point in the arrays as given; -1 where the
+        window holds no point.
+    """
+    return _core.find_peaks(wavelength, intensity, np.atleast_1d(lines), float(tolerance))
+
+
 def savgol(x, y, window, order=3, derivative=0):
     """Savitzky-Golay smoothing or derivative of a sampled curve, as the I-V window's.
 

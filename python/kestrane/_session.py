@@ -183,6 +183,33 @@ class Session:
         """The peak table: per spectrum ``title``, ``wavelength``, ``intensity``, ``line_row``."""
         return self._runner.peak_table()
 
+    def line_table(self):
+        """The line table and the rows searched.
+
+        Returns
+        -------
+        dict
+            ``number`` and ``text`` (the line number and wavelength texts of rows
+            1 …), ``wavelength`` (float64, NaN where the text is no number),
+            ``first`` and ``last`` (the active rows) and ``tolerance``.
+        """
+        rows, first, last, tolerance = self._runner.line_table()
+
+        def number(text):
+            try:
+                return float(text.replace(",", "."))
+            except ValueError:
+                return float("nan")
+
+        return {
+            "number": [r[0] for r in rows],
+            "text": [r[1] for r in rows],
+            "wavelength": np.array([number(r[1]) for r in rows]),
+            "first": first,
+            "last": last,
+            "tolerance": tolerance,
+        }
+
     def probe_parameters(self):
         """The probe parameters of every curve of the I-V chart, as ``iv-params`` gives them.
 

@@ -5,6 +5,7 @@
 #include "fit/savgol.h"
 #include "iv/probe_analysis.h"
 #include "iv/probe_table.h"
+#include "peaks/peak_search.h"
 #include "version.h"
 #include "workspace/command_table.h"
 #include "workspace/session_runner.h"
@@ -16,6 +17,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +267,17 @@ public:
         return list;
     }
 
+    // The line table's rows 1 … as (line number, wavelength text), and the active rows.
+    py::tuple LineTableRows() const {
+        const Workspace& w = runner_.State().Main;
+        py::list rows;
+        for (const LineTableRow& r : w.Lines.Rows()) {
+            rows.append(py::make_tuple(r.Key, r.Value));
+        }
+        return py::make_tuple(rows, w.LineRange.FirstLineRow, w.LineRange.LastLineRow,
+                              w.PeakTolerance);
+    }
+
     bool CanUndo() const { return runner_.CanUndo(); }
     bool CanRedo() const { return runner_.CanRedo(); }
 
@@ -346,6 +361,37 @@ py::dict AnalyseProbe(py::array_t<double, py::array::c_style | py::array::forcec
     return d;
 }
 
+// The peak of every line: the index of its point in the arrays as given, -1 where the window
+// holds none. The points are searched in ascending wavelength, as a spectrum keeps them.
+py::array_t<std::int64_t>
+FindPeaks(py::array_t<double, py::array::c_style | py::array::forcecast> x,
+          py::array_t<double, py::array::c_style | py::array::forcecast> y,
+          py::array_t<double, py::array::c_style | py::array::forcecast> lines, double tolerance) {
+    if (x.ndim() != 1 || y.ndim() != 1 || lines.ndim() != 1 || x.size() != y.size()) {
+        throw Error("wavelength and intensity must be one-dimensional and of equal length");
+    }
+    const std::size_t n = static_cast<std::size_t>(x.size());
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    const double* xs = x.data();
+    // NaN wavelengths last, as a spectrum keeps them.
+    std::stable_sort(order.begin(), order.end(), [xs](std::size_t a, std::size_t b) {
+        return std::isnan(xs[b]) ? !std::isnan(xs[a]) : xs[a] < xs[b];
+    });
+    std::vector<SpectrumPoint> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        points[i] = {xs[order[i]], y.data()[order[i]]};
+    }
+    py::array_t<std::int64_t> found(lines.size());
+    for (py::ssize_t k = 0; k < lines.size(); ++k) {
+        const std::optional<std::size_t> at = FindPeak(points, lines.at(k), tolerance);
+        found.mutable_at(k) = at ? static_cast<std::int64_t>(order[*at]) : -1;
+    }
+    return found;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -385,7 +431,10 @@ PYBIND11_MODULE(_core, m) {
         .def("peak_table", &Runner::PeakTable)
         .def("probe_rows", &Runner::ProbeRows)
         .def("probe_files", &Runner::ProbeFiles)
-        .def("temperatures", &Runner::Temperatures);
+        .def("temperatures", &Runner::Temperatures)
+        .def("line_table", &Runner::LineTableRows);
+    m.def("find_peaks", &FindPeaks, py::arg("wavelength"), py::arg("intensity"), py::arg("lines"),
+          py::arg("tolerance"));
     m.def("savgol", &SavGol, py::arg("x"), py::arg("y"), py::arg("window"), py::arg("order"),
           py::arg("derivative"));
     m.def("analyse_probe_curve", &AnalyseProbe, py::arg("voltage"), py::arg("current"),

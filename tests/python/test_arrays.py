@@ -75,3 +75,31 @@ def test_probe_errors_carry_the_message():
         kestrane.analyse_probe_curve(np.arange(10.0), np.ones(10), window=301)
     with pytest.raises(kestrane.Error, match="ion model"):
         kestrane.analyse_probe_curve(*sweep(2.0, 0), ion_model="bogus")
+
+
+@pytest.mark.parametrize("tolerance", [0.02, 0.075, 0.3])
+@pytest.mark.parametrize("shuffle", [False, True])
+def test_find_peaks_is_the_search(folder, tolerance, shuffle):
+    s = kestrane.Session(".")
+    s.tolerance(tolerance)
+    s.open("band_1.txt")
+    s.search()
+    table = s.line_table()
+    (found,) = s.peak_table()
+    sp = kestrane.read_spectrum("band_1.txt")
+    x, y = np.array(sp["wavelength"]), np.array(sp["intensity"])
+    if shuffle:  # the arrays may come in any order; indices are into them as given
+        order = np.random.default_rng(1).permutation(x.size)
+        x, y = x[order], y[order]
+    rows = found["line_row"]
+    at = kestrane.find_peaks(x, y, table["wavelength"][rows - 1], tolerance)
+    assert np.all(at >= 0)
+    np.testing.assert_array_equal(x[at], found["wavelength"])
+    np.testing.assert_array_equal(y[at], found["intensity"])
+
+
+def test_find_peaks_outside_the_spectrum():
+    x = np.linspace(400, 410, 101)
+    y = np.exp(-((x - 405) ** 2))
+    at = kestrane.find_peaks(x, y, [405.0, 300.0], 0.5)
+    assert at[0] == 50 and at[1] == -1
