@@ -23,6 +23,7 @@ from ._arrays import (
     read_spectrum,
     read_container,
     find_peaks,
+    boltzmann_temperature,
     savgol,
     analyse_probe_curve,
 )
@@ -39,6 +40,7 @@ __all__ = [
     "read_spectrum",
     "read_container",
     "find_peaks",
+    "boltzmann_temperature",
     "savgol",
     "analyse_probe_curve",
     "__version__",

@@ -6,6 +6,7 @@ import numpy as np
 
 from . import _core
 from ._quantity import Quantity
+from ._results import Temperature
 
 
 def _read(path, command):
@@ -66,6 +67,31 @@ def find_peaks(wavelength, intensity, lines, tolerance=0.075):
         window holds no point.
     """
     return _core.find_peaks(wavelength, intensity, np.atleast_1d(lines), float(tolerance))
+
+
+def boltzmann_temperature(fk, lnz, confidence=0.95):
+    """The rotational temperature of a Boltzmann plot, as the curves window fits a group.
+
+    Parameters
+    ----------
+    fk : array_like
+        F(K) of the points, cm^-1.
+    lnz : array_like
+        ln Z of the points.
+    confidence : float
+        Of the interval ``low`` … ``high``.
+
+    Returns
+    -------
+    Temperature
+        T in K with its standard uncertainty (NaN with two points) and interval;
+        ``valid`` False with the ``problem`` when the points give no temperature
+        (fewer than two, or a line that does not fall).
+    """
+    d = _core.boltzmann_temperature(fk, lnz, float(confidence))
+    return Temperature(d["value"], d["sigma"], d["unit"], d["low"], d["high"],
+                       d["confidence"], d["valid"], d["problem"], tuple(d["group"]),
+                       list(d["left_out"]))
 
 
 def savgol(x, y, window, order=3, derivative=0):

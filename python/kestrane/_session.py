@@ -183,6 +183,17 @@ class Session:
         """The peak table: per spectrum ``title``, ``wavelength``, ``intensity``, ``line_row``."""
         return self._runner.peak_table()
 
+    def chart(self, name):
+        """The series of a window's chart: ``"curves"`` or ``"iv"``.
+
+        Returns
+        -------
+        list of dict
+            ``title``, ``tag``, ``kind`` ("line", "points" or "fit"), ``visible``
+            and the arrays ``x`` and ``y`` (for "curves": F(K) in cm^-1 and ln Z).
+        """
+        return self._runner.chart(name)
+
     def line_table(self):
         """The line table and the rows searched.
 

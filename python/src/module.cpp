@@ -1,6 +1,7 @@
 // kestrane._core: the session runner and the command table for the Python package, and the
 // few array functions a notebook wants without a session. The package's Python half builds
 // the Session methods from commands().
+#include "curves/temperature_fit.h"
 #include "error.h"
 #include "fit/savgol.h"
 #include "iv/probe_analysis.h"
@@ -267,6 +268,37 @@ public:
         return list;
     }
 
+    // A window's chart: "curves" (Boltzmann plots and their fit lines) or "iv".
+    py::list Chart(const std::string& name) const {
+        const Session& s = runner_.State();
+        const fit::SeriesModel* chart = name == "curves" ? &s.Curves
+                                        : name == "iv"   ? &s.IV
+                                                         : nullptr;
+        if (chart == nullptr) {
+            throw Error("no chart '" + name + "' (curves or iv)");
+        }
+        py::list list;
+        for (const fit::Series& series : chart->Items) {
+            const std::size_t n = series.Points.size();
+            py::array_t<double> x(n), y(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                x.mutable_at(i) = series.Points[i].X;
+                y.mutable_at(i) = series.Points[i].Y;
+            }
+            py::dict d;
+            d["title"] = series.Title;
+            d["tag"] = series.Tag;
+            d["kind"] = series.Kind == fit::SeriesKind::Points     ? "points"
+                        : series.Kind == fit::SeriesKind::FastLine ? "fit"
+                                                                   : "line";
+            d["visible"] = series.Visible;
+            d["x"] = x;
+            d["y"] = y;
+            list.append(d);
+        }
+        return list;
+    }
+
     // The line table's rows 1 … as (line number, wavelength text), and the active rows.
     py::tuple LineTableRows() const {
         const Workspace& w = runner_.State().Main;
@@ -392,6 +424,28 @@ FindPeaks(py::array_t<double, py::array::c_style | py::array::forcecast> x,
     return found;
 }
 
+// The temperature of one group's Boltzmann plot, fitted as the curves window fits it (the
+// points rounded to single precision).
+py::dict BoltzmannTemperature(py::array_t<double, py::array::c_style | py::array::forcecast> fk,
+                              py::array_t<double, py::array::c_style | py::array::forcecast> lnz,
+                              double confidence) {
+    if (fk.ndim() != 1 || lnz.ndim() != 1 || fk.size() != lnz.size()) {
+        throw Error("F(K) and ln Z must be one-dimensional and of equal length");
+    }
+    fit::TPointArr points(static_cast<std::size_t>(fk.size()));
+    for (py::ssize_t i = 0; i < fk.size(); ++i) {
+        points[static_cast<std::size_t>(i)] = {fit::ToSingle(fk.at(i)), fit::ToSingle(lnz.at(i))};
+    }
+    const TemperatureResult t = FitTemperature(points, confidence);
+    py::dict d = TemperatureDict(t);
+    d["r_squared"] = t.Fit.RSquared;
+    d["slope"] = t.Fit.Slope;
+    d["slope_error"] = t.Fit.SlopeError;
+    d["intercept"] = t.Fit.Intercept;
+    d["points"] = t.Fit.Points;
+    return d;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -432,9 +486,12 @@ PYBIND11_MODULE(_core, m) {
         .def("probe_rows", &Runner::ProbeRows)
         .def("probe_files", &Runner::ProbeFiles)
         .def("temperatures", &Runner::Temperatures)
-        .def("line_table", &Runner::LineTableRows);
+        .def("line_table", &Runner::LineTableRows)
+        .def("chart", &Runner::Chart);
     m.def("find_peaks", &FindPeaks, py::arg("wavelength"), py::arg("intensity"), py::arg("lines"),
           py::arg("tolerance"));
+    m.def("boltzmann_temperature", &BoltzmannTemperature, py::arg("fk"), py::arg("lnz"),
+          py::arg("confidence"));
     m.def("savgol", &SavGol, py::arg("x"), py::arg("y"), py::arg("window"), py::arg("order"),
           py::arg("derivative"));
     m.def("analyse_probe_curve", &AnalyseProbe, py::arg("voltage"), py::arg("current"),

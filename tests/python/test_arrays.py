@@ -103,3 +103,42 @@ def test_find_peaks_outside_the_spectrum():
     y = np.exp(-((x - 405) ** 2))
     at = kestrane.find_peaks(x, y, [405.0, 300.0], 0.5)
     assert at[0] == 50 and at[1] == -1
+
+
+C2 = 1.438776877  # cm K, hc/k
+
+
+def test_boltzmann_temperature_and_its_sigma_over_noise_seeds():
+    t_true = 1500.0
+    fk = np.linspace(200.0, 1100.0, 14)
+    rng = np.random.default_rng(7)
+    results = [kestrane.boltzmann_temperature(fk, 6.0 - fk * C2 / t_true
+                                              + rng.normal(0, 0.01, fk.size))
+               for _ in range(200)]
+    values = np.array([r.value for r in results])
+    sigmas = np.array([r.sigma for r in results])
+    assert all(r.valid and r.unit == "K" for r in results)
+    assert abs(values.mean() - t_true) < 3 * values.std() / np.sqrt(len(values)) + 1.0
+    assert sigmas.mean() / values.std(ddof=1) == pytest.approx(1.0, abs=0.15)
+    covered = np.mean([(r.low <= t_true <= r.high) for r in results])
+    assert 0.9 < covered <= 1.0
+
+
+@pytest.mark.parametrize("fk,lnz,problem", [([100.0], [1.0], "меньше двух точек"),
+                                            ([100.0, 200.0], [1.0, 2.0], "наклон не отрицателен")])
+def test_boltzmann_temperature_without_one(fk, lnz, problem):
+    r = kestrane.boltzmann_temperature(fk, lnz)
+    assert not r.valid and r.problem == problem
+
+
+def test_boltzmann_temperature_is_the_curves_window(folder):
+    s = kestrane.Session(".")
+    for step in (["open", "band_1.txt"], ["search"], ["curves"], ["fit-standard"]):
+        s.run(*step)
+    (row,) = s.temperatures()
+    (curve,) = [c for c in s.chart("curves") if c["kind"] != "fit"]
+    # groups are point numbers of the chart's curve, cold 1-9 and hot 10-23
+    for group, (a, b) in ((row.cold, (0, 9)), (row.hot, (9, 23))):
+        t = kestrane.boltzmann_temperature(curve["x"][a:b], curve["y"][a:b])
+        assert (t.value, t.sigma, t.low, t.high) == (group.value, group.sigma, group.low,
+                                                     group.high)
