@@ -15,7 +15,6 @@ Examples
 """
 
 from ._core import Error, __version__
-from . import _core
 from ._quantity import Quantity
 from ._results import ProbeResult, ResultList, Temperature, TemperatureRow
 from ._session import Session, commands

@@ -6,7 +6,6 @@ import os
 import numpy as np
 
 from . import _core
-from ._quantity import Quantity  # noqa: F401 (re-exported)
 from ._results import ResultList, probe_result, temperature_row
 
 

@@ -1,8 +1,9 @@
-"""The probe pipeline over many files on a Dask distributed cluster.
+"""The probe and temperature pipelines over many files on a Dask distributed cluster.
 
 Each task runs a fresh :class:`kestrane.Session` (the setup steps first, e.g.
 ``[("iv-window", 301, 3), ("probe-area", 2e-6)]``) over a chunk of files, as
-``kestrane-batch ... iv-params-files`` would; the chunks' tables come back as
+``kestrane-batch ... iv-params-files`` (or ``open``, ``search``, ``curves``,
+``fit-standard``, ``results`` per spectrum file) would; the chunks' tables come back as
 pandas DataFrames and are joined in the files' order. A file that fails gives a
 row with its ``error``, never a lost run. At most ``max_pending`` chunks are in
 flight, so memory stays bounded however many files there are.
@@ -60,6 +61,50 @@ def probe_files_table(files, setup=(), folder=None):
     return _concat(frames)
 
 
+TEMPERATURE_STEPS = (("search",), ("curves",), ("fit-standard",))
+
+
+def temperature_files_table(files, setup=(), folder=".", steps=TEMPERATURE_STEPS):
+    """The temperatures of every spectrum of ``files`` in one process, as a DataFrame.
+
+    Each file is opened (a text spectrum or a container, whose spectra give a row
+    each), then ``steps`` run, by default search, curves and fit-standard.
+
+    Parameters
+    ----------
+    files : list of str or os.PathLike
+    setup : sequence of tuples
+        Commands run once first, e.g. ``[("tolerance", 0.02), ("exclude", 4)]``.
+    folder : str or None
+        The working folder whose TableValues.txt and Coeffs.txt are read.
+    steps : sequence of tuples
+        The commands run after each file is opened.
+
+    Returns
+    -------
+    pandas.DataFrame
+        ``file``, ``title``, ``index`` and per group (``cold``, ``hot``) T, its
+        ``_sigma``, the interval ``_low`` … ``_high`` and ``_problem``; then
+        ``error``, the file's error, with NaN temperatures.
+    """
+    session = Session(folder)
+    _run_setup(session, setup)
+    frames = []
+    for f in files:
+        name = os.fspath(f)
+        try:
+            session.open(name)
+            for step in steps:
+                session.run(step[0], *step[1:])
+            df = session.temperatures().to_dataframe()
+            df["error"] = ""
+        except Exception as e:  # the file's row, not the run
+            df = pd.DataFrame({"title": [os.path.basename(name)], "error": [str(e)]})
+        df.insert(0, "file", name)
+        frames.append(df)
+    return _concat(frames)
+
+
 def _concat(frames):
     frames = [f for f in frames if len(f)]
     if not frames:
@@ -70,7 +115,7 @@ def _concat(frames):
 
 
 def _column_order(columns):
-    head = [c for c in ("file", "curve") if c in columns]
+    head = [c for c in ("file", "curve", "title", "index") if c in columns]
     tail = [c for c in ("flags", "error") if c in columns]
     return head + [c for c in columns if c not in head and c not in tail] + tail
 
@@ -99,20 +144,38 @@ def map_probe_files(client, files, setup=(), folder=None, chunk_size=16, max_pen
     pandas.DataFrame
         As :func:`probe_files_table` over all files, in their order.
     """
+    return _map_chunks(client, probe_files_table, files, (setup, folder), chunk_size,
+                       max_pending, "curve")
+
+
+def map_temperature_files(client, files, setup=(), folder=".", steps=TEMPERATURE_STEPS,
+                          chunk_size=16, max_pending=None):
+    """The temperatures of every spectrum of every file on a Dask distributed ``Client``.
+
+    As :func:`map_probe_files`, with :func:`temperature_files_table` run on each
+    chunk; ``folder`` (the working folder with the line table and coefficients)
+    must be readable by the workers at that path.
+    """
+    return _map_chunks(client, temperature_files_table, files,
+                       (setup, None if folder is None else os.path.abspath(folder), steps),
+                       chunk_size, max_pending, "title")
+
+
+def _map_chunks(client, table, files, args, chunk_size, max_pending, name_column):
     from dask.distributed import as_completed
 
     files = [os.fspath(f) for f in files]
     chunks = [files[i:i + chunk_size] for i in range(0, len(files), chunk_size)]
     if max_pending is None:
         max_pending = max(2, 2 * sum(client.nthreads().values()))
-    setup = [tuple(s) for s in setup]
+    args = tuple([tuple(s) for s in a] if i == 0 else a for i, a in enumerate(args))
     results = {}
     pending = as_completed()
     index_of = {}
     next_chunk = 0
 
     def submit(i):
-        future = client.submit(probe_files_table, chunks[i], setup, folder, pure=False)
+        future = client.submit(table, chunks[i], *args, pure=False)
         index_of[future.key] = i
         pending.add(future)
 
@@ -125,7 +188,7 @@ def map_probe_files(client, files, setup=(), folder=None, chunk_size=16, max_pen
             results[i] = future.result()
         except Exception as e:  # a worker lost with its chunk: every file gets the error
             results[i] = pd.DataFrame({"file": chunks[i],
-                                       "curve": [os.path.basename(f) for f in chunks[i]],
+                                       name_column: [os.path.basename(f) for f in chunks[i]],
                                        "error": str(e)})
         future.release()
         if next_chunk < len(chunks):

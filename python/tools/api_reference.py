@@ -62,7 +62,8 @@ def reference():
         text = first_paragraph(c["help"]).replace("|", "\\|")
         out.append(f"| `{name}` | {args} | {text} |")
     out += ["", "### `kestrane.distributed`", "", doc_block(kestrane.distributed.__doc__)]
-    for name in ("map_probe_files", "probe_files_table"):
+    for name in ("map_probe_files", "map_temperature_files", "probe_files_table",
+                 "temperature_files_table"):
         f = getattr(kestrane.distributed, name)
         out += [f"#### `kestrane.distributed.{name}{signature(f)}`", "", doc_block(f.__doc__)]
     return "\n".join(out).rstrip() + "\n"

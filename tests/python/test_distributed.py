@@ -62,3 +62,40 @@ def test_the_loop_is_the_batch_table(folder, sweeps):
     for ours, theirs in zip(plain["Te"], table["Te (эВ)"]):
         if theirs:
             assert ours == pytest.approx(float(theirs), rel=1e-5)
+
+
+@pytest.fixture
+def spectra(folder):
+    names = [str(folder / n) for n in ("band_1.txt", "band.spectrs", "band_2.txt")]
+    (folder / "broken.txt").write_text("390.1 12\n390.2 abc\n")
+    names.insert(2, str(folder / "broken.txt"))
+    names.append(str(folder / "band_3.txt"))
+    return names
+
+
+def test_temperature_map_equals_the_loop_with_error_rows(client, folder, spectra):
+    from kestrane.distributed import map_temperature_files, temperature_files_table
+
+    setup = [("tolerance", 0.02), ("exclude", 4)]
+    plain = temperature_files_table(spectra, setup, str(folder))
+    mapped = map_temperature_files(client, spectra, setup, str(folder), chunk_size=1,
+                                   max_pending=2)
+    pd.testing.assert_frame_equal(mapped, plain)
+    errors = mapped["error"] != ""
+    assert list(mapped["file"][errors]) == [spectra[2]]
+    assert mapped["cold"][~errors].notna().all()
+    # a container gives a row per spectrum
+    assert (mapped["file"] == spectra[1]).sum() > 1
+
+
+def test_temperature_loop_is_the_batch_results(folder, spectra):
+    from conftest import run_batch
+    from kestrane.distributed import temperature_files_table
+
+    plain = temperature_files_table([spectra[1]], [("tolerance", 0.02)], str(folder))
+    code, _, err = run_batch(folder, ["tolerance", "0.02", "open", "band.spectrs", "search",
+                                      "curves", "fit-standard", "results", "t.csv"])
+    assert code == 0, err
+    table = pd.read_csv(folder / "t.csv", float_precision="round_trip")
+    assert list(plain["cold"]) == list(table["T_cold_K"])
+    assert list(plain["hot_sigma"]) == list(table["sigma_hot_K"])
