@@ -1,11 +1,14 @@
 import os
+import pathlib
 import shutil
 import subprocess
 
 import pytest
 
-EXAMPLES = os.environ.get("KESTRANE_EXAMPLES")
-BATCH = os.environ.get("KESTRANE_BATCH")
+# ctest sets both; the defaults serve a run of pytest by hand on the release build.
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+EXAMPLES = os.environ.get("KESTRANE_EXAMPLES", str(ROOT / "examples"))
+BATCH = os.environ.get("KESTRANE_BATCH", str(ROOT / "build/release/src/cli/kestrane-batch"))
 
 
 @pytest.fixture

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import kestrane
-from conftest import run_batch
+from conftest import EXAMPLES, run_batch
 
 # (name, steps as batch words, files the steps write)
 PIPELINES = [
@@ -78,7 +78,7 @@ def typed(word):
 
 @pytest.mark.parametrize("name,words,files", PIPELINES, ids=[p[0] for p in PIPELINES])
 def test_same_lines_and_files_as_batch(tmp_path, name, words, files):
-    examples = os.environ["KESTRANE_EXAMPLES"]
+    examples = EXAMPLES
     batch_dir, module_dir = tmp_path / "batch", tmp_path / "module"
     for d in (batch_dir, module_dir):
         shutil.copytree(examples, d)
