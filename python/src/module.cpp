@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,11 @@ public:
 
     py::dict Run(const std::string& id, const std::vector<std::string>& words) {
         CollectingOutput out;
-        runner_.Run(id, words, out);
+        {
+            // Other Python threads (a Dask worker's) go on while the command runs.
+            py::gil_scoped_release release;
+            runner_.Run(id, words, out);
+        }
         return OutputDict(out);
     }
 
@@ -163,12 +168,15 @@ public:
     // tool takes them; stops at the first failing step, whose error says its line.
     py::dict RunScript(const std::string& text) {
         CollectingOutput out;
-        for (const ScriptStep& step : ParseScript(text)) {
-            try {
-                runner_.Run(step.Call, out);
-            } catch (const std::exception& e) {
-                throw Error("line " + std::to_string(step.Line) + ": " + step.Call.Text() + ": " +
-                            e.what());
+        {
+            py::gil_scoped_release release;
+            for (const ScriptStep& step : ParseScript(text)) {
+                try {
+                    runner_.Run(step.Call, out);
+                } catch (const std::exception& e) {
+                    throw Error("line " + std::to_string(step.Line) + ": " + step.Call.Text() +
+                                ": " + e.what());
+                }
             }
         }
         return OutputDict(out);
