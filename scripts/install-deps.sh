@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwmf-bin libemf2svg-dev
   python3-numpy python3-scipy python3-pandas
+  pybind11-dev python3-dev python3-pytest python3-dask python3-distributed
   xvfb xauth
   qt6-translations-l10n cmark
 )
