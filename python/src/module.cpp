@@ -174,7 +174,7 @@ public:
                 try {
                     runner_.Run(step.Call, out);
                 } catch (const std::exception& e) {
-                    throw Error("line " + std::to_string(step.Line) + ": " + step.Call.Text() +
+                    throw Error("строка " + std::to_string(step.Line) + ": " + step.Call.Text() +
                                 ": " + e.what());
                 }
             }

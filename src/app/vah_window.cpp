@@ -10,6 +10,7 @@
 #include "main_menu.h"
 #include "probe_dialogs.h"
 #include "qt_prompts.h"
+#include "text/uncertainty_text.h"
 #include "window_geometry.h"
 #include "workspace/iv_commands.h"
 
@@ -444,8 +445,32 @@ void TFrmVAH::showParameters() {
     mParametersTable->setColumnCount(static_cast<int>(header.size()));
     mParametersTable->setHorizontalHeaderLabels(header);
     mParametersTable->setRowCount(static_cast<int>(lines.size() - 1));
+    const QString sigmaMark = QStringLiteral("σ ");
+    const QString systematicMark = QStringLiteral("сист. ");
     for (int r = 1; r < lines.size(); ++r) {
-        const QStringList fields = lines[r].split(QLatin1Char('\t'));
+        QStringList fields = lines[r].split(QLatin1Char('\t'));
+        // On screen a value and its sigma are rounded together, sigma to two digits (and the
+        // systematic part beside them to the same place); Ctrl+C and the CSV keep all digits.
+        for (int c = 1; c < fields.size() && c < header.size(); ++c) {
+            if (!header[c].startsWith(sigmaMark) || header[c].mid(2) != header[c - 1]) {
+                continue;
+            }
+            const double value = fields[c - 1].toDouble();
+            const double sigma = fields[c].toDouble();
+            const auto shown = kestrane::text::RoundToUncertaintyAnyScale(value, sigma);
+            if (!shown || fields[c - 1].isEmpty()) {
+                continue;
+            }
+            fields[c - 1] = QString::fromStdString(shown->Value);
+            fields[c] = QString::fromStdString(shown->Sigma);
+            if (c + 1 < fields.size() && c + 1 < header.size() &&
+                header[c + 1] == systematicMark + header[c - 1] && !fields[c + 1].isEmpty()) {
+                const double part = fields[c + 1].toDouble();
+                if (const auto sys = kestrane::text::RoundToUncertaintyAnyScale(part, sigma)) {
+                    fields[c + 1] = QString::fromStdString(sys->Value);
+                }
+            }
+        }
         for (int c = 0; c < fields.size() && c < header.size(); ++c) {
             mParametersTable->setItem(r - 1, c, new QTableWidgetItem(fields[c]));
         }

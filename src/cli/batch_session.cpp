@@ -97,7 +97,7 @@ void RunMakeExamples(CommandContext& context) {
                             " заменён примером; прежний сохранён как " +
                             kept.Backup.filename().string());
     }
-    context.Out.Note("examples written to " + folder.string());
+    context.Out.Note("примеры записаны в папку " + folder.string());
 }
 
 } // namespace kestrane::cli

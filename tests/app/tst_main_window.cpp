@@ -160,9 +160,10 @@ private slots:
         window->action(QStringLiteral("N7"))->trigger();
         QDir::setCurrent(before);
         QCOMPARE(prompts->Messages.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(prompts->Messages[0]),
-                 QStringLiteral("Запуск из программы не удался, откройте прилагающийся файл "
-                                "справки вручную"));
+        // The original words first; where the built guide is found, its path follows.
+        QVERIFY(QString::fromStdString(prompts->Messages[0])
+                    .startsWith(QStringLiteral("Запуск из программы не удался, откройте "
+                                               "прилагающийся файл справки вручную")));
     }
 
     void curvesWithoutPeaksSayThereAreNone() {

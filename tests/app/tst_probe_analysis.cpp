@@ -9,6 +9,7 @@
 #include "probe_dialogs.h"
 #include "support/curves_fixture.h"
 #include "support/scripted_prompts.h"
+#include "text/uncertainty_text.h"
 #include "vah_window.h"
 
 #include <QCheckBox>
@@ -138,8 +139,14 @@ private slots:
         const kestrane::iv::ProbeParameters& p = *window->probeRows().at(0).Parameters;
         const double vp = p.PlasmaPotential.Value;
         const double vf = p.FloatingPotential.Value;
+        // On screen Vp and its sigma are rounded together, sigma to two digits.
+        const auto shown = kestrane::text::RoundToUncertaintyAnyScale(vp, p.PlasmaPotential.Sigma);
+        QVERIFY(shown);
         QCOMPARE(table.item(0, Column(table, QStringLiteral("Vp (В)")))->text(),
-                 QString::number(vp, 'g', 6));
+                 QString::fromStdString(shown->Value));
+        QCOMPARE(table.item(0, Column(table, QStringLiteral("σ Vp (В)")))->text(),
+                 QString::fromStdString(shown->Sigma));
+        QVERIFY(window->parametersText().contains(QString::number(vp, 'g', 6)));
         QVERIFY(std::abs(vp - 5.0) < 0.05);
 
         QCOMPARE(MarkX(*window->chart(), "PlasmaPotentialMark"), vp);
@@ -180,8 +187,13 @@ private slots:
         QCOMPARE(window->parametersText(), fresh());
         const QTableWidget& table = *window->parametersTable();
         const QStringList row = fresh().split(QLatin1Char('\n'))[1].split(QLatin1Char('\t'));
-        const int ne = Column(table, QStringLiteral("ne (m^-3)"));
-        QCOMPARE(table.item(0, ne)->text(), row[ne]);
+        const int ne = Column(table, QStringLiteral("ne (м^-3)"));
+        QVERIFY(ne >= 0);
+        // On screen ne is rounded with its sigma; the text keeps every digit.
+        const auto shownNe =
+            kestrane::text::RoundToUncertaintyAnyScale(row[ne].toDouble(), row[ne + 1].toDouble());
+        QVERIFY(shownNe);
+        QCOMPARE(table.item(0, ne)->text(), QString::fromStdString(shownNe->Value));
         AnswerDialog<SmoothingDialog>([](SmoothingDialog& d) {
             d.findChild<QSpinBox*>(QStringLiteral("SmoothingWindowSpin"))->setValue(301);
         });

@@ -46,8 +46,9 @@ TEST(BatchWorkingFiles, AFileThatDidNotReadIsNoSaveTarget) {
         << r.Err;
     EXPECT_EQ(ReadBytes(folder / "TableValues.txt"), lines);
     const std::string full = fs::canonical(folder.Path()).string();
-    EXPECT_NE(r.Err.find("written " + full + "/TableValues.txt\n"), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("written " + full + "/Coeffs.txt\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("записан файл " + full + "/TableValues.txt\n"), std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("записан файл " + full + "/Coeffs.txt\n"), std::string::npos) << r.Err;
 }
 
 TEST(BatchWorkingFiles, AUtf16LineTableIsToldAndLeftAsItIs) {

@@ -147,9 +147,9 @@ def test_errors_carry_the_batch_message(folder, words):
 
 def test_failed_script_step_names_its_line(folder):
     s = kestrane.Session(".")
-    with pytest.raises(kestrane.Error, match="^line 2: "):
+    with pytest.raises(kestrane.Error, match="^строка 2: "):
         s.run_script("open band_1.txt\nopen missing.txt\n")
-    with pytest.raises(kestrane.Error, match="line 1"):
+    with pytest.raises(kestrane.Error, match="^строка 1: "):
         s.run_script("no-such-command 1\n")
 
 

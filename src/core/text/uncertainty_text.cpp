@@ -1,5 +1,7 @@
 #include "text/uncertainty_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -34,6 +36,33 @@ std::optional<RoundedMeasure> RoundToUncertainty(double value, double sigma) {
     const int decimals = place < 0 ? -place : 0;
     return RoundedMeasure{Fixed(std::round(value / step) * step, decimals),
                           Fixed(std::round(sigma / step) * step, decimals)};
+}
+
+std::optional<RoundedMeasure> RoundToUncertaintyAnyScale(double value, double sigma) {
+    if (!(sigma > 0) || !std::isfinite(sigma) || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    if (auto fixed = RoundToUncertainty(value, sigma)) {
+        if (fixed->Value.size() <= 12 && fixed->Sigma.size() <= 12) {
+            return fixed;
+        }
+    }
+    int place = static_cast<int>(std::floor(std::log10(sigma))) - 1;
+    double step = std::pow(10.0, place);
+    if (std::round(sigma / step) >= 100) {
+        ++place;
+        step *= 10;
+    }
+    const double v = std::round(value / step) * step + 0.0;
+    const double s = std::round(sigma / step) * step;
+    const auto scientific = [&](double x) {
+        const int lead = x != 0 ? static_cast<int>(std::floor(std::log10(std::fabs(x)))) : place;
+        char text[64];
+        const auto [end, ec] = std::to_chars(
+            text, text + sizeof text, x, std::chars_format::scientific, std::max(lead - place, 0));
+        return ec == std::errc{} ? std::string(text, end) : std::string{};
+    };
+    return RoundedMeasure{scientific(v), scientific(s)};
 }
 
 } // namespace kestrane::text

@@ -170,7 +170,7 @@ void IvParams(CommandContext& c) {
     iv::WriteProbeTableCsv(c.Word(0), rows);
     PrintRows(c, rows);
     NoteFailures(c, rows);
-    c.Out.Note("written " + c.Word(0));
+    c.Out.Note("записан файл " + c.Word(0));
 }
 
 void IvParamsFiles(CommandContext& c) {
@@ -187,7 +187,7 @@ void IvParamsFiles(CommandContext& c) {
         SweepFiles(sources), c.S.Probe, c.S.Main.WorkspaceDecimalSeparator);
     iv::WriteProbeTableCsv(c.Word(0), rows);
     NoteFailures(c, rows);
-    c.Out.Note("written " + std::to_string(rows.size()) + " rows to " + c.Word(0));
+    c.Out.Note("записано строк: " + std::to_string(rows.size()) + ", файл " + c.Word(0));
 }
 
 } // namespace kestrane::commands

@@ -111,7 +111,7 @@ void ExportPeakFile(CommandContext& c, void (*exporter)(const Workspace&, Prompt
     RequirePeakTable(c);
     c.Ask.AnswerFile(c.Word(0));
     exporter(c.S.Main, c.Ask);
-    c.Out.Note("written " + c.Word(0));
+    c.Out.Note("записан файл " + c.Word(0));
 }
 
 void AddChooserColumn(CommandContext& c, bool average) {
@@ -141,7 +141,7 @@ void ProcessRaw(CommandContext& c) {
         iv::ProcessRawFile(c.S.IV, c.Word(0), Separator(c), c.Out.Progress());
     c.Out.ProgressDone();
     c.S.IVState.ProcessingStage = iv::kStageNone;
-    c.Out.Note("written " + iv::FilteredFileName(c.Word(0)).string());
+    c.Out.Note("записан файл " + iv::FilteredFileName(c.Word(0)).string());
     if (!warning.empty()) {
         c.Out.Warning(warning);
     }
@@ -158,7 +158,7 @@ void SaveCurvesCSV(CommandContext& c, const char* suffix) {
     RequireFolder(c.Word(0));
     c.Ask.AnswerFolder(c.Word(0));
     iv::SaveSeriesAsCSV(c.S.IV, suffix, c.Ask);
-    c.Out.Note("written " + std::to_string(c.S.IV.Count()) + " files to " + c.Word(0));
+    c.Out.Note("записано файлов: " + std::to_string(c.S.IV.Count()) + ", папка " + c.Word(0));
 }
 
 } // namespace
@@ -179,7 +179,7 @@ void LoadLines(CommandContext& c) {
     } else {
         // What is known of the working file on disk stays: it is still the one written at
         // exit.
-        ws.Lines.Assign(read.Rows());
+        ws.Lines.Assign(read.Rows().ToVector());
     }
     ws.WorkspaceDecimalSeparator = separator;
     ws.LineRange = {1, ws.Lines.RowCount() - 1};
@@ -246,7 +246,7 @@ void SaveWorkingFiles(CommandContext& c) {
         if (save.Written) {
             std::error_code ec;
             const fs::path shown = fs::absolute(file, ec);
-            c.Out.Note("written " + (ec ? file : shown).lexically_normal().string());
+            c.Out.Note("записан файл " + (ec ? file : shown).lexically_normal().string());
         }
     };
     const fs::path lines = c.S.Folder / kLineTableFileName;
@@ -408,7 +408,7 @@ void ExportCurvesFile(CommandContext& c) {
     RequireCurves(c);
     c.Ask.AnswerFile(c.Word(0));
     ExportCurves(c.S.Curves, c.Ask);
-    c.Out.Note("written " + c.Word(0));
+    c.Out.Note("записан файл " + c.Word(0));
 }
 
 void IvProcess(CommandContext& c) {

@@ -66,7 +66,7 @@ void ExportHdf5(CommandContext& c) {
         throw Error("there is no spectrum");
     }
     spectra::SaveSpectraHdf5(c.Word(0), c.S.Main.Spectra, c.S.Main.Stamps);
-    c.Out.Note("written " + c.Word(0));
+    c.Out.Note("записан файл " + c.Word(0));
 }
 
 } // namespace kestrane::commands

@@ -62,7 +62,7 @@ void Results(CommandContext& c) {
     const std::vector<SpectrumTemperatures> rows = SessionTemperatures(c.S);
     SaveTemperatureCsv(c.Word(0), rows);
     PrintLines(c.Out, FormatTemperatureTable(rows));
-    c.Out.Note("written " + c.Word(0));
+    c.Out.Note("записан файл " + c.Word(0));
 }
 
 void Series(CommandContext& c) {
@@ -70,7 +70,7 @@ void Series(CommandContext& c) {
     const TemperatureSeries series = SessionTemperatureSeries(c.S);
     SaveTemperatureSeriesCsv(c.Word(0), series);
     PrintLines(c.Out, FormatTemperatureSeriesCsv(series));
-    c.Out.Note("written " + c.Word(0));
+    c.Out.Note("записан файл " + c.Word(0));
 }
 
 void Exclude(CommandContext& c) {

@@ -40,5 +40,27 @@ TEST(RoundToUncertainty, NoSigmaNoRounding) {
     EXPECT_FALSE(RoundToUncertainty(1e20, 1e3).has_value());
 }
 
+// Densities and small currents: both in exponent form, sigma with two digits, the value to the
+// same place; values a fixed form shows well stay fixed.
+TEST(RoundToUncertaintyAnyScale, ExponentFormWhereFixedRunsLong) {
+    const struct {
+        double value, sigma;
+        const char* shownValue;
+        const char* shownSigma;
+    } cases[] = {
+        {2.37417e17, 1.11143e16, "2.37e+17", "1.1e+16"},
+        {4.94955e-10, 4.07204e-11, "4.95e-10", "4.1e-11"},
+        {1.99835, 0.0104213, "1.998", "0.010"},
+        {5.00786, 0.0151365, "5.008", "0.015"},
+    };
+    for (const auto& c : cases) {
+        const auto shown = RoundToUncertaintyAnyScale(c.value, c.sigma);
+        ASSERT_TRUE(shown.has_value()) << c.value;
+        EXPECT_EQ(shown->Value, c.shownValue);
+        EXPECT_EQ(shown->Sigma, c.shownSigma);
+    }
+    EXPECT_FALSE(RoundToUncertaintyAnyScale(1.0, 0.0).has_value());
+}
+
 } // namespace
 } // namespace kestrane::text

@@ -420,8 +420,8 @@ TEST_F(CommandTable, AFailedCoefficientReadIsNoSaveTarget) {
     Run("save-working-files");
     EXPECT_EQ(Bytes(dir / "TableValues.txt"), lines);
     EXPECT_EQ(Bytes(dir / "Coeffs.txt"), FormatCoefficients(session.Coefficients.Table()));
-    EXPECT_EQ(out.Notes, (std::vector<std::string>{"written " + Path("TableValues.txt"),
-                                                   "written " + Path("Coeffs.txt")}));
+    EXPECT_EQ(out.Notes, (std::vector<std::string>{"записан файл " + Path("TableValues.txt"),
+                                                   "записан файл " + Path("Coeffs.txt")}));
 }
 
 // "coeff-set 1 1 abc coeff-set 2 2 9.5" put 9.5 in only at the next good step, and the
@@ -488,7 +488,7 @@ TEST_F(CommandTable, SessionCopiesAreIndependent) {
 TEST_F(CommandTable, InformationBoxesBecomeNotes) {
     LoadBand();
     Run("export-peaks", {Path("out/Peaks.txt")});
-    EXPECT_EQ(out.Notes.back(), "written " + Path("out/Peaks.txt"));
+    EXPECT_EQ(out.Notes.back(), "записан файл " + Path("out/Peaks.txt"));
     Run("groups-cancel");
     EXPECT_EQ(out.Notes.back(), kRangesRejectedText);
 }

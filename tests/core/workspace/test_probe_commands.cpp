@@ -199,7 +199,9 @@ TEST_F(ProbeCommands, ManyFilesGiveTheRowsOfOneLoopInFileOrder) {
         dir / "loop.csv",
         iv::AnalyseSweepFiles(sources, session.Probe, session.Main.WorkspaceDecimalSeparator));
     EXPECT_EQ(text::ReadWholeFile(dir / "rows.csv"), text::ReadWholeFile(dir / "loop.csv"));
-    EXPECT_EQ(out.Notes.size(), 3U); // two failures and the count
+    // Two failures, a flag note for each of the 11 good rows (their Bohm ni and ne disagree)
+    // and the count.
+    EXPECT_EQ(out.Notes.size(), 14U);
 }
 
 TEST_F(ProbeCommands, EnergyZeroAtThePlasmaPotentialMovesTheMirror) {

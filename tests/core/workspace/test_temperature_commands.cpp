@@ -241,7 +241,7 @@ TEST_F(TemperatureCommands, NonPositiveIntensitiesByRule) {
     Run("add", {Path("band_2.txt")});
     Run("search");
     Run("peak-intensity", {"area"});
-    CurvePeaks& first = session.Main.PeakTable[0];
+    CurvePeaks& first = session.Main.PeakTable.Edit()[0];
     first.Points[3].Y = -1;
     const int line = first.Points[3].LineRow;
     const std::size_t points = first.Points.size();
