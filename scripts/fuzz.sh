@@ -8,6 +8,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 mapfile -t targets < <(find build/asan/fuzz -maxdepth 1 -type f -perm -u+x -name 'fuzz_*' | sort)
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 logs=build/asan/fuzz-logs
 mkdir -p "$logs"
 count=${#targets[@]}

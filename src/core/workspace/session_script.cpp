@@ -19,7 +19,8 @@ bool IsBlank(char c) {
 }
 
 bool NeedsQuotes(const std::string& word) {
-    if (word.empty() || word.front() == '#') {
+    // A word that opens with a byte order mark would lose it at the start of a script.
+    if (word.empty() || word.front() == '#' || word.starts_with("\xEF\xBB\xBF")) {
         return true;
     }
     for (const char c : word) {

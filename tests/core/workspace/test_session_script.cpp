@@ -30,7 +30,21 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair<std::string, std::string>{"#1", "\"#1\""},
                       std::pair<std::string, std::string>{"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
                       std::pair<std::string, std::string>{"a\tb\nc\r", "\"a\\tb\\nc\\r\""},
-                      std::pair<std::string, std::string>{"Спектр 1.txt", "\"Спектр 1.txt\""}));
+                      std::pair<std::string, std::string>{"Спектр 1.txt", "\"Спектр 1.txt\""},
+                      // Opening a script, it would read as a byte order mark and be dropped.
+                      std::pair<std::string, std::string>{"\xEF\xBB\xBF"
+                                                          "ef",
+                                                          "\"\xEF\xBB\xBF"
+                                                          "ef\""}));
+
+// A word that opens a script with the bytes of a byte order mark reads back whole once quoted.
+TEST(SessionScript, WordOpeningWithAByteOrderMarkRoundTrips) {
+    const std::string word = "\xEF\xBB\xBF"
+                             "ef";
+    const auto lines = ReadScriptLines(QuoteScriptWord(word) + " x\n");
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].Words.at(0), word);
+}
 
 TEST(SessionScript, CommentsBlankLinesAndLineEndsAreSkipped) {
     const auto steps = ParseScript("# header\r\n\n   \t\n  # indented\nopen \"a b.txt\"\r\n"
