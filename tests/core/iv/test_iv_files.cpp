@@ -222,7 +222,7 @@ struct SweepCase {
 
 class RisingSweep : public IVFiles, public ::testing::WithParamInterface<SweepCase> {};
 
-// A record without a rising sweep is read as the Parts read it (an empty curve, a filtered
+// A record without a rising sweep is read as it always was (an empty curve, a filtered
 // file of the header alone) and said so.
 TEST_P(RisingSweep, ARecordWithoutOneIsWarned) {
     const SweepCase& c = GetParam();
