@@ -198,7 +198,7 @@ TEST(TruncatedFiles, EveryCutOfTheBinaryFilesIsSafe) {
     }
 }
 
-// --- Princeton SPE, fixtures from the SPE 3.0 specification (header offsets of appendix A).
+// --- Princeton SPE, fixtures written from the maker's published header offsets and footer.
 
 template <typename T> void Put(std::string& b, std::size_t at, T v) {
     std::memcpy(b.data() + at, &v, sizeof v);

@@ -1,5 +1,5 @@
-// Princeton SPE, after the published "SPE 3.0 File Format Specification" (Princeton
-// Instruments, 2012), whose appendix lists the 2.x header fields and their offsets.
+// Princeton SPE 2.x and 3.0: the header fields at the offsets the maker publishes for the
+// format (2012), and for 3.0 the XML footer that gives the wavelengths.
 #include "spectra/formats/princeton_spe.h"
 
 #include "spectra/formats/text_fields.h"
