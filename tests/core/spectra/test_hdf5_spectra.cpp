@@ -106,6 +106,43 @@ TEST_F(Hdf5Files, TruncatedOrDamagedFilesAreRefused) {
     }
 }
 
+// A small file that claims millions of values (chunks never written read as the fill value) is
+// refused before libhdf5 is asked for the buffers, as is a number type of absurd width.
+TEST_F(Hdf5Files, ClaimsBeyondWhatTheFileStoresAreRefused) {
+    const fs::path path = dir / "claims.h5";
+    const hid_t file = H5Fcreate(path.string().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hsize_t dims[1] = {20'000'000};
+    const hsize_t chunk[1] = {1000};
+    const hid_t space = H5Screate_simple(1, dims, nullptr);
+    const hid_t props = H5Pcreate(H5P_DATASET_CREATE);
+    H5Pset_chunk(props, 1, chunk);
+    H5Dclose(H5Dcreate2(file, "empty", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, props, H5P_DEFAULT));
+    const hsize_t wide[1] = {4};
+    const hid_t wideSpace = H5Screate_simple(1, wide, nullptr);
+    const hid_t wideType = H5Tcopy(H5T_NATIVE_DOUBLE);
+    H5Tset_size(wideType, 64);
+    H5Dclose(H5Dcreate2(file, "wide", wideType, wideSpace, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+    H5Tclose(wideType);
+    H5Sclose(wideSpace);
+    H5Pclose(props);
+    H5Sclose(space);
+    H5Fclose(file);
+
+    ExpectRefused([&] { Read(path, "/empty"); },
+                  "dataset /empty: 20000000 values but 0 bytes stored");
+    ExpectRefused([&] { Read(path, "/wide"); }, "dataset /wide: numbers of 64 bytes");
+}
+
+// A file damaged so that libhdf5 copies past an attribute's buffer (found by fuzzing): the
+// library runs in a child process, so the sanitizer build sees the child stop and the file
+// refused, and the release build a refusal of what was left to read. The test process lives on.
+TEST_F(Hdf5Files, DamageThatBreaksTheLibraryIsARefusal) {
+    const fs::path path = fs::path(KESTRANE_TEST_DATA) / "damaged" / "hdf5_attribute_overflow.h5";
+    const std::string bytes = Bytes(path);
+    ASSERT_FALSE(bytes.empty());
+    ExpectRefused([&] { Hdf5Format{}.Read(bytes, "overflow.h5", {}); }, "overflow.h5: HDF5, ");
+}
+
 // The export is read back by the reader, each spectrum by its NXdata group, with its title
 // and time as attributes other tools see.
 TEST_F(Hdf5Files, ExportedSpectraReadBack) {

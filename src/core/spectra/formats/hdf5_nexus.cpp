@@ -11,8 +11,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kestrane::spectra {
 
@@ -149,9 +157,9 @@ bool Hdf5Format::Recognizes(std::string_view head) const {
     return false;
 }
 
-SpectrumFileRead Hdf5Format::Read(std::string_view bytes, const std::string& fileName,
-                                  const ReadOptions& options) const {
-    const std::lock_guard<std::mutex> lock(Hdf5Library());
+// Runs with the library's lock held, in the child process that Read starts.
+SpectrumFileRead Hdf5Format::ReadHere(std::string_view bytes, const std::string& fileName,
+                                      const ReadOptions& options) const {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     const auto fail = [&](const std::string& where, const std::string& cause) {
         ThrowReadError(fileName, Name(), where, cause);
@@ -209,6 +217,18 @@ SpectrumFileRead Hdf5Format::Read(std::string_view bytes, const std::string& fil
                 fail("dataset " + path,
                      "empty or beyond " + std::to_string(kMaxHdf5Values) + " values");
             }
+        }
+        // A damaged type or extent makes libhdf5 allocate conversion buffers of gigabytes, so
+        // the claim is checked against what the file stores: no deflate-like filter packs
+        // more than about 1,030 bytes into one.
+        const std::size_t width = H5Tget_size(type.Id());
+        if (width == 0 || width > 16) {
+            fail("dataset " + path, "numbers of " + std::to_string(width) + " bytes");
+        }
+        const unsigned long long stored = H5Dget_storage_size(set.Id());
+        if (count * width > stored * kMaxHdf5Packing) {
+            fail("dataset " + path,
+                 std::to_string(count) + " values but " + std::to_string(stored) + " bytes stored");
         }
         a.Values.resize(static_cast<std::size_t>(count));
         if (H5Dread(set.Id(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.Values.data()) <
@@ -312,6 +332,192 @@ SpectrumFileRead Hdf5Format::Read(std::string_view bytes, const std::string& fil
         read.Spectra.push_back(std::move(s));
     }
     return read;
+}
+
+namespace {
+
+// The child's answer: 'R' and the read, or 'E' and the refusal's message. Numbers travel in the
+// host's own layout; both ends are the same program.
+class Packer {
+public:
+    void Byte(char c) { out_.push_back(c); }
+    template <typename T> void Value(const T& v) {
+        const char* p = reinterpret_cast<const char*>(&v);
+        out_.insert(out_.end(), p, p + sizeof v);
+    }
+    void Text(const std::string& t) {
+        Value<std::uint64_t>(t.size());
+        out_.insert(out_.end(), t.begin(), t.end());
+    }
+    const std::string& Bytes() const { return out_; }
+
+private:
+    std::string out_;
+};
+
+class Unpacker {
+public:
+    explicit Unpacker(std::string_view in) : in_(in) {}
+    char Byte() { return Take(1)[0]; }
+    template <typename T> T Value() {
+        T v;
+        std::memcpy(&v, Take(sizeof v).data(), sizeof v);
+        return v;
+    }
+    std::string Text() { return std::string(Take(Value<std::uint64_t>())); }
+    std::size_t Count(std::size_t each) {
+        const auto n = Value<std::uint64_t>();
+        if (each != 0 && n > (in_.size() - at_) / each) {
+            throw std::out_of_range("short answer");
+        }
+        return static_cast<std::size_t>(n);
+    }
+
+private:
+    std::string_view Take(std::size_t n) {
+        if (n > in_.size() - at_) {
+            throw std::out_of_range("short answer");
+        }
+        const std::string_view part = in_.substr(at_, n);
+        at_ += n;
+        return part;
+    }
+    std::string_view in_;
+    std::size_t at_ = 0;
+};
+
+std::string Pack(const SpectrumFileRead& read) {
+    Packer p;
+    p.Byte('R');
+    p.Text(read.Format);
+    p.Value<std::uint64_t>(read.Notes.size());
+    for (const auto& note : read.Notes) {
+        p.Text(note);
+    }
+    p.Value<std::uint64_t>(read.Spectra.size());
+    for (const auto& s : read.Spectra) {
+        p.Text(s.Title);
+        p.Value<std::uint64_t>(s.Points.size());
+        for (const auto& point : s.Points) {
+            p.Value(point.X);
+            p.Value(point.Y);
+        }
+        p.Byte(s.Stamp ? 1 : 0);
+        if (s.Stamp) {
+            p.Value(*s.Stamp);
+        }
+    }
+    return p.Bytes();
+}
+
+SpectrumFileRead Unpack(std::string_view bytes) {
+    Unpacker u(bytes);
+    u.Byte();
+    SpectrumFileRead read;
+    read.Format = u.Text();
+    read.Notes.resize(u.Count(8));
+    for (auto& note : read.Notes) {
+        note = u.Text();
+    }
+    read.Spectra.resize(u.Count(9));
+    for (auto& s : read.Spectra) {
+        s.Title = u.Text();
+        s.Points.resize(u.Count(16));
+        for (auto& point : s.Points) {
+            point.X = u.Value<double>();
+            point.Y = u.Value<double>();
+        }
+        if (u.Byte() != 0) {
+            s.Stamp = u.Value<RecordingStamp>();
+        }
+    }
+    return read;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+// libhdf5 trusts the file's own sizes and offsets: on damaged files it reads and writes out of
+// bounds, which no check of ours before the call can rule out. So the file is read in a child
+// process; a child that dies leaves the program as it was and the file refused.
+SpectrumFileRead Hdf5Format::Read(std::string_view bytes, const std::string& fileName,
+                                  const ReadOptions& options) const {
+    const std::lock_guard<std::mutex> lock(Hdf5Library());
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        ThrowReadError(fileName, Name(), OffsetText(0),
+                       std::string("no pipe for the reading process: ") + std::strerror(errno));
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        ThrowReadError(fileName, Name(), OffsetText(0),
+                       std::string("no reading process: ") + std::strerror(error));
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        std::string answer;
+        try {
+            answer = Pack(ReadHere(bytes, fileName, options));
+        } catch (const FormatError& e) {
+            answer = std::string("E") + e.what();
+        } catch (const std::exception& e) {
+            try {
+                ThrowReadError(fileName, Name(), OffsetText(0), e.what());
+            } catch (const FormatError& named) {
+                answer = std::string("E") + named.what();
+            }
+        }
+        ::_exit(WriteAll(ends[1], answer) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string answer;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!exited || answer.empty()) {
+        const std::string how = WIFSIGNALED(status)
+                                    ? "signal " + std::to_string(WTERMSIG(status))
+                                    : "status " + std::to_string(WEXITSTATUS(status));
+        ThrowReadError(fileName, Name(), OffsetText(0),
+                       "libhdf5 stopped on damaged data (" + how + ")");
+    }
+    if (answer[0] == 'E') {
+        throw FormatError(answer.substr(1));
+    }
+    try {
+        return Unpack(answer);
+    } catch (const std::out_of_range&) {
+        ThrowReadError(fileName, Name(), OffsetText(0), "the reading process's answer is cut");
+    }
 }
 
 } // namespace kestrane::spectra

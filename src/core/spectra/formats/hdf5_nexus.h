@@ -10,6 +10,8 @@ namespace kestrane::spectra {
 
 // More values than this are not a spectrometer's; refused before anything is read.
 inline constexpr unsigned long long kMaxHdf5Values = 100'000'000ULL;
+// Raw bytes a dataset may claim per byte it stores (deflate's limit is about 1,030).
+inline constexpr unsigned long long kMaxHdf5Packing = 1100;
 
 // Held by every use of libhdf5: Debian's serial build is not thread-safe and its error stack
 // is global.
@@ -23,6 +25,10 @@ public:
     // options.DatasetPath names the intensity dataset; empty: the first NXdata group's signal.
     SpectrumFileRead Read(std::string_view bytes, const std::string& fileName,
                           const ReadOptions& options) const override;
+
+private:
+    SpectrumFileRead ReadHere(std::string_view bytes, const std::string& fileName,
+                              const ReadOptions& options) const;
 };
 
 } // namespace kestrane::spectra
