@@ -385,9 +385,12 @@ kestrane::OpenHooks MainWindow::openHooks() {
 }
 
 namespace {
-// The file dialog's type picks the reader: the first type is the text spectrum.
+// The file dialog's type picks the reader: the text spectrum, the container, or (spectrometer
+// files, all files) the plain command, which goes by content and extension.
 WindowCommands::Call SpectrumFileCall(const char* verb, const DialogAnswers& answers) {
-    return {std::string(verb) + (answers.FilterIndex == 1 ? "-txt" : "-spectrs"), answers.Words};
+    const char* suffixes[] = {"", "-txt", "-spectrs"};
+    const int type = answers.FilterIndex == 1 || answers.FilterIndex == 2 ? answers.FilterIndex : 0;
+    return {std::string(verb) + suffixes[type], answers.Words};
 }
 } // namespace
 

@@ -58,7 +58,7 @@ void AttachRead(Workspace& ws, const std::filesystem::path& path, spectra::Spect
 
 std::vector<std::string> ReadByType(Workspace& ws, const std::filesystem::path& path,
                                     int filterIndex, const OpenHooks& hooks) {
-    if (filterIndex == 1) {
+    if (ReadsAsText(path, filterIndex)) {
         try {
             LoadTextSpectrum(ws, path);
         } catch (const Error&) {
@@ -110,11 +110,22 @@ std::vector<std::string> AddWithHooks(Workspace& ws, const std::filesystem::path
     } catch (const Error& e) {
         ws.PeakMarks = std::move(marks);
         throw Error(std::string(e.what()) + "\nФайл: " + path.string() + "\nЧтение: " +
-                    (filterIndex == 1 ? "текстовый спектр" : "контейнер спектров (.spectrs)"));
+                    (ReadsAsText(path, filterIndex) ? "текстовый спектр"
+                                                    : "контейнер спектров (.spectrs)"));
     }
 }
 
 } // namespace
+
+bool ReadsAsText(const std::filesystem::path& path, int filterIndex) {
+    if (filterIndex <= 2) {
+        return filterIndex == 1;
+    }
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension != ".spectrs";
+}
 
 std::vector<std::string> ReadSpectrumFile(Workspace& ws, const std::filesystem::path& path,
                                           int filterIndex) {

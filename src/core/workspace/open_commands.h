@@ -18,9 +18,16 @@ struct SpectrumFileRead;
 // The open dialog's settings; it keeps the type and file name chosen last.
 struct SpectrumFileDialog {
     FileDialogSpec Settings{"Выберите файл спектра",
-                            "Текстовые файлы (*.txt)|*.txt|Файлы спектра (*.spectrs)|*.spectrs",
+                            "Текстовые файлы (*.txt)|*.txt|Файлы спектра (*.spectrs)|*.spectrs|"
+                            "Файлы спектрометров (*.sif *.spe *.raw8 *.h5 *.hdf5 *.nxs *.jdx "
+                            "*.dx *.csv *.asc *.txt)|*.sif;*.spe;*.raw8;*.h5;*.hdf5;*.nxs;*.jdx;"
+                            "*.dx;*.csv;*.asc;*.txt|Все файлы (*)|*",
                             "*.txt", "", 1};
 };
+
+// The dialog's first type reads a text spectrum, the second a container; the types after them
+// (spectrometer files, all files) go by the extension: ".spectrs" a container, else text.
+bool ReadsAsText(const std::filesystem::path& path, int filterIndex);
 
 // How the window takes part in the commands.
 struct OpenHooks {
@@ -33,7 +40,7 @@ struct OpenHooks {
 
 inline constexpr const char* kNoFileChosen = "Файл не выбран!";
 
-// Reads `path` as a text spectrum (type 1) or a spectra container (any other type). A text
+// Reads `path` as a text spectrum or a spectra container (see ReadsAsText). A text
 // that the text spectrum reader refuses is then tried as delimited text (header lines,
 // separators, decimal comma); when that fails too, the text reader's error stands. Returns
 // the reader's warnings (see LoadContainerSpectra).
