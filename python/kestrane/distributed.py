@@ -1,4 +1,5 @@
-"""The probe and temperature pipelines over many files on a Dask distributed cluster.
+"""The probe and temperature pipelines over many files, or over the spectra of one large
+container, on a Dask distributed cluster.
 
 Each task runs a fresh :class:`kestrane.Session` (the setup steps first, e.g.
 ``[("iv-window", 301, 3), ("probe-area", 2e-6)]``) over a chunk of files, as
@@ -105,6 +106,75 @@ def temperature_files_table(files, setup=(), folder=".", steps=TEMPERATURE_STEPS
     return _concat(frames)
 
 
+def temperature_slice_table(slices, container, setup=(), folder=".", steps=TEMPERATURE_STEPS):
+    """The temperatures of slices of one container in one process, as a DataFrame.
+
+    Each slice ``(first, last)`` (spectra from 1, both kept) is opened alone:
+    ``open`` then ``keep-spectra first last``, then ``steps``; its ``index`` is
+    the spectrum's position in the container. A slice that fails gives one row
+    with its error.
+    """
+    session = Session(folder)
+    _run_setup(session, setup)
+    frames = []
+    for first, last in slices:
+        try:
+            session.open(container)
+            session.keep_spectra(first, last)
+            for step in steps:
+                session.run(step[0], *step[1:])
+            df = session.temperatures().to_dataframe()
+            df["index"] += first - 1
+            df["error"] = ""
+        except Exception as e:  # the slice's row, not the run
+            df = pd.DataFrame({"title": [f"{os.path.basename(container)} {first}-{last}"],
+                               "error": [str(e)]})
+        df.insert(0, "file", container)
+        frames.append(df)
+    return _concat(frames)
+
+
+def map_temperature_container(client, container, setup=(), folder=".",
+                              steps=TEMPERATURE_STEPS, slice_size=500, max_pending=None):
+    """The temperatures of every spectrum of one large container on a Dask ``Client``.
+
+    The container's spectra are cut into slices of ``slice_size``; each task opens
+    the container (read where it lies, so a slice costs its own spectra) and keeps
+    its slice, so no worker holds the whole file's results at once.
+
+    Parameters
+    ----------
+    client : dask.distributed.Client
+    container : str or os.PathLike
+        A ".spectrs" container, at a path the workers see.
+    setup, folder, steps
+        As for :func:`map_temperature_files`.
+    slice_size : int
+        Spectra per slice; one task runs one slice.
+    max_pending : int or None
+        Slices in flight at once; twice the workers' threads by default.
+
+    Returns
+    -------
+    pandas.DataFrame
+        As :func:`temperature_files_table` on the container, one row per spectrum
+        in the container's order; ``index`` counts through the whole container.
+    """
+    container = os.path.abspath(os.fspath(container))
+    counter = Session(None)
+    counter.run("open-spectrs", container)
+    count = len(counter.spectra())
+    del counter
+    slices = [(a + 1, min(a + slice_size, count)) for a in range(0, count, slice_size)]
+    folder = None if folder is None else os.path.abspath(folder)
+    return _map_tasks(client, temperature_slice_table, [[s] for s in slices],
+                      (container, tuple(tuple(s) for s in setup), folder, steps), max_pending,
+                      lambda chunk, e: pd.DataFrame({
+                          "file": [container],
+                          "title": [f"{os.path.basename(container)} {chunk[0][0]}-{chunk[0][1]}"],
+                          "error": [str(e)]}))
+
+
 def _concat(frames):
     frames = [f for f in frames if len(f)]
     if not frames:
@@ -162,13 +232,22 @@ def map_temperature_files(client, files, setup=(), folder=".", steps=TEMPERATURE
 
 
 def _map_chunks(client, table, files, args, chunk_size, max_pending, name_column):
-    from dask.distributed import as_completed
-
     files = [os.fspath(f) for f in files]
     chunks = [files[i:i + chunk_size] for i in range(0, len(files), chunk_size)]
+    args = tuple([tuple(s) for s in a] if i == 0 else a for i, a in enumerate(args))
+    return _map_tasks(client, table, chunks, args, max_pending,
+                      lambda chunk, e: pd.DataFrame({
+                          "file": chunk, name_column: [os.path.basename(f) for f in chunk],
+                          "error": str(e)}))
+
+
+def _map_tasks(client, table, chunks, args, max_pending, error_rows):
+    """``table(chunk, *args)`` for every chunk on the client, at most ``max_pending`` in
+    flight, joined in the chunks' order; a lost task gives ``error_rows(chunk, error)``."""
+    from dask.distributed import as_completed
+
     if max_pending is None:
         max_pending = max(2, 2 * sum(client.nthreads().values()))
-    args = tuple([tuple(s) for s in a] if i == 0 else a for i, a in enumerate(args))
     results = {}
     pending = as_completed()
     index_of = {}
@@ -186,10 +265,8 @@ def _map_chunks(client, table, files, args, chunk_size, max_pending, name_column
         i = index_of.pop(future.key)
         try:
             results[i] = future.result()
-        except Exception as e:  # a worker lost with its chunk: every file gets the error
-            results[i] = pd.DataFrame({"file": chunks[i],
-                                       name_column: [os.path.basename(f) for f in chunks[i]],
-                                       "error": str(e)})
+        except Exception as e:  # a worker lost with its chunk: every item gets the error
+            results[i] = error_rows(chunks[i], e)
         future.release()
         if next_chunk < len(chunks):
             submit(next_chunk)

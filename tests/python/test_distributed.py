@@ -99,3 +99,17 @@ def test_temperature_loop_is_the_batch_results(folder, spectra):
     table = pd.read_csv(folder / "t.csv", float_precision="round_trip")
     assert list(plain["cold"]) == list(table["T_cold_K"])
     assert list(plain["hot_sigma"]) == list(table["sigma_hot_K"])
+
+
+def test_container_slices_equal_the_whole_container(client, folder):
+    from kestrane.distributed import map_temperature_container, temperature_files_table
+
+    setup = [("tolerance", 0.02)]
+    container = str(folder / "band.spectrs")
+    plain = temperature_files_table([container], setup, str(folder))
+    assert len(plain) == 2
+    for size in (1, 2):
+        mapped = map_temperature_container(client, container, setup, str(folder),
+                                           slice_size=size, max_pending=2)
+        pd.testing.assert_frame_equal(mapped, plain)
+    assert list(plain["index"]) == [1, 2]

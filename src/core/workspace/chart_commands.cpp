@@ -5,6 +5,7 @@
 #include "workspace/workspace.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrane {
 
@@ -35,6 +36,20 @@ void RemoveSpectrumAt(Workspace& ws, std::size_t position) {
         marks.erase(marks.begin() + at);
     }
     ws.Spectra.erase(ws.Spectra.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+void KeepSpectra(Workspace& ws, std::size_t first, std::size_t last) {
+    if (first > last || last >= ws.Spectra.size()) {
+        return;
+    }
+    std::unordered_set<int> kept;
+    for (std::size_t i = first; i <= last; ++i) {
+        kept.insert(ws.Spectra[i].Id);
+    }
+    std::vector<SpectrumMarks>& marks = ws.PeakMarks.Edit();
+    std::erase_if(marks, [&](const SpectrumMarks& m) { return !kept.contains(m.SpectrumId); });
+    ws.Spectra.erase(ws.Spectra.begin() + static_cast<std::ptrdiff_t>(last) + 1, ws.Spectra.end());
+    ws.Spectra.erase(ws.Spectra.begin(), ws.Spectra.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 } // namespace kestrane

@@ -18,4 +18,8 @@ std::string MarkText(const Workspace& ws, const Spectrum& s, std::size_t i);
 // NextSpectrumId and the peak table stay. Out-of-range positions do nothing.
 void RemoveSpectrumAt(Workspace& ws, std::size_t position);
 
+// Keeps the spectra at positions first..last (from 0, both kept) and their PeakMarks entries,
+// drops the others, in one pass: a distributed run gives each task a slice of a container.
+void KeepSpectra(Workspace& ws, std::size_t first, std::size_t last);
+
 } // namespace kestrane

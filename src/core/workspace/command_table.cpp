@@ -123,6 +123,13 @@ const std::vector<CommandDef>& Commands() {
          "Right click on a spectrum of the chart: remove spectrum N (from 1, in legend order) "
          "and its peak marks; the peak table stays.",
          "remove-spectrum 2", &c::RemoveSpectrum},
+        {"keep-spectra", "main", "", "", "", "", "",
+         {{K::Whole, "FIRST", "the first spectrum kept, from 1"},
+          {K::Whole, "LAST", "the last spectrum kept"}},
+         "Keep spectra FIRST..LAST (from 1, in legend order) with their peak marks and remove the "
+         "others, in one step; the peak table stays. A distributed run gives each task such a "
+         "slice of a large container.",
+         "keep-spectra 1001 2000", &c::KeepSpectra},
         {"tolerance", "main", "N15", "Опции", "Изменить погрешность пиков", "",
          "document-properties", {{K::Real, "NM", "Введите используемую погрешность"}},
          "\"Изменить погрешность пиков\": half-width of the peak window in nm (start 0.075).",

@@ -238,6 +238,19 @@ void RemoveSpectrum(CommandContext& c) {
     c.Out.Status(c.S.Main.SpectrumCountStatusText());
 }
 
+void KeepSpectra(CommandContext& c) {
+    const int first = c.Call.Whole(0);
+    const int last = c.Call.Whole(1);
+    const int count = static_cast<int>(c.S.Main.Spectra.size());
+    if (first < 1 || last > count || first > last) {
+        throw Error(count == 0
+                        ? std::string("спектров нет")
+                        : "нужны номера спектров 1 ≤ FIRST ≤ LAST ≤ " + std::to_string(count));
+    }
+    KeepSpectra(c.S.Main, static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - 1));
+    c.Out.Status(c.S.Main.SpectrumCountStatusText());
+}
+
 void SaveWorkingFiles(CommandContext& c) {
     const auto report = [&](const fs::path& file, const text::WorkingFileSave& save) {
         if (!save.Message.empty()) {

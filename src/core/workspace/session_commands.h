@@ -18,6 +18,7 @@ void AddContainer(CommandContext& c);
 void Clear(CommandContext& c);
 void Reset(CommandContext& c);
 void RemoveSpectrum(CommandContext& c);
+void KeepSpectra(CommandContext& c);
 void SaveWorkingFiles(CommandContext& c);
 // undo history
 void Undo(CommandContext& c);

@@ -153,6 +153,7 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
                                              std::to_string(m.MarkedPoints.at(2) + 2)};
          }},
         {"remove-spectrum", fixed({"4"})},
+        {"keep-spectra", fixed({"1", "3"})},
         {"stats-pick", fixed({"3"})},
         {"stats-ratio", fixed({"1", "1", "2"})},
         {"stats-average", fixed({})},
@@ -232,6 +233,25 @@ TEST_F(CommandTable, RemoveSpectrumDropsItAndItsMarksOnly) {
     EXPECT_EQ(out.Statuses.back(), "Спектров загружено: 1");
 }
 
+TEST_F(CommandTable, KeepSpectraKeepsTheSliceAndItsMarksOnly) {
+    LoadBand();
+    Run("add", {Path("band_3.txt")});
+    Run("search");
+    ASSERT_EQ(session.Main.Spectra.size(), 3U);
+    const int middleId = session.Main.Spectra[1].Id;
+    const int lastId = session.Main.Spectra[2].Id;
+    const std::size_t peakRows = session.Main.PeakTable.size();
+    Run("keep-spectra", {"2", "3"});
+    ASSERT_EQ(session.Main.Spectra.size(), 2U);
+    EXPECT_EQ(session.Main.Spectra[0].Id, middleId);
+    EXPECT_EQ(session.Main.Spectra[1].Id, lastId);
+    ASSERT_EQ(session.Main.PeakMarks.size(), 2U);
+    EXPECT_EQ(session.Main.PeakMarks[0].SpectrumId, middleId);
+    EXPECT_EQ(session.Main.PeakMarks[1].SpectrumId, lastId);
+    EXPECT_EQ(session.Main.PeakTable.size(), peakRows);
+    EXPECT_EQ(out.Statuses.back(), "Спектров загружено: 2");
+}
+
 TEST_F(CommandTable, MoveMarkPlacesTheMarkAndRebuildsThePeakTable) {
     LoadBand();
     const SpectrumMarks marks = session.Main.PeakMarks[1];
@@ -280,6 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"RemoveZero", "remove-spectrum", {"0"}, "спектры пронумерованы от 1 до 2"},
         RefusedCase{"RemovePastEnd", "remove-spectrum", {"3"}, "спектры пронумерованы от 1 до 2"},
+        RefusedCase{"KeepBackwards", "keep-spectra", {"2", "1"}, "нужны номера спектров 1 ≤ FIRST"},
+        RefusedCase{"KeepPastEnd", "keep-spectra", {"1", "3"}, "нужны номера спектров 1 ≤ FIRST"},
         RefusedCase{
             "MarkOfNoSpectrum", "move-mark", {"3", "1", "1"}, "спектры пронумерованы от 1 до 2"},
         RefusedCase{
