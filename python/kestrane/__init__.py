@@ -19,6 +19,7 @@ from ._quantity import Quantity
 from ._results import ProbeResult, ResultList, Temperature, TemperatureRow
 from ._session import Session, commands
 from ._arrays import (
+    read_file,
     read_spectrum,
     read_container,
     find_peaks,
@@ -36,6 +37,7 @@ __all__ = [
     "TemperatureRow",
     "ResultList",
     "commands",
+    "read_file",
     "read_spectrum",
     "read_container",
     "find_peaks",

@@ -36,6 +36,40 @@ def read_spectrum(path):
     return _read(path, "open-txt")[0]
 
 
+def read_file(path, dataset=None):
+    """Read any spectrum file the program opens, one dict per spectrum.
+
+    Spectrometer files (Andor .sif, Princeton .spe, Avantes .raw8, HDF5, JCAMP-DX,
+    Horiba, Ocean Optics and AvaSoft text) are known by their content, each frame
+    a spectrum; ".spectrs" files are read as containers, anything else as a text
+    spectrum (or, when that fails, as delimited text).
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+    dataset : str or None
+        HDF5 only: the intensity dataset's path in the file, when no NXdata
+        group names it.
+
+    Returns
+    -------
+    list of dict
+        As :func:`read_spectrum`, with ``date`` the frame's time as ISO text
+        where the file gives it.
+
+    Raises
+    ------
+    Error
+        With the reader's message (file, offset or line, cause) when the file
+        does not read.
+    """
+    if dataset is not None:
+        runner = _core.Runner()
+        runner.run("open-h5", [os.fspath(path), dataset])
+        return runner.spectra()
+    return _read(path, "open")
+
+
 def read_container(path):
     """Read a .spectrs container: one dict per intensity column of every curve.
 

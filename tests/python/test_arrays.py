@@ -1,6 +1,8 @@
 """The array functions: exact on polynomials, the probe analysis as the I-V window's and
 on sweeps with a known temperature."""
 
+import pathlib
+
 import numpy as np
 import pytest
 
@@ -142,3 +144,41 @@ def test_boltzmann_temperature_is_the_curves_window(folder):
         t = kestrane.boltzmann_temperature(curve["x"][a:b], curve["y"][a:b])
         assert (t.value, t.sigma, t.low, t.high) == (group.value, group.sigma, group.low,
                                                      group.high)
+
+
+SPECTROMETER = pathlib.Path(__file__).resolve().parents[1] / "data" / "spectrometer"
+
+
+@pytest.mark.parametrize("name,frames,pixels,dated", [
+    ("Andor_kinetic.sif", 100, 1024, True),
+    ("Horiba.txt", 300, 2048, True),
+    ("avasoft8_demo.RAW8", 1, None, True),
+])
+def test_read_file_reads_real_spectrometer_files_as_the_batch_tool(folder, name, frames, pixels,
+                                                                   dated):
+    spectra = kestrane.read_file(SPECTROMETER / name)
+    assert len(spectra) == frames
+    if pixels:
+        assert {len(s["wavelength"]) for s in spectra} == {pixels}
+    assert all(np.all(np.diff(s["wavelength"]) > 0) for s in spectra)
+    assert (spectra[0]["date"] is not None) == dated
+    # the batch tool reads the same numbers: its HDF5 export of the file gives them back
+    code, _, err = run_batch(folder, ["open", str(SPECTROMETER / name), "export-h5", "x.h5"])
+    assert code == 0, err
+    for k in (0, frames - 1):
+        batch = kestrane.read_file(folder / "x.h5",
+                                   dataset=f"/entry/spectrum_{k + 1:03d}/intensity")[0]
+        np.testing.assert_array_equal(batch["intensity"], spectra[k]["intensity"])
+        np.testing.assert_array_equal(batch["wavelength"], spectra[k]["wavelength"])
+
+
+def test_read_file_takes_a_named_hdf5_dataset_and_refuses_what_is_not_there(folder):
+    code, _, err = run_batch(folder, ["open", "band_1.txt", "add", "band_2.txt",
+                                      "export-h5", "both.h5"])
+    assert code == 0, err
+    second = kestrane.read_file(folder / "both.h5", dataset="/entry/spectrum_002/intensity")
+    text = kestrane.read_spectrum(folder / "band_2.txt")
+    np.testing.assert_array_equal(second[0]["intensity"], text["intensity"])
+    np.testing.assert_array_equal(second[0]["wavelength"], text["wavelength"])
+    with pytest.raises(kestrane.Error, match="no such dataset"):
+        kestrane.read_file(folder / "both.h5", dataset="/entry/none")
