@@ -1,5 +1,5 @@
-"""The probe and temperature pipelines over many files, or over the spectra of one large
-container, on a Dask distributed cluster.
+"""The probe, temperature and whole-band fit pipelines over many files, or over the spectra
+of one large container, on a Dask distributed cluster.
 
 Each task runs a fresh :class:`kestrane.Session` (the setup steps first, e.g.
 ``[("iv-window", 301, 3), ("probe-area", 2e-6)]``) over a chunk of files, as
@@ -88,22 +88,7 @@ def temperature_files_table(files, setup=(), folder=".", steps=TEMPERATURE_STEPS
         ``_sigma``, the interval ``_low`` … ``_high`` and ``_problem``; then
         ``error``, the file's error, with NaN temperatures.
     """
-    session = Session(folder)
-    _run_setup(session, setup)
-    frames = []
-    for f in files:
-        name = os.fspath(f)
-        try:
-            session.open(name)
-            for step in steps:
-                session.run(step[0], *step[1:])
-            df = session.temperatures().to_dataframe()
-            df["error"] = ""
-        except Exception as e:  # the file's row, not the run
-            df = pd.DataFrame({"title": [os.path.basename(name)], "error": [str(e)]})
-        df.insert(0, "file", name)
-        frames.append(df)
-    return _concat(frames)
+    return _files_table(files, setup, folder, steps, _temperature_rows)
 
 
 def temperature_slice_table(slices, container, setup=(), folder=".", steps=TEMPERATURE_STEPS):
@@ -114,24 +99,35 @@ def temperature_slice_table(slices, container, setup=(), folder=".", steps=TEMPE
     the spectrum's position in the container. A slice that fails gives one row
     with its error.
     """
-    session = Session(folder)
-    _run_setup(session, setup)
-    frames = []
-    for first, last in slices:
-        try:
-            session.open(container)
-            session.keep_spectra(first, last)
-            for step in steps:
-                session.run(step[0], *step[1:])
-            df = session.temperatures().to_dataframe()
-            df["index"] += first - 1
-            df["error"] = ""
-        except Exception as e:  # the slice's row, not the run
-            df = pd.DataFrame({"title": [f"{os.path.basename(container)} {first}-{last}"],
-                               "error": [str(e)]})
-        df.insert(0, "file", container)
-        frames.append(df)
-    return _concat(frames)
+    return _slices_table(slices, container, setup, folder, steps, _temperature_rows)
+
+
+def band_fit_table(files, band, first_nm, last_nm, setup=(), folder=None):
+    """Whole-band fits of every spectrum of ``files`` in one process, as a DataFrame.
+
+    Each file is opened and ``band-fit band first_nm last_nm`` run on it; the rows
+    are what ``band-results`` writes (every parameter with its σ, χ²ᵣ, the
+    Trot–width correlation), with ``file`` first and ``error`` last.
+
+    Parameters
+    ----------
+    files : list of str or os.PathLike
+    band : str
+        The bands to simulate, e.g. ``"N2CB"``; several joined by ``+``.
+    first_nm, last_nm : float
+        The fit range, nm.
+    setup : sequence of tuples
+        Commands run once first.
+    folder : str or None
+        The working folder read at start; None for none.
+    """
+    return _files_table(files, setup, folder, _band_steps(band, first_nm, last_nm), _band_rows)
+
+
+def band_fit_slice_table(slices, container, band, first_nm, last_nm, setup=(), folder=None):
+    """Whole-band fits of slices ``(first, last)`` of one container, as a DataFrame."""
+    return _slices_table(slices, container, setup, folder,
+                         _band_steps(band, first_nm, last_nm), _band_rows)
 
 
 def map_temperature_container(client, container, setup=(), folder=".",
@@ -139,8 +135,8 @@ def map_temperature_container(client, container, setup=(), folder=".",
     """The temperatures of every spectrum of one large container on a Dask ``Client``.
 
     The container's spectra are cut into slices of ``slice_size``; each task opens
-    the container (read where it lies, so a slice costs its own spectra) and keeps
-    its slice, so no worker holds the whole file's results at once.
+    the container and keeps its slice (``keep-spectra``), so no worker holds the
+    whole file's results at once.
 
     Parameters
     ----------
@@ -160,19 +156,94 @@ def map_temperature_container(client, container, setup=(), folder=".",
         As :func:`temperature_files_table` on the container, one row per spectrum
         in the container's order; ``index`` counts through the whole container.
     """
-    container = os.path.abspath(os.fspath(container))
-    counter = Session(None)
-    counter.run("open-spectrs", container)
-    count = len(counter.spectra())
-    del counter
-    slices = [(a + 1, min(a + slice_size, count)) for a in range(0, count, slice_size)]
-    folder = None if folder is None else os.path.abspath(folder)
-    return _map_tasks(client, temperature_slice_table, [[s] for s in slices],
-                      (container, tuple(tuple(s) for s in setup), folder, steps), max_pending,
-                      lambda chunk, e: pd.DataFrame({
-                          "file": [container],
-                          "title": [f"{os.path.basename(container)} {chunk[0][0]}-{chunk[0][1]}"],
-                          "error": [str(e)]}))
+    return _map_slices(client, temperature_slice_table, container, slice_size,
+                       (_tuples(setup), _absolute(folder), steps), max_pending)
+
+
+def map_band_fit_files(client, files, band, first_nm, last_nm, setup=(), folder=None,
+                       chunk_size=16, max_pending=None):
+    """Whole-band fits of every spectrum of every file on a Dask distributed ``Client``.
+
+    As :func:`map_probe_files`, with :func:`band_fit_table` run on each chunk.
+    """
+    return _map_chunks(client, band_fit_table, files,
+                       (band, first_nm, last_nm, _tuples(setup), _absolute(folder)),
+                       chunk_size, max_pending, "title")
+
+
+def map_band_fit_container(client, container, band, first_nm, last_nm, setup=(), folder=None,
+                           slice_size=500, max_pending=None):
+    """Whole-band fits of every spectrum of one large container on a Dask ``Client``,
+    in slices as :func:`map_temperature_container`."""
+    return _map_slices(client, band_fit_slice_table, container, slice_size,
+                       (band, first_nm, last_nm, _tuples(setup), _absolute(folder)),
+                       max_pending)
+
+
+def _band_steps(band, first_nm, last_nm):
+    return (("band-fit", band, first_nm, last_nm),)
+
+
+def _temperature_rows(session):
+    return session.temperatures().to_dataframe()
+
+
+def _band_rows(session):
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "bands.csv")
+        session.run("band-results", path)
+        return pd.read_csv(path)
+
+
+def _files_table(files, setup, folder, steps, rows):
+    session = Session(folder)
+    _run_setup(session, setup)
+    frames = []
+    for f in files:
+        name = os.fspath(f)
+        try:
+            session.open(name)
+            for step in steps:
+                session.run(step[0], *step[1:])
+            df = rows(session)
+            df["error"] = ""
+        except Exception as e:  # the file's row, not the run
+            df = pd.DataFrame({"title": [os.path.basename(name)], "error": [str(e)]})
+        df.insert(0, "file", name)
+        frames.append(df)
+    return _concat(frames)
+
+
+def _slices_table(slices, container, setup, folder, steps, rows):
+    session = Session(folder)
+    _run_setup(session, setup)
+    frames = []
+    for first, last in slices:
+        try:
+            session.open(container)
+            session.keep_spectra(first, last)
+            for step in steps:
+                session.run(step[0], *step[1:])
+            df = rows(session)
+            if "index" in df.columns:
+                df["index"] += first - 1
+            df["error"] = ""
+        except Exception as e:  # the slice's row, not the run
+            df = pd.DataFrame({"title": [f"{os.path.basename(container)} {first}-{last}"],
+                               "error": [str(e)]})
+        df.insert(0, "file", container)
+        frames.append(df)
+    return _concat(frames)
+
+
+def _tuples(setup):
+    return tuple(tuple(s) for s in setup)
+
+
+def _absolute(folder):
+    return None if folder is None else os.path.abspath(folder)
 
 
 def _concat(frames):
@@ -214,7 +285,7 @@ def map_probe_files(client, files, setup=(), folder=None, chunk_size=16, max_pen
     pandas.DataFrame
         As :func:`probe_files_table` over all files, in their order.
     """
-    return _map_chunks(client, probe_files_table, files, (setup, folder), chunk_size,
+    return _map_chunks(client, probe_files_table, files, (_tuples(setup), folder), chunk_size,
                        max_pending, "curve")
 
 
@@ -227,18 +298,31 @@ def map_temperature_files(client, files, setup=(), folder=".", steps=TEMPERATURE
     must be readable by the workers at that path.
     """
     return _map_chunks(client, temperature_files_table, files,
-                       (setup, None if folder is None else os.path.abspath(folder), steps),
-                       chunk_size, max_pending, "title")
+                       (_tuples(setup), _absolute(folder), steps), chunk_size, max_pending,
+                       "title")
 
 
 def _map_chunks(client, table, files, args, chunk_size, max_pending, name_column):
     files = [os.fspath(f) for f in files]
     chunks = [files[i:i + chunk_size] for i in range(0, len(files), chunk_size)]
-    args = tuple([tuple(s) for s in a] if i == 0 else a for i, a in enumerate(args))
     return _map_tasks(client, table, chunks, args, max_pending,
                       lambda chunk, e: pd.DataFrame({
                           "file": chunk, name_column: [os.path.basename(f) for f in chunk],
                           "error": str(e)}))
+
+
+def _map_slices(client, table, container, slice_size, args, max_pending):
+    container = os.path.abspath(os.fspath(container))
+    counter = Session(None)
+    counter.run("open-spectrs", container)
+    count = len(counter.spectra())
+    del counter
+    slices = [(a + 1, min(a + slice_size, count)) for a in range(0, count, slice_size)]
+    return _map_tasks(client, table, [[s] for s in slices], (container, *args), max_pending,
+                      lambda chunk, e: pd.DataFrame({
+                          "file": [container],
+                          "title": [f"{os.path.basename(container)} {chunk[0][0]}-{chunk[0][1]}"],
+                          "error": [str(e)]}))
 
 
 def _map_tasks(client, table, chunks, args, max_pending, error_rows):
