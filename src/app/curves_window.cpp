@@ -32,7 +32,6 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts
       mCommands(*this, prompts), mPrompts(mCommands.prompts()), mSaveChartDialog(saveChartDialog),
       mModel(mSession.state().Curves), mState(mSession.state().CurvesState),
       mSelection(mSession.state().CurvesSelection) {
-    mCommands.setRefresh([this] { refresh(); });
     mCommands.setSession(&mSession);
     connect(&mSession, &AppSession::changed, this, [this] { mCommands.guard([&] { refresh(); }); });
     setObjectName(QStringLiteral("FrmCurves"));
@@ -63,7 +62,7 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts
     split->setCollapsible(0, false);
     setCentralWidget(split);
     buildMenu();
-    mSeriesWindow = new TFrmTemperatureSeries(mPrompts, mSaveChartDialog, this);
+    mSeriesWindow = new TFrmTemperatureSeries(mPrompts, mSaveChartDialog, mSession, this);
     resize(477, 375 + 160 + menuBar()->sizeHint().height());
     mIntervals = new TFrmIntervals(this);
     connect(mChart, &SeriesChart::seriesClicked, this, [this](int i, Qt::MouseButton b) {
@@ -217,14 +216,8 @@ bool TFrmCurves::togglePoint(int position, int point) {
     if (line == 0) {
         return false;
     }
-    const bool leftOut = !mSelection.Excluded.Excludes(line);
-    mCommands.command(
-        leftOut ? "exclude" : "include",
-        [this, line] {
-            mSelection.Excluded.Toggle(line);
-            kestrane::RefitChart(mModel, mState, mSelection, mWs.WorkspaceDecimalSeparator);
-        },
-        [line](const DialogAnswers&) { return std::vector<std::string>{std::to_string(line)}; });
+    mCommands.row(mSelection.Excluded.Excludes(line) ? "include" : "exclude",
+                  {std::to_string(line)});
     return true;
 }
 
@@ -253,31 +246,28 @@ bool TFrmCurves::togglePointAt(QPoint pos) {
 }
 
 void TFrmCurves::exportTemperatureTable() {
-    exportCsv("results", TemperatureTableDialog(), [this](const std::string& path) {
-        kestrane::SaveTemperatureCsv(path, temperatures());
-    });
+    exportFile("results", TemperatureTableDialog());
 }
 
 void TFrmCurves::exportTemperatureSeries() {
-    exportCsv("temperature-series", TemperatureSeriesDialog(), [this](const std::string& path) {
-        kestrane::SaveTemperatureSeriesCsv(
-            path, kestrane::MakeTemperatureSeries(temperatures(), kestrane::PeakTableStamps(mWs)));
-    });
+    exportFile("temperature-series", TemperatureSeriesDialog());
 }
 
-void TFrmCurves::exportCsv(const char* id, const kestrane::FileDialogSpec& dialog,
-                           const std::function<void(const std::string&)>& write) {
-    mCommands.command(id, [&] {
-        if (mModel.Empty()) {
-            return;
-        }
-        const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(dialog);
-        if (!choice) {
-            mPrompts.Information(kNotSaved);
-            return;
-        }
-        write(choice->Path);
-    });
+void TFrmCurves::exportCurves() {
+    exportFile("export-curves", kestrane::CurvesExportDialog());
+}
+
+void TFrmCurves::exportFile(const char* id, const kestrane::FileDialogSpec& dialog) {
+    // Without curves the items do nothing, as they always did.
+    if (mModel.Empty()) {
+        return;
+    }
+    const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(dialog);
+    if (!choice) {
+        mPrompts.Information(kNotSaved);
+        return;
+    }
+    mCommands.row(id, {choice->Path});
 }
 
 void TFrmCurves::showTemperatureSeries() {
@@ -309,37 +299,13 @@ void TFrmCurves::toggleResiduals() {
     showSelection();
 }
 
-void TFrmCurves::showFitResult(const kestrane::FitCommandResult& result) {
-    if (!result.Problem.empty()) {
-        mPrompts.Error(result.Problem);
-    }
-}
-
-bool TFrmCurves::BuildCurves(const kestrane::CoefficientTable& table) {
-    try {
-        const bool built =
-            kestrane::BuildCurves(mModel, mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
-        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
-        refresh();
-        return built;
-    } catch (...) {
-        mSelection.RecordCurves(mWs.PeakTable, table, mWs.FirstK, mWs.PeakIntensity.Rule);
-        refresh();
-        throw;
-    }
-}
-
 void TFrmCurves::clearChart() {
     mModel.Clear();
     refresh();
 }
 
-void TFrmCurves::exportCurves() {
-    mCommands.command("export-curves", [this] { kestrane::ExportCurves(mModel, mPrompts); });
-}
-
 void TFrmCurves::saveChartPicture() {
-    runCommand([this] {
+    mCommands.guard([this] {
         SaveChartPictureAs(*mChart, mPrompts, mSaveChartDialog, "ChartTemperatureCurves");
     });
 }
@@ -373,11 +339,9 @@ void TFrmCurves::toggleTracing() {
 // Without curves the fit items do nothing, as they always did; the rows would refuse. A group
 // that does not fit a curve fails the row, and so the window's error box and its script agree.
 void TFrmCurves::runOnCurves(std::string_view id) {
-    if (mModel.Empty()) {
-        mCommands.run([] {});
-        return;
+    if (!mModel.Empty()) {
+        mCommands.row(id);
     }
-    mCommands.row(id);
 }
 
 void TFrmCurves::fitWholeCurves() {
@@ -406,39 +370,19 @@ void TFrmCurves::showGroupRanges() {
                                           .arg(split.Hot.From)
                                           .arg(split.Hot.To)
                                     : QString());
+    // A range the curves cannot take keeps nothing: the dialog closes as cancelled.
     mIntervals->setAcceptor([this](kestrane::GroupRange cold, kestrane::GroupRange hot) {
-        bool accepted = false;
-        const auto words = [&](const DialogAnswers&) {
-            return std::vector<std::string>{std::to_string(cold.From), std::to_string(cold.To),
-                                            std::to_string(hot.From), std::to_string(hot.To)};
-        };
-        mCommands.command(
-            "groups",
-            [&] {
-                const kestrane::RangesDialogResult result = kestrane::ApplyGroupRanges(
-                    mState, mModel, cold, hot, mWs.WorkspaceDecimalSeparator, leftOut());
-                accepted = result.Accepted;
-                if (result.Accepted) {
-                    // The processing runs while the dialog is still open.
-                    refresh();
-                    showFitResult(result.Processing);
-                    if (!result.Error.empty()) {
-                        mPrompts.Error(result.Error);
-                    }
-                }
-            },
-            [&](const DialogAnswers& a) {
-                // A refused range changed nothing: the call is left out.
-                return accepted ? words(a) : std::vector<std::string>{};
-            });
-        return accepted;
+        if (!kestrane::AcceptGroupRanges(cold, hot, mModel)) {
+            return false;
+        }
+        mCommands.row("groups", {std::to_string(cold.From), std::to_string(cold.To),
+                                 std::to_string(hot.From), std::to_string(hot.To)});
+        return true;
     });
-    const bool accepted = mIntervals->exec() == QDialog::Accepted;
-    if (accepted) {
+    if (mIntervals->exec() == QDialog::Accepted) {
         mPrompts.Information(kestrane::RangesDialogMessage(true));
-    } else {
-        mCommands.command("groups-cancel",
-                          [this] { mPrompts.Warning(kestrane::RangesDialogMessage(false)); });
+    } else if (mCommands.row("groups-cancel")) {
+        mPrompts.Warning(kestrane::RangesDialogMessage(false));
     }
 }
 
@@ -447,11 +391,9 @@ void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {
         togglePointAt(mPressPos);
         return;
     }
-    if (button != Qt::RightButton) {
-        return;
+    if (button == Qt::RightButton) {
+        mCommands.row("remove-curve", {std::to_string(position + 1)});
     }
-    mCommands.edit("удаление кривой " + std::to_string(position + 1),
-                   [&] { return kestrane::RemoveSeries(mModel, position); });
 }
 
 void TFrmCurves::ChartCurvesLegendCheck(int position, bool shown) {

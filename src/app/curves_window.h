@@ -58,9 +58,6 @@ public:
     // The same for point `point` (from 0) of series `position`.
     bool togglePoint(int position, int point);
 
-    // The curves of the workspace's peak table; false without peak data. A failing point is
-    // thrown after the chart shows the curves built before it.
-    bool BuildCurves(const kestrane::CoefficientTable& table);
     // Empties the chart (program end).
     void clearChart();
     // Prints the chart on `printer` in landscape and gives the printer its orientation back.
@@ -95,11 +92,8 @@ protected:
 private:
     void FormCreate();
     void buildMenu();
-    void runCommand(const std::function<void()>& command) { mCommands.run(command); }
-    void showFitResult(const kestrane::FitCommandResult& result);
-    // Asks for a CSV file and has `write` write it, as command `id`.
-    void exportCsv(const char* id, const kestrane::FileDialogSpec& dialog,
-                   const std::function<void(const std::string&)>& write);
+    // Asks `dialog` for the file and runs the export row `id` with it.
+    void exportFile(const char* id, const kestrane::FileDialogSpec& dialog);
     void refresh();
     void showSelection();
     kestrane::PointsLeftOut leftOut() const;

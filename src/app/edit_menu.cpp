@@ -21,7 +21,7 @@ void ShowHistory(QAction* undo, QAction* redo, const AppSession& session) {
 }
 
 void AddEditMenu(QMainWindow& window, QHash<QString, QAction*>& actions, AppSession& session,
-                 const WindowCommands& commands) {
+                 WindowCommands& commands) {
     auto* menu = new QMenu(QStringLiteral("Правка"), &window);
     menu->setObjectName(QStringLiteral("EditMenu"));
     menu->menuAction()->setObjectName(QStringLiteral("EditMenu"));
@@ -39,14 +39,37 @@ void AddEditMenu(QMainWindow& window, QHash<QString, QAction*>& actions, AppSess
         actions.insert(action->objectName(), action);
         items[i] = action;
         const bool back = i == 0;
-        QObject::connect(action, &QAction::triggered, &window, [&session, &commands, back] {
-            commands.guard([&] {
-                kestrane::QuietOutput out;
-                back ? session.undo(out) : session.redo(out);
-            });
-        });
+        QObject::connect(action, &QAction::triggered, &window,
+                         [&commands, back] { commands.row(back ? "undo" : "redo"); });
     }
     QObject::connect(&session, &AppSession::historyChanged, &window,
                      [items, &session] { ShowHistory(items[0], items[1], session); });
     ShowHistory(items[0], items[1], session);
+}
+
+const kestrane::FileDialogSpec& ScriptDialog() {
+    static const kestrane::FileDialogSpec dialog{
+        "Сценарий", "Сценарии Kestrane (*.kss)|*.kss|Все файлы (*)|*", "*.kss", "session", 1};
+    return dialog;
+}
+
+void SaveSessionScript(WindowCommands& commands, AppSession& session) {
+    commands.guard([&] {
+        const std::optional<kestrane::FileChoice> file =
+            commands.prompts().SaveFile(ScriptDialog());
+        if (file) {
+            session.saveScript(file->Path);
+        }
+    });
+}
+
+void RunSessionScript(WindowCommands& commands, AppSession& session) {
+    commands.guard([&] {
+        const std::optional<kestrane::FileChoice> file =
+            commands.prompts().OpenFile(ScriptDialog());
+        if (file) {
+            kestrane::QuietOutput out;
+            session.runScript(file->Path, out);
+        }
+    });
 }

@@ -1,5 +1,5 @@
-// "Правка" with the session's undo and redo, for the windows whose own menus do not hold it:
-// Ctrl+Z in any window takes back the last command of the one session.
+// What every window shares around the one session: "Правка" with its undo and redo (Ctrl+Z in
+// any window takes back the last row of the session), and the session's script saved or run.
 #pragma once
 
 #include "window_commands.h"
@@ -14,6 +14,11 @@ class QMainWindow;
 // main window, with the command table's captions and shortcuts; they are enabled, and name
 // what they would take back, as the session's history allows.
 void AddEditMenu(QMainWindow& window, QHash<QString, QAction*>& actions, AppSession& session,
-                 const WindowCommands& commands);
+                 WindowCommands& commands);
 // Enables the two items and sets their tips from the session's history.
 void ShowHistory(QAction* undo, QAction* redo, const AppSession& session);
+
+// "Сохранить сценарий…": the session's script to a file the dialog picks.
+void SaveSessionScript(WindowCommands& commands, AppSession& session);
+// "Выполнить сценарий…": every step of a script the dialog picks, on the session.
+void RunSessionScript(WindowCommands& commands, AppSession& session);

@@ -59,32 +59,9 @@ bool LineTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (text == old) {
         return false;
     }
-    const auto change = [&] {
-        if (index.column() == 0) {
-            if (!mWs.Lines.SetKey(row, text)) {
-                if (KeyRejected) {
-                    KeyRejected("Номер линии " + text + " уже есть в таблице");
-                }
-                return false;
-            }
-        } else {
-            mWs.Lines.SetValue(row, text);
-        }
-        // A cell left with a changed text renumbers the lines, as the editor's validation does.
-        mWs.Lines.RenumberLines();
-        return true;
-    };
-    bool changed = false;
-    if (Edit) {
-        Edit("строка таблицы линий " + std::to_string(row), [&] { return changed = change(); });
-    } else {
-        changed = change();
-    }
-    if (!changed) {
-        return false;
-    }
-    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, 1));
-    return true;
+    // The cell's row runs on the session, which the model shows again once it has run; without
+    // one (a table on its own) the model is only a view.
+    return SetCell && SetCell(row, index.column() + 1, text);
 }
 
 void LineTableModel::reload() {

@@ -22,10 +22,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    // Called with the editor's message when a typed line number is already taken.
-    std::function<void(const std::string&)> KeyRejected;
-    // Runs a cell's change as one undo step; the change says whether it took place.
-    std::function<void(std::string label, const std::function<bool()>& change)> Edit;
+    // Runs the row of a cell typed over: the table row, the column (1 the line's number, 2
+    // its wavelength) and the text; false when the row refused it.
+    std::function<bool(int row, int column, const std::string& text)> SetCell;
 
     // The table changed under the model (load, insert, delete, renumber).
     void reload();

@@ -46,11 +46,6 @@ LineTableView::LineTableView(kestrane::Workspace& ws, QWidget* parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                     QAbstractItemView::EditKeyPressed);
     setMouseTracking(true);
-    mModel->KeyRejected = [this](const std::string& text) {
-        if (Inform) {
-            Inform(text);
-        }
-    };
 }
 
 int LineTableView::tableRowAt(QPoint viewportPos) const {

@@ -23,9 +23,6 @@ public:
     // The view of the table and the range after the workspace changed.
     void reload();
 
-    // Tells the user why an edit was refused.
-    std::function<void(const std::string&)> Inform;
-
     // The active range as it was when the mouse went down on the table.
     const kestrane::ActiveLineRange& rangeBeforeDrag() const { return mRangeBeforeDrag; }
 

@@ -47,7 +47,6 @@ static void InitIconResources() {
 }
 
 namespace {
-constexpr const char* kNoPeakData = "Отсутствуют данные пиков";
 constexpr const char* kLineTableFile = "TableValues.txt";
 } // namespace
 
@@ -56,12 +55,9 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
       mCommands(*this, prompts), mPrompts(&mCommands.prompts()),
       mOpenDialog(mSession->state().OpenDialog) {
     InitIconResources();
-    mCommands.setRefresh([this] { refresh(); });
     // The spectrum count a row reports is what status panel 1 shows.
-    mCommands.setStatus([this](const std::string& text) { mCountStatus = text; });
+    mCommands.setStatus([this](const std::string& text) { setStatus(1, Q(text)); });
     mCommands.setSession(mSession);
-    mScriptDialog = {"Сценарий", "Сценарии Kestrane (*.kss)|*.kss|Все файлы (*)|*", "*.kss",
-                     "session", 1};
     mSaveChartDialog = {"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
                         "ChartOut", 1};
     mSaveDataDialog = {"Сохранить пики как", "Text Files (*.txt)|*.txt", "*.txt", "Peaks", 1};
@@ -75,16 +71,14 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     buildLayout();
     mActions = BuildMainMenu(*this);
     connectCommands();
-    FormCreate();
-    // Made after the line table is read, which settles the decimal separator.
+    start();
     // Given prompts serve every window; otherwise each window asks with dialogs of its own.
     mCurves = new TFrmCurves(mWs, prompts, mSaveChartDialog, this, mSession);
-    mSettings = new TFrmSettings(mWs, prompts, "Coeffs.txt", this, mSession);
-    mVah = new TFrmVAH(
-        prompts, &mSaveChartDialog, [this] { return mWs.WorkspaceDecimalSeparator; }, this,
-        mSession);
+    mSettings = new TFrmSettings(mWs, prompts, this, mSession);
+    mVah = new TFrmVAH(prompts, &mSaveChartDialog, this, mSession);
     connect(mSession, &AppSession::changed, this,
             [this] { mCommands.guard([&] { showSession(); }); });
+    showSession();
     connect(mSession, &AppSession::historyChanged, this, &MainWindow::showHistory);
     showHistory();
     RestoreWindowGeometry(*this);
@@ -167,10 +161,6 @@ void MainWindow::connectCommands() {
                                     {"N17", &MainWindow::showSettings},
                                     {"N7", &MainWindow::showGuide},
                                     {"N26", &MainWindow::showIvWindow},
-                                    {"undo", &MainWindow::undo},
-                                    {"redo", &MainWindow::redo},
-                                    {"SaveScriptAction", &MainWindow::saveScript},
-                                    {"RunScriptAction", &MainWindow::runScript},
                                 });
     action(QStringLiteral("N23"))->setCheckable(true);
     action(QStringLiteral("N21"))->setCheckable(true);
@@ -187,110 +177,63 @@ void MainWindow::connectCommands() {
                 [this, r = rule] { mCommands.guard([&] { choosePeakIntensity(r); }); });
     }
 
-    // The release runs "Выделить максимумы" itself, recorded as the range it chose.
-    connect(mValueList, &LineTableView::rangeChosen, this, [this] {
-        mRangeChosen = true;
-        action(QStringLiteral("N14"))->trigger();
-        mRangeChosen = false;
-    });
-    mValueList->Inform = [this](const std::string& text) { mPrompts->Information(text); };
-    mValueList->lineModel()->Edit = [this](std::string label, const std::function<bool()>& change) {
-        mCommands.edit(std::move(label), change);
+    // A boundary released on a new range runs the range's row.
+    for (const auto& [name, id] : {std::pair{"EditUndo", "undo"}, std::pair{"EditRedo", "redo"}}) {
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
+                [this, id = id] { mCommands.row(id); });
+    }
+    connect(action(QStringLiteral("SaveScriptAction")), &QAction::triggered, this,
+            [this] { SaveSessionScript(mCommands, *mSession); });
+    connect(action(QStringLiteral("RunScriptAction")), &QAction::triggered, this,
+            [this] { RunSessionScript(mCommands, *mSession); });
+    connect(mValueList, &LineTableView::rangeChosen, this,
+            [this] { mCommands.guard([&] { searchChosenRange(); }); });
+    mValueList->lineModel()->SetCell = [this](int row, int column, const std::string& text) {
+        return mCommands.row("line-set", {std::to_string(row), std::to_string(column), text});
     };
     mStats->attach(mWs, *mPrompts,
-                   [this](std::string_view id, const std::function<void()>& command,
-                          const StatsPanel::Words& words) {
-                       if (id.empty()) {
-                           runCommand(command);
-                           return;
-                       }
-                       mCommands.command(id, command, [&](const DialogAnswers& a) {
-                           return words ? words() : a.Words;
-                       });
+                   [this](std::string_view id, const std::vector<std::string>& words) {
+                       return mCommands.row(id, words);
                    });
 
     connect(mChart, &SpectraChart::chartMousePressed, this, [this](QPoint pos, Qt::MouseButton b) {
-        mCommands.guard([&] { ChartOutMouseDown(pos, b); });
+        mCommands.guard([&] { pressOnChart(pos, b); });
     });
     connect(mChart, &SpectraChart::chartMouseMoved, this,
-            [this](QPoint pos) { mCommands.guard([&] { ChartOutMouseMove(pos); }); });
+            [this](QPoint pos) { mCommands.guard([&] { moveOverChart(pos); }); });
     connect(mChart, &SpectraChart::chartMouseReleased, this,
-            [this] { mCommands.guard([&] { ChartOutMouseUp(); }); });
+            [this] { mCommands.guard([&] { releaseOnChart(); }); });
     connect(mChart, &SpectraChart::chartMouseLeft, this,
-            [this] { mCommands.guard([&] { ChartOutMouseLeave(); }); });
-    connect(mChart, &SpectraChart::seriesClicked, this, [this](int i, Qt::MouseButton b) {
-        mCommands.guard([&] { ChartOutClickSeries(i, b); });
-    });
+            [this] { mCommands.guard([&] { leaveChart(); }); });
+    connect(mChart, &SpectraChart::seriesClicked, this,
+            [this](int i, Qt::MouseButton b) { mCommands.guard([&] { clickOnSpectrum(i, b); }); });
     connect(mChart, &SpectraChart::legendClicked, this,
-            [this](Qt::MouseButton b) { mCommands.guard([&] { ChartOutClickLegend(b); }); });
+            [this](Qt::MouseButton b) { mCommands.guard([&] { clickOnLegend(b); }); });
     connect(mChart, &SpectraChart::legendCheckToggled, this,
-            [this](int i, bool shown) { mCommands.guard([&] { ChartOutLegendCheck(i, shown); }); });
-    connect(mChart, &SpectraChart::filesDropped, this, [this](const QStringList& paths) {
-        mCommands.guard([&] { ChartOutDropFiles(paths); });
-    });
+            [this](int i, bool shown) { mCommands.guard([&] { checkInLegend(i, shown); }); });
+    connect(mChart, &SpectraChart::filesDropped, this,
+            [this](const QStringList& paths) { mCommands.guard([&] { dropOnChart(paths); }); });
 }
 
-void MainWindow::FormCreate() {
-    // A working file torn by a killed write is put back before anything in the folder is read.
-    std::string restored;
-    for (const std::string& line : kestrane::text::RestoreInterruptedWrites(".")) {
-        restored += (restored.empty() ? "" : "\n") + line;
-    }
-    LoadLineTable();
-    mWs.PeakTolerance = 0.075;
-    mWs.PeakMarks.clear();
-    mWs.PeakTable.clear();
-    mWs.NextSpectrumId = 0;
-    mWs.FirstK = 1.5F;
-    setStatus(0, Q(mWs.ToleranceStatusText()));
-    mCountStatus = "Спектров загружено: 0";
-    setStatus(1, Q(mCountStatus));
+void MainWindow::start() {
     mWs.Stats.SetCell(0, 0, kestrane::kStatsLineHeader);
-    mWs.LineRange.FirstLineRow = 1;
-    mWs.LineRange.LastLineRow = LineTableDisplayRows() - 1;
-    mStats->fillLineCombo(mWs.LineRange.FirstLineRow, mWs.LineRange.LastLineRow);
-    mTraceValues = false;
-    mMarkDrag = {};
-    mValueList->reload();
-    refresh();
-    if (!restored.empty()) {
-        mPrompts->Warning(restored);
-    }
-    if (!mStartMessage.empty()) {
-        mPrompts->Error(mStartMessage);
-        mStartMessage.clear();
-    }
+    // The working files are the session's first row, so the script starts from them too.
+    mCommands.row("read-working-files");
 }
 
-void MainWindow::FormClose() {
-    SaveLineTable();
+void MainWindow::finish() {
+    mCommands.guard([this] {
+        const std::string kept = kestrane::SaveLineTable(kLineTableFile, mWs.Lines);
+        if (!kept.empty()) {
+            mPrompts->Warning(kept);
+        }
+    });
     kestrane::ClearPeakMarks(mWs);
     kestrane::ClearPeakTable(mWs);
     mWs.Spectra.clear();
     mChart->showSpectra(mWs.Spectra);
     mCurves->clearChart();
-    mSettings->FormDestroy();
-}
-
-void MainWindow::LoadLineTable() {
-    const kestrane::LineTableLoad load = kestrane::LoadLineTable(kLineTableFile, mWs);
-    if (!load.Ok) {
-        // The rest of the start still runs; the user hears of it once the window is set up.
-        mStartMessage = std::string(kLineTableFile) + ": " + load.Message;
-    }
-}
-
-void MainWindow::SaveLineTable() {
-    mCommands.guard([this] {
-        const std::string kept = kestrane::SaveLineTable(kLineTableFile, mWs.Lines);
-        if (!kept.empty()) {
-            mCommands.prompts().Warning(kept);
-        }
-    });
-}
-
-int MainWindow::LineTableDisplayRows() const {
-    return mWs.Lines.RowCount();
+    mSettings->finish();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -307,7 +250,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             SaveWindowGeometry(*child);
         }
     }
-    FormClose();
+    finish();
     event->accept();
 }
 
@@ -326,13 +269,11 @@ void MainWindow::refresh() {
     mStats->showTable(mWs.Stats);
     mValueList->lineModel()->rangeChanged();
     setStatus(0, Q(mWs.ToleranceStatusText()));
-    setStatus(1, Q(mCountStatus));
+    setStatus(1, Q(mWs.SpectrumCountStatusText()));
 }
 
 void MainWindow::showSession() {
-    mCountStatus = mWs.SpectrumCountStatusText();
-    mMarkDrag = {};
-    mDragBefore.reset();
+    mStats->fillLineCombo(mWs.LineRange.FirstLineRow, mWs.LineRange.LastLineRow);
     for (const auto& [name, rule] :
          {std::pair{"PeakIntensityHighest", kestrane::PeakIntensityRule::HighestSample},
           std::pair{"PeakIntensityBaseline", kestrane::PeakIntensityRule::AboveBaseline},
@@ -371,65 +312,51 @@ void MainWindow::showMarks() {
     mChart->setPeakLabels(std::move(labels));
 }
 
-void MainWindow::runCommand(const std::function<void()>& command) {
-    mCommands.run(command);
-}
-
-kestrane::OpenHooks MainWindow::openHooks() {
-    kestrane::OpenHooks hooks;
-    hooks.RunLong = [this](const std::function<void()>& work) {
-        mCommands.runLong([&](const WindowCommands::Progress&) { work(); },
-                          QStringLiteral("Загрузка…"));
-    };
-    return hooks;
-}
-
-namespace {
-// The file dialog's type picks the reader: the text spectrum, the container, or (spectrometer
-// files, all files) the plain command, which goes by content and extension.
-WindowCommands::Call SpectrumFileCall(const char* verb, const DialogAnswers& answers) {
+void MainWindow::loadSpectra(const char* verb) {
+    const std::optional<kestrane::FileChoice> file = mPrompts->OpenFile(mOpenDialog.Settings);
+    if (!file) {
+        mPrompts->Information(kestrane::kNoFileChosen);
+        return;
+    }
+    // The dialog's type picks the reader: the text spectrum, the container, or (spectrometer
+    // files, all files) the plain command, which goes by content and extension.
     const char* suffixes[] = {"", "-txt", "-spectrs"};
-    const int type = answers.FilterIndex == 1 || answers.FilterIndex == 2 ? answers.FilterIndex : 0;
-    return {std::string(verb) + suffixes[type], answers.Words};
+    const int type = file->FilterIndex == 1 || file->FilterIndex == 2 ? file->FilterIndex : 0;
+    mCommands.row(std::string(verb) + suffixes[type], {file->Path});
 }
-} // namespace
 
 void MainWindow::openSpectra() {
-    mCommands.command([](const DialogAnswers& a) { return SpectrumFileCall("open", a); },
-                      [this] {
-                          kestrane::OpenSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus,
-                                                     openHooks());
-                      });
+    loadSpectra("open");
 }
 
 void MainWindow::addSpectra() {
-    mCommands.command([](const DialogAnswers& a) { return SpectrumFileCall("add", a); },
-                      [this] {
-                          kestrane::AddSpectrumFile(mWs, *mPrompts, mOpenDialog, mCountStatus,
-                                                    openHooks());
-                      });
+    loadSpectra("add");
+}
+
+void MainWindow::exportPeakFile(const char* id, const char* fileName) {
+    // Without peaks the items do nothing, as they always did.
+    if (mWs.PeakTable.empty()) {
+        return;
+    }
+    const std::optional<kestrane::FileChoice> file =
+        mPrompts->SaveFile(kestrane::SaveDataDialog(fileName));
+    if (!file) {
+        mPrompts->Information(kNotSaved);
+        return;
+    }
+    mCommands.row(id, {file->Path});
 }
 
 void MainWindow::savePeaks() {
-    mCommands.command("export-peaks", [this] { kestrane::ExportPeaks(mWs, *mPrompts); });
+    exportPeakFile("export-peaks", "Peaks.txt");
 }
 
 void MainWindow::exportPeaksForOrigin() {
-    mCommands.command("export-peaks-origin",
-                      [this] { kestrane::ExportPeaksForOrigin(mWs, *mPrompts); });
-}
-
-void MainWindow::ChartOutDropFiles(const QStringList& paths) {
-    for (const QString& path : paths) {
-        const std::string file = path.toStdString();
-        mCommands.command(
-            "add", [&] { kestrane::AddDroppedSpectrumFile(mWs, file, mCountStatus, openHooks()); },
-            [&](const DialogAnswers&) { return std::vector<std::string>{file}; });
-    }
+    exportPeakFile("export-peaks-origin", "PeaksForOrigin.txt");
 }
 
 void MainWindow::saveChartPicture() {
-    runCommand(
+    mCommands.guard(
         [&] { SaveChartPictureAs(*mChart, *mPrompts, mSaveChartDialog, "ChartSpectrumCurves"); });
 }
 
@@ -490,69 +417,49 @@ void MainWindow::resetAll() {
 }
 
 void MainWindow::searchPeaks() {
-    if (mRangeChosen) {
-        searchChosenRange();
-        return;
-    }
     mCommands.row("search");
 }
 
 void MainWindow::searchChosenRange() {
-    const int first = mWs.LineRange.FirstLineRow;
-    const int last = mWs.LineRange.LastLineRow;
-    // The range was set by the drag before this step; its undo gives back the old one too.
-    kestrane::Session before = mSession->state();
-    before.Main.LineRange = mValueList->rangeBeforeDrag();
-    mCommands.startFrom(std::move(before));
-    mCommands.command(
-        "range", [this] { kestrane::SearchPeaks(mWs); },
-        [first, last](const DialogAnswers&) {
-            return std::vector<std::string>{std::to_string(first), std::to_string(last)};
-        });
+    // The drag showed the range while the mouse was held; the row sets it from where it was.
+    const kestrane::ActiveLineRange chosen = mWs.LineRange;
+    mWs.LineRange = mValueList->rangeBeforeDrag();
+    mCommands.row("range",
+                  {std::to_string(chosen.FirstLineRow), std::to_string(chosen.LastLineRow)});
 }
 
 void MainWindow::choosePeakIntensity(kestrane::PeakIntensityRule rule) {
     const char* word = rule == kestrane::PeakIntensityRule::HighestSample   ? "highest"
                        : rule == kestrane::PeakIntensityRule::AboveBaseline ? "baseline"
                                                                             : "area";
-    mCommands.command(
-        "peak-intensity",
-        [this, rule] {
-            mWs.PeakIntensity.Rule = rule;
-            // The marks stay; only what a mark's intensity is changes.
-            if (!mWs.PeakMarks.empty()) {
-                kestrane::RebuildPeakTable(mWs);
-                kestrane::RecomputeStats(mWs.Stats, mWs.PeakTable, mWs.WorkspaceDecimalSeparator);
-            }
-        },
-        [word](const DialogAnswers&) { return std::vector<std::string>{word}; });
+    mCommands.row("peak-intensity", {word});
 }
 
 void MainWindow::changeTolerance() {
-    mCommands.command(
-        "tolerance", [this] { kestrane::ChangeTolerance(mWs, *mPrompts); },
-        [](const DialogAnswers& a) {
-            // Typed with either decimal mark; the script writes a point.
-            const std::optional<double> nm =
-                a.Words.empty() ? std::nullopt : kestrane::text::TryParseTypedNumber(a.Words[0]);
-            return nm ? std::vector<std::string>{kestrane::text::FormatShortest(*nm, '.')}
-                      : std::vector<std::string>{};
-        });
+    const std::optional<std::string> typed = mPrompts->InputQuery(
+        "Погрешность определения пика", "Введите используемую погрешность",
+        kestrane::text::FormatShortest(mWs.PeakTolerance, mWs.WorkspaceDecimalSeparator));
+    if (!typed) {
+        mPrompts->Information("Ввод отменен");
+        return;
+    }
+    // Typed with either decimal mark; the row takes a point.
+    const std::optional<double> nm = kestrane::text::TryParseTypedNumber(*typed);
+    if (!nm) {
+        mPrompts->Error(kestrane::ToleranceNotANumberText(*typed));
+        return;
+    }
+    if (mCommands.row("tolerance", {kestrane::text::FormatShortest(*nm, '.')})) {
+        mPrompts->Information("Успешно изменено");
+    }
 }
 
 void MainWindow::showTemperatureCurves() {
     mCurves->show();
     mCurves->raise();
-    bool built = true;
-    mCommands.command("curves", [&] {
-        built = mCurves->BuildCurves(mSettings->table());
-        if (!built) {
-            mCommands.failed(kNoPeakData);
-        }
-    });
-    if (!built) {
+    // Without peak data the row fails and the window, empty, goes again.
+    if (!mCommands.row("curves") && mSession->state().Curves.Empty()) {
         mCurves->hide();
-        mPrompts->Information(kNoPeakData);
     }
 }
 
@@ -582,143 +489,6 @@ void MainWindow::showIvWindow() {
     mVah->activateWindow();
 }
 
-void MainWindow::undo() {
-    mCommands.guard([this] {
-        kestrane::QuietOutput out;
-        mSession->undo(out);
-    });
-}
-
-void MainWindow::redo() {
-    mCommands.guard([this] {
-        kestrane::QuietOutput out;
-        mSession->redo(out);
-    });
-}
-
 void MainWindow::showHistory() {
     ShowHistory(action(QStringLiteral("EditUndo")), action(QStringLiteral("EditRedo")), *mSession);
-}
-
-void MainWindow::saveScript() {
-    mCommands.guard([this] {
-        const std::optional<kestrane::FileChoice> file = mPrompts->SaveFile(mScriptDialog);
-        if (!file) {
-            return;
-        }
-        mSession->saveScript(file->Path);
-    });
-}
-
-void MainWindow::runScript() {
-    mCommands.guard([this] {
-        const std::optional<kestrane::FileChoice> file = mPrompts->OpenFile(mScriptDialog);
-        if (!file) {
-            return;
-        }
-        kestrane::QuietOutput out;
-        mSession->runScript(file->Path, out);
-    });
-}
-
-void MainWindow::ChartOutMouseDown(QPoint pos, Qt::MouseButton) {
-    const auto mark = mChart->markAt(pos);
-    if (!mark) {
-        return;
-    }
-    mMarkDrag = {true, mark->first, mark->second};
-    mDragBefore = mSession->state();
-    mDragRow = kestrane::HeldMarkRow(mWs, mMarkDrag);
-    setStatus(2, QStringLiteral("mark moving"));
-    mChart->setMarkHeld(true);
-}
-
-void MainWindow::ChartOutMouseMove(QPoint pos) {
-    if (mWs.Spectra.empty()) {
-        return;
-    }
-    if (mMarkDrag.Active) {
-        const double x = mChart->valueAt(mMarkDrag.SpectrumIndex, pos).x();
-        kestrane::MoveHeldMark(mWs, mMarkDrag, x);
-        showMarks();
-        mChart->replot();
-        mChart->setDragLine(pos.x());
-    }
-    if (mTraceValues) {
-        QStringList texts;
-        for (int i = 0; i < static_cast<int>(mWs.Spectra.size()); ++i) {
-            if (!mChart->isOverSpectrum(i, pos)) {
-                continue;
-            }
-            const QPointF v = mChart->valueAt(i, pos);
-            const char sep = mWs.WorkspaceDecimalSeparator;
-            // Beyond the 64-bit range the value is shown as it is rather than rounded.
-            const std::optional<long long> y = kestrane::text::TryRoundHalfEven(v.y());
-            texts.append(QStringLiteral("X= ") +
-                         Q(kestrane::text::FormatGeneral(v.x(), 6, sep, 2)) +
-                         QStringLiteral("  Y= ") +
-                         (y ? QString::number(*y) : Q(kestrane::text::FormatShortest(v.y(), sep))));
-        }
-        mChart->setTrace(texts.isEmpty() ? std::nullopt : std::optional<QPoint>(pos), texts);
-    }
-}
-
-void MainWindow::ChartOutMouseUp() {
-    // Only a moved mark changes the peaks; after "Очистить" or "Добавить" a rebuild would
-    // empty the table that "Обновить" and the exports still need.
-    const kestrane::MarkDrag held = mMarkDrag;
-    mMarkDrag = {};
-    setStatus(2, QString());
-    mChart->setMarkHeld(false);
-    mChart->setDragLine(std::nullopt);
-    if (!held.Active) {
-        return;
-    }
-    std::vector<std::string> words = {std::to_string(held.SpectrumIndex + 1),
-                                      std::to_string(mDragRow),
-                                      std::to_string(held.PointIndex + 1)};
-    // The marks moved while the mouse was held: undo puts them back where the drag began.
-    if (mDragBefore) {
-        mCommands.startFrom(std::move(*mDragBefore));
-        mDragBefore.reset();
-    }
-    mCommands.command(
-        "move-mark", [this] { kestrane::RebuildPeakTable(mWs); },
-        [&](const DialogAnswers&) { return words; });
-}
-
-void MainWindow::ChartOutMouseLeave() {
-    mChart->setTrace(std::nullopt, {});
-    ChartOutMouseUp();
-}
-
-void MainWindow::ChartOutClickSeries(int position, Qt::MouseButton button) {
-    if (button != Qt::RightButton) {
-        return;
-    }
-    mCommands.command(
-        "remove-spectrum",
-        [&] {
-            kestrane::RemoveSpectrumAt(mWs, static_cast<std::size_t>(position));
-            mCountStatus = mWs.SpectrumCountStatusText();
-        },
-        [&](const DialogAnswers&) {
-            return std::vector<std::string>{std::to_string(position + 1)};
-        });
-}
-
-void MainWindow::ChartOutClickLegend(Qt::MouseButton button) {
-    if (button != Qt::RightButton) {
-        return;
-    }
-    mChart->setLegendSide(mChart->legendSide() == SpectraChart::LegendSide::Top
-                              ? SpectraChart::LegendSide::Right
-                              : SpectraChart::LegendSide::Top);
-}
-
-void MainWindow::ChartOutLegendCheck(int position, bool shown) {
-    if (position >= 0 && position < static_cast<int>(mWs.Spectra.size())) {
-        mWs.Spectra[static_cast<std::size_t>(position)].Shown = shown;
-    }
-    refresh();
 }

@@ -1,5 +1,6 @@
-// FrmMAIN: the main window. It owns the workspace, composes the line table, the spectra chart
-// and the statistics panel, and turns menu choices and chart events into core commands.
+// FrmMAIN: the main window. It owns the session, composes the line table, the spectra chart
+// and the statistics panel, and turns menu choices and chart gestures into rows of the command
+// table.
 #pragma once
 
 #include "window_commands.h"
@@ -82,19 +83,15 @@ public slots:
     void showSettings();
     void showGuide();
     void showIvWindow();
-    void undo();
-    void redo();
-    void saveScript();
-    void runScript();
-    // chart events:
-    void ChartOutMouseDown(QPoint pos, Qt::MouseButton button);
-    void ChartOutMouseMove(QPoint pos);
-    void ChartOutMouseUp();
-    void ChartOutMouseLeave();
-    void ChartOutClickSeries(int position, Qt::MouseButton button);
-    void ChartOutClickLegend(Qt::MouseButton button);
-    void ChartOutLegendCheck(int position, bool shown);
-    void ChartOutDropFiles(const QStringList& paths);
+    // chart gestures:
+    void pressOnChart(QPoint pos, Qt::MouseButton button);
+    void moveOverChart(QPoint pos);
+    void releaseOnChart();
+    void leaveChart();
+    void clickOnSpectrum(int position, Qt::MouseButton button);
+    void clickOnLegend(Qt::MouseButton button);
+    void checkInLegend(int position, bool shown);
+    void dropOnChart(const QStringList& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,15 +99,14 @@ protected:
 private:
     void buildLayout();
     void connectCommands();
-    void FormCreate();
-    void FormClose();
-    // Steps that later work fills in: the line table file and the statistics.
-    void LoadLineTable();
-    void SaveLineTable();
-    int LineTableDisplayRows() const;
-    kestrane::OpenHooks openHooks();
-    // Runs a command; an error it throws is shown and the window shows the state it left.
-    void runCommand(const std::function<void()>& command);
+    // The program's start (the working files read) and end (the line table written back).
+    void start();
+    void finish();
+    // "Открыть" or "Добавить" ("open", "add"): the file the dialog picks, read by the reader of
+    // the type picked.
+    void loadSpectra(const char* verb);
+    // A peak export to the file the dialog picks, `fileName` offered.
+    void exportPeakFile(const char* id, const char* fileName);
     void showMarks();
     void setStatus(int panel, const QString& text);
     void showHistory();
@@ -122,17 +118,14 @@ private:
     WindowCommands mCommands;
     kestrane::Prompts* mPrompts;
     kestrane::SpectrumFileDialog& mOpenDialog;
-    kestrane::FileDialogSpec mScriptDialog;
-    // The session as it was when a mark was picked up: the drag's undo step.
+    // The session as it was when a mark was picked up: the release puts it back and runs the
+    // row.
     std::optional<kestrane::Session> mDragBefore;
-    int mDragRow = -1;         // the line-table row of the held mark
-    bool mRangeChosen = false; // the search runs for a range drawn in the line table
+    int mDragRow = -1; // the line-table row of the held mark
     kestrane::FileDialogSpec mSaveChartDialog;
     kestrane::FileDialogSpec mSaveDataDialog;
     kestrane::MarkDrag mMarkDrag;
     bool mTraceValues = false;
-    std::string mCountStatus;
-    std::string mStartMessage; // told once the window is set up
     QHash<QString, QAction*> mActions;
     QStringList mGuideFolders;
     std::function<bool(const QString&)> mOpenOnDesktop;

@@ -14,22 +14,15 @@
 #include <algorithm>
 
 TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-                           std::filesystem::path path, QWidget* parent, AppSession* session)
+                           QWidget* parent, AppSession* session)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       mWs(ws), mSession(SessionOf(session, this)), mCommands(*this, prompts),
-      mPrompts(mCommands.prompts()), mPath(std::move(path)),
-      mSettings(mSession.state().Coefficients) {
+      mPrompts(mCommands.prompts()), mSettings(mSession.state().Coefficients) {
     mCommands.setSession(&mSession);
-    connect(&mSession, &AppSession::changed, this, [this] {
-        mCommands.guard([&] {
-            // Cells typed over the old table are gone with it.
-            mEdits.clear();
-            mEditsBefore.reset();
-            fillGrid();
-        });
-    });
+    connect(&mSession, &AppSession::changed, this,
+            [this] { mCommands.guard([&] { fillGrid(); }); });
     setObjectName(QStringLiteral("FrmSettings"));
     setWindowTitle(QStringLiteral("Настройки и коэффициенты"));
     setFixedSize(kDesignedWidth, kDesignedHeight);
@@ -44,30 +37,34 @@ TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* pro
     mGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     layout->addWidget(mGrid);
     connect(mGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!mFilling) {
+        // Column K is never read back.
+        if (!mFilling && item->column() > 0) {
             mCommands.guard([&] {
                 // Grid row r holds table row r; row 0 of the table's grid is the header.
-                const int row = item->row() + 1;
-                const std::string text = item->text().toStdString();
-                if (!mEditsBefore) {
-                    mEditsBefore = mSession.state();
+                std::vector<std::string> words = {std::to_string(item->row() + 1),
+                                                  std::to_string(item->column()),
+                                                  item->text().toStdString()};
+                const auto same = std::find_if(mTyped.begin(), mTyped.end(), [&](const auto& w) {
+                    return w[0] == words[0] && w[1] == words[1];
+                });
+                if (same != mTyped.end()) {
+                    *same = std::move(words);
+                } else {
+                    mTyped.push_back(std::move(words));
                 }
-                mSettings.SetCell(item->column(), row, text);
-                mEdits.push_back(
-                    {"coeff-set", {std::to_string(row), std::to_string(item->column()), text}});
             });
         }
     });
-    FormCreate();
-    RestoreWindowGeometry(*this);
-}
-
-void TFrmSettings::FormCreate() {
-    mSettings.Create(mPath, mWs.FirstK, mWs.WorkspaceDecimalSeparator);
-    fillGrid();
-    if (mSettings.LoadError()) {
-        mPrompts.Error(mSettings.LoadFailureNotice());
+    if (session == nullptr) {
+        // A window on its own reads its file as the start does.
+        mSettings.Create(kestrane::kCoefficientsFileName, mWs.FirstK,
+                         mWs.WorkspaceDecimalSeparator);
+        if (mSettings.LoadError()) {
+            mPrompts.Error(mSettings.LoadFailureNotice());
+        }
     }
+    fillGrid();
+    RestoreWindowGeometry(*this);
 }
 
 void TFrmSettings::fillGrid() {
@@ -91,6 +88,12 @@ void TFrmSettings::fillGrid() {
             mGrid->setItem(r - 1, c, item);
         }
     }
+    // Cells typed and not yet taken in stay as typed over the table shown.
+    for (const std::vector<std::string>& typed : mTyped) {
+        if (QTableWidgetItem* item = mGrid->item(std::stoi(typed[0]) - 1, std::stoi(typed[1]))) {
+            item->setText(QString::fromStdString(typed[2]));
+        }
+    }
     mFilling = false;
 }
 
@@ -112,35 +115,23 @@ void TFrmSettings::showWindow() {
     activateWindow();
 }
 
-bool TFrmSettings::FormClose() {
-    // The cells typed since the window opened are one step, taken in as the window closes;
-    // with none typed nothing is recorded.
-    bool applied = false;
-    if (mEditsBefore) {
-        mCommands.startFrom(*mEditsBefore);
+bool TFrmSettings::takeTypedCells() {
+    while (!mTyped.empty()) {
+        // A cell that does not convert stays typed, and the window open, until it is put right.
+        if (!mCommands.row("coeff-set", mTyped.front())) {
+            return false;
+        }
+        mTyped.erase(mTyped.begin());
     }
-    mCommands.commands([this](const DialogAnswers&) { return mEdits; },
-                       [&] {
-                           mSettings.ApplyGrid(mWs.WorkspaceDecimalSeparator);
-                           applied = true;
-                       });
-    if (applied) {
-        mEdits.clear();
-        mEditsBefore.reset();
-    }
-    return applied;
+    return true;
 }
 
-void TFrmSettings::FormDestroy() {
+void TFrmSettings::finish() {
     // Cells typed into the open window are taken in as closing it would (the close box of the
     // main window or a signal ends the program with the window open); a cell that does not
     // convert is told and the table stays as last taken in.
-    if (isVisible() || mEditsBefore) {
-        mGrid->setCurrentIndex(QModelIndex());
-        if (mEditsBefore) {
-            FormClose();
-        }
-    }
+    mGrid->setCurrentIndex(QModelIndex());
+    takeTypedCells();
     mCommands.guard([this] {
         const std::string kept = mSettings.SaveAtExit();
         if (!kept.empty()) {
@@ -157,7 +148,7 @@ void TFrmSettings::hideEvent(QHideEvent* event) {
 void TFrmSettings::closeEvent(QCloseEvent* event) {
     // Moving off the current cell commits a cell being typed, so its text is converted too.
     mGrid->setCurrentIndex(QModelIndex());
-    if (FormClose()) {
+    if (takeTypedCells()) {
         event->accept();
     } else {
         event->ignore();

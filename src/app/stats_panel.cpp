@@ -70,7 +70,7 @@ StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
             &StatsPanel::exportStatistics);
 }
 
-void StatsPanel::attach(kestrane::Workspace& ws, kestrane::Prompts& prompts, CommandRunner run) {
+void StatsPanel::attach(kestrane::Workspace& ws, kestrane::Prompts& prompts, RowRunner run) {
     mWs = &ws;
     mPrompts = &prompts;
     mRun = std::move(run);
@@ -124,16 +124,9 @@ void StatsPanel::showTable(const kestrane::StatsTable& table) {
     }
 }
 
-void StatsPanel::run(std::string_view id, const std::function<void()>& command,
-                     const Words& words) {
-    if (mWs == nullptr) {
-        return;
-    }
-    if (mRun) {
-        mRun(id, command, words);
-    } else {
-        command();
-        showTable(mWs->Stats);
+void StatsPanel::run(std::string_view id, const std::vector<std::string>& words) {
+    if (mWs != nullptr && mRun) {
+        mRun(id, words);
     }
 }
 
@@ -213,9 +206,7 @@ void StatsPanel::StatsComboExit() {
     const std::string entry = mCombo->itemText(index).toStdString();
     mCombo->hide();
     mGrid->setFocus();
-    run(
-        "stats-pick", [this, entry] { kestrane::StatsComboExit(*mWs, entry); },
-        [entry] { return std::vector<std::string>{entry}; });
+    run("stats-pick", {entry});
     mCommitting = false;
 }
 
@@ -223,26 +214,23 @@ void StatsPanel::SGStatsMouseDown(int column, int row) {
     if (mWs == nullptr || !kestrane::IsAddColumnCell(mWs->Stats, column, row)) {
         return;
     }
+    // The chooser shows the controls as they were; the row sets them from its words.
+    const kestrane::ChooserControls before = mWs->Chooser;
     const std::optional<std::string> definition = mChooser(*mWs);
-    const kestrane::ChooserControls& chooser = mWs->Chooser;
-    const std::string id = !definition               ? ""
-                           : chooser.FunctionChecked ? "stats-average"
-                                                     : "stats-ratio";
-    run(
-        id,
-        [this, &definition] {
-            if (definition) {
-                mWs->ChooserResult = *definition;
-            }
-            kestrane::AddStatsColumn(*mWs, *mPrompts, definition.has_value());
-        },
-        [&chooser]() -> std::vector<std::string> {
-            if (chooser.FunctionChecked) {
-                return {};
-            }
-            return {kestrane::text::FormatShortest(chooser.Coeff, '.'),
-                    std::to_string(chooser.OneIndex + 1), std::to_string(chooser.TwoIndex + 1)};
-        });
+    const kestrane::ChooserControls chosen = std::exchange(mWs->Chooser, before);
+    if (!definition) {
+        if (mPrompts != nullptr) {
+            mPrompts->Information("Ввод отменен");
+        }
+        return;
+    }
+    if (chosen.FunctionChecked) {
+        run("stats-average");
+    } else {
+        run("stats-ratio",
+            {kestrane::text::FormatShortest(chosen.Coeff, '.'), std::to_string(chosen.OneIndex + 1),
+             std::to_string(chosen.TwoIndex + 1)});
+    }
 }
 
 void StatsPanel::SGStatsMouseMove(int column, int row) {
@@ -257,27 +245,31 @@ void StatsPanel::SGStatsMouseMove(int column, int row) {
 void StatsPanel::deleteSelection() {
     const QList<QTableWidgetSelectionRange> ranges = mGrid->selectedRanges();
     const int row = ranges.isEmpty() ? mGrid->currentRow() : ranges.first().topRow();
-    run(
-        "stats-delete", [this, row] { kestrane::DeleteStatsSelection(*mWs, row); },
-        [row] { return std::vector<std::string>{std::to_string(row)}; });
+    run("stats-delete", {std::to_string(row)});
 }
 
 void StatsPanel::refreshStatistics() {
-    run("stats-refresh", [this] { kestrane::RefreshStats(*mWs); });
+    run("stats-refresh");
 }
 
 void StatsPanel::sortRows() {
-    run("stats-sort", [this] { kestrane::SortStats(*mWs); });
+    run("stats-sort");
 }
 
 void StatsPanel::exportStatistics() {
-    run("export-stats", [this] {
-        // Refused as the batch step refuses it: without peaks the grid holds nothing to write.
-        if (mWs->PeakTable.empty()) {
-            throw kestrane::Error(kestrane::kNoPeakDataText);
-        }
-        kestrane::ExportStats(*mWs, *mPrompts);
-    });
+    if (mWs == nullptr || mPrompts == nullptr) {
+        return;
+    }
+    // Without peaks the grid holds nothing to write: refused before the dialog asks.
+    if (mWs->PeakTable.empty()) {
+        mPrompts->Error(kestrane::kNoPeakDataText);
+        return;
+    }
+    const std::optional<kestrane::FileChoice> file =
+        mPrompts->SaveFile(kestrane::SaveDataDialog("Stats.txt"));
+    if (file) {
+        run("export-stats", {file->Path});
+    }
 }
 
 bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {

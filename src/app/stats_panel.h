@@ -1,5 +1,6 @@
 // Panel2: the statistics grid SGStats over the workspace's StatsTable, its popup menu, the
 // line picker StatsCombo over the input row, the header hints and the " +" column chooser.
+// What the user picks becomes a row of the command table, run by the main window.
 #pragma once
 
 #include "peaks/stats_table.h"
@@ -26,19 +27,17 @@ class Workspace;
 class StatsPanel : public QWidget {
     Q_OBJECT
 public:
-    // The call's words once the command ran; empty for those its dialog answered.
-    using Words = std::function<std::vector<std::string>()>;
-    // Runs command `id` of the table so that errors are shown, the window is redrawn after it
-    // and the session records it with its words; an empty id runs it unrecorded.
-    using CommandRunner =
-        std::function<void(std::string_view id, const std::function<void()>&, const Words&)>;
+    // Runs row `id` of the command table with `words` on the window's session; true when it
+    // ran without error.
+    using RowRunner =
+        std::function<bool(std::string_view id, const std::vector<std::string>& words)>;
     // Asks for a derived column's definition; nullopt when cancelled.
     using ChooserRunner = std::function<std::optional<std::string>(kestrane::Workspace&)>;
 
     explicit StatsPanel(QWidget* parent = nullptr);
 
     // Connects the panel to the window's workspace; until then it only shows its layout.
-    void attach(kestrane::Workspace& ws, kestrane::Prompts& prompts, CommandRunner run);
+    void attach(kestrane::Workspace& ws, kestrane::Prompts& prompts, RowRunner run);
     // Tests script the chooser through this; the default shows FrmChooser modally.
     void setChooserRunner(ChooserRunner runner) { mChooser = std::move(runner); }
 
@@ -68,7 +67,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void run(std::string_view id, const std::function<void()>& command, const Words& words = {});
+    void run(std::string_view id, const std::vector<std::string>& words = {});
     // Grid and box events run under the window's guard, as its commands do.
     void guard(const std::function<void()>& handler);
     // The typed text, when it is a line of the list, becomes the pick; otherwise it is refused.
@@ -82,7 +81,7 @@ private:
     QHash<QString, QAction*> mActions;
     kestrane::Workspace* mWs = nullptr;
     kestrane::Prompts* mPrompts = nullptr;
-    CommandRunner mRun;
+    RowRunner mRun;
     ChooserRunner mChooser;
     kestrane::StatsHintTracker mHint;
     bool mCommitting = false;

@@ -1,6 +1,8 @@
 // The results table, the residual plot and the time-series window.
 #include "temperature_views.h"
 
+#include "edit_menu.h"
+
 #include "chart/picture_export.h"
 #include "main_menu.h"
 #include "workspace/prompts.h"
@@ -130,9 +132,10 @@ kestrane::FileDialogSpec TemperatureSeriesDialog() {
 
 TFrmTemperatureSeries::TFrmTemperatureSeries(kestrane::Prompts& prompts,
                                              kestrane::FileDialogSpec& pictureDialog,
-                                             QWidget* parent)
+                                             AppSession& session, QWidget* parent)
     : QMainWindow(parent, Qt::Window), mCommands(*this, &prompts), mPrompts(prompts),
       mPictureDialog(pictureDialog) {
+    mCommands.setSession(&session);
     setObjectName(QStringLiteral("FrmTemperatureSeries"));
     setWindowTitle(QStringLiteral("Временной ряд температур"));
     mChart = new QCustomPlot(this);
@@ -152,6 +155,7 @@ TFrmTemperatureSeries::TFrmTemperatureSeries(kestrane::Prompts& prompts,
          {"TemperatureSeriesSavePicture", &TFrmTemperatureSeries::savePicture},
          {"TemperatureSeriesAgainstTime", &TFrmTemperatureSeries::toggleTimeAxis}});
     mActions.value(QStringLiteral("TemperatureSeriesAgainstTime"))->setCheckable(true);
+    AddEditMenu(*this, mActions, session, mCommands);
     resize(640, 420);
 }
 
@@ -203,20 +207,18 @@ void TFrmTemperatureSeries::plot() {
     mChart->replot();
 }
 
+// The series shown is the session's curves' series: its row writes the same file.
 void TFrmTemperatureSeries::exportCsv() {
-    mCommands.run([this] {
-        const std::optional<kestrane::FileChoice> choice =
-            mPrompts.SaveFile(TemperatureSeriesDialog());
-        if (!choice) {
-            mPrompts.Information("Сохранение не произведено!");
-            return;
-        }
-        kestrane::SaveTemperatureSeriesCsv(choice->Path, mSeries);
-    });
+    const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(TemperatureSeriesDialog());
+    if (!choice) {
+        mPrompts.Information(kNotSaved);
+        return;
+    }
+    mCommands.row("temperature-series", {choice->Path});
 }
 
 void TFrmTemperatureSeries::savePicture() {
-    mCommands.run(
+    mCommands.guard(
         [this] { SaveChartPictureAs(*mChart, mPrompts, mPictureDialog, "TemperatureSeries"); });
 }
 

@@ -49,8 +49,9 @@ void ShowResiduals(QCustomPlot& plot,
 class TFrmTemperatureSeries : public QMainWindow {
     Q_OBJECT
 public:
+    // Its export runs on `session`, whose curves it shows.
     TFrmTemperatureSeries(kestrane::Prompts& prompts, kestrane::FileDialogSpec& pictureDialog,
-                          QWidget* parent = nullptr);
+                          AppSession& session, QWidget* parent = nullptr);
     void setSeries(kestrane::TemperatureSeries series);
     const kestrane::TemperatureSeries& series() const { return mSeries; }
     QCustomPlot* chart() const { return mChart; }

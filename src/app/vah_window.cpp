@@ -77,14 +77,13 @@ const std::vector<MenuItemSpec>& VahMenuItems() {
 } // namespace
 
 TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
-                 std::function<char()> separator, QWidget* parent, AppSession* session)
+                 QWidget* parent, AppSession* session)
     : QMainWindow(parent), mSession(SessionOf(session, this)), mCommands(*this, prompts),
       mPrompts(&mCommands.prompts()), mSaveChartDialog(saveChartDialog),
-      mSeparator(std::move(separator)), mCurves(mSession.state().IV),
-      mState(mSession.state().IVState), mProbe(mSession.state().Probe),
-      mEnergyZero(mSession.state().IVEnergyZero) {
-    mCommands.setRefresh([this] { refresh(); });
+      mCurves(mSession.state().IV), mState(mSession.state().IVState),
+      mProbe(mSession.state().Probe), mEnergyZero(mSession.state().IVEnergyZero) {
     mCommands.setSession(&mSession);
+    mCommands.setBusyText(QStringLiteral("Обработка файла…"));
     connect(&mSession, &AppSession::changed, this, [this] { mCommands.guard([&] { refresh(); }); });
     mOpenDialogCSV = {"", "CSV files|*.csv", "*.csv", "", 1};
     setObjectName(QStringLiteral("FrmVAH"));
@@ -118,20 +117,19 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
     const kestrane::iv::SmoothingSettings kept{
         settings.value(QString::fromLatin1(kWindowKey), mProbe.Smoothing.Window).toInt(),
         settings.value(QString::fromLatin1(kOrderKey), mProbe.Smoothing.PolynomialOrder).toInt()};
+    bool usable = true;
     try {
         kestrane::iv::CheckSmoothingSettings(kept);
-        mProbe.Smoothing = kept;
     } catch (const std::exception&) {
+        usable = false;
     }
-    // The batch tool starts from the built-in smoothing: a script begins with the kept one.
-    const kestrane::iv::SmoothingSettings builtIn;
-    if (mProbe.Smoothing.Window != builtIn.Window ||
-        mProbe.Smoothing.PolynomialOrder != builtIn.PolynomialOrder) {
-        mSession.recordedSetting(
-            kestrane::MakeCall("iv-window", {std::to_string(mProbe.Smoothing.Window),
-                                             std::to_string(mProbe.Smoothing.PolynomialOrder)}));
+    // The batch tool starts from the built-in smoothing: the kept one is a row of the session.
+    if (usable && (kept.Window != mProbe.Smoothing.Window ||
+                   kept.PolynomialOrder != mProbe.Smoothing.PolynomialOrder)) {
+        mCommands.row("iv-window",
+                      {std::to_string(kept.Window), std::to_string(kept.PolynomialOrder)});
     }
-    FormCreate();
+    start();
     RestoreWindowGeometry(*this);
 }
 
@@ -177,7 +175,7 @@ void TFrmVAH::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
 }
 
-void TFrmVAH::FormCreate() {
+void TFrmVAH::start() {
     mState = {};
     mMarkers->release();
     mChart->setMouseHeld(false);
@@ -186,6 +184,8 @@ void TFrmVAH::FormCreate() {
 }
 
 void TFrmVAH::refresh() {
+    action(QStringLiteral("EnergyZeroAtPlasmaPotentialAction"))
+        ->setChecked(mEnergyZero == kestrane::iv::EnergyZero::PlasmaPotential);
     mChart->showSeries(mCurves);
     refreshParameters();
     mChart->replot();
@@ -215,84 +215,57 @@ void TFrmVAH::setFlat(bool flat) {
 }
 
 void TFrmVAH::processAndOpen() {
-    loadCurves("iv-process-open", true, true);
+    loadCurves("iv-process-open", true);
 }
 
 void TFrmVAH::processAndAdd() {
-    loadCurves("iv-process", false, true);
+    loadCurves("iv-process", false);
 }
 
 void TFrmVAH::openProcessed() {
-    loadCurves("iv-open", true, false);
+    loadCurves("iv-open", true);
 }
 
 void TFrmVAH::addProcessed() {
-    loadCurves("iv-add", false, false);
+    loadCurves("iv-add", false);
 }
 
-void TFrmVAH::loadCurves(const char* id, bool replace, bool raw) {
-    const kestrane::Session before = mSession.state();
-    bool cancelled = false;
-    mCommands.command(id, [&] {
-        if (replace) {
-            mCurves.Clear();
-            refresh();
-        }
-        kestrane::iv::ClearProcessedBeforeLoad(mCurves, mState, !raw);
-        refresh();
-        const auto choice = mPrompts->OpenFile(mOpenDialogCSV);
-        if (!choice) {
-            cancelled = true;
-            mPrompts->Information(kNoFile);
-            return;
-        }
-        if (!raw) {
-            kestrane::iv::OpenProcessedFile(mCurves, choice->Path, separator());
-            return;
-        }
-        const char sep = separator();
-        std::string warning;
-        mCommands.runLong(
-            [&](const WindowCommands::Progress& report) {
-                warning = kestrane::iv::ProcessRawFile(mCurves, choice->Path, sep, report);
-            },
-            QStringLiteral("Обработка файла…"));
-        mState.ProcessingStage = kestrane::iv::kStageNone;
-        if (!warning.empty()) {
-            mPrompts->Warning(warning);
-        }
-    });
-    // A cancelled load has still emptied the chart: that is a clear, one Ctrl+Z away.
-    if (cancelled && mCurves.Empty() && !before.IV.Empty()) {
-        mCommands.startFrom(before);
-        mCommands.command("iv-clear", [] {});
+void TFrmVAH::loadCurves(const char* id, bool replace) {
+    const std::optional<kestrane::FileChoice> choice = mPrompts->OpenFile(mOpenDialogCSV);
+    if (choice) {
+        mCommands.row(id, {choice->Path});
+        return;
     }
+    // The window has always emptied what a load replaces before it asks: cancelled, that stays.
+    if ((replace && !mCurves.Empty()) || mState.ProcessedShown) {
+        mCommands.row("iv-load-cancelled", {id});
+    }
+    mPrompts->Information(kNoFile);
 }
 
 void TFrmVAH::saveChartPicture() {
     kestrane::FileDialogSpec own{"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
                                  "", 1};
     kestrane::FileDialogSpec& dialog = mSaveChartDialog != nullptr ? *mSaveChartDialog : own;
-    runCommand([&] { SaveChartPictureAs(*mChart, *mPrompts, dialog, "ChartVAHCurves"); });
+    mCommands.guard([&] { SaveChartPictureAs(*mChart, *mPrompts, dialog, "ChartVAHCurves"); });
 }
 
-void TFrmVAH::saveCurves(const std::string& suffix) {
+void TFrmVAH::saveCurves(const char* id) {
     if (mCurves.Empty()) {
         return;
     }
-    mCommands.command(suffix == "_SVD" ? "iv-save-svd" : "iv-save-ch", [&] {
-        if (kestrane::iv::SaveSeriesAsCSV(mCurves, suffix, *mPrompts)) {
-            mPrompts->Information(kSaved);
-        }
-    });
+    const std::optional<std::string> folder = kestrane::iv::SelectSaveFolder(*mPrompts);
+    if (folder && mCommands.row(id, {*folder})) {
+        mPrompts->Information(kSaved);
+    }
 }
 
 void TFrmVAH::saveAll() {
-    saveCurves("_SVD");
+    saveCurves("iv-save-svd");
 }
 
 void TFrmVAH::saveChanges() {
-    saveCurves("_CH");
+    saveCurves("iv-save-ch");
 }
 
 void TFrmVAH::closeWindow() {
@@ -305,12 +278,8 @@ void TFrmVAH::toggleFlatView() {
 }
 
 // Without curves the window's items do nothing, as they always did; the rows would refuse.
-void TFrmVAH::runOnCurves(std::string_view id) {
-    if (mCurves.Empty()) {
-        mCommands.run([] {});
-        return;
-    }
-    mCommands.row(id);
+bool TFrmVAH::runOnCurves(std::string_view id) {
+    return !mCurves.Empty() && mCommands.row(id);
 }
 
 void TFrmVAH::fitLines() {
@@ -326,21 +295,13 @@ void TFrmVAH::secondDerivative() {
 }
 
 void TFrmVAH::mirror() {
-    mCommands.commandIf(!mCurves.Empty(), "iv-mirror", [this] {
-        if (!kestrane::iv::MirrorAll(mCurves, mState, mEnergyZero)) {
-            mCommands.failed("развернуть можно только вторую производную (сначала iv-diff2)");
-        }
-    });
+    runOnCurves("iv-mirror");
 }
 
 void TFrmVAH::compareWithReference() {
-    mCommands.commandIf(!mCurves.Empty(), "iv-compare", [this] {
-        if (kestrane::iv::CompareWithTheory(mCurves, mState)) {
-            setFlat(true);
-        } else {
-            mCommands.failed("сравнить можно только развёрнутую кривую (сначала iv-mirror)");
-        }
-    });
+    if (runOnCurves("iv-compare")) {
+        setFlat(true);
+    }
 }
 
 void TFrmVAH::clearCurves() {
@@ -360,16 +321,12 @@ void TFrmVAH::trim() {
     const QCPAxis* axis = mChart->xAxis;
     const QRect plot = mChart->axisRect()->rect();
     const auto valueAt = [&](int pixel) {
-        return kestrane::iv::AxisValueAtPixel(pixel, axis->range().lower, axis->range().upper,
-                                              plot.left(), plot.width());
+        return Number(kestrane::iv::AxisValueAtPixel(pixel, axis->range().lower,
+                                                     axis->range().upper, plot.left(),
+                                                     plot.width()))
+            .toStdString();
     };
-    const double xA = valueAt(mMarkers->leftPixel());
-    const double xB = valueAt(mMarkers->rightPixel());
-    mCommands.command(
-        "iv-trim", [&] { kestrane::iv::TrimAll(mCurves, mState, xA, xB); },
-        [&](const DialogAnswers&) {
-            return std::vector<std::string>{Number(xA).toStdString(), Number(xB).toStdString()};
-        });
+    mCommands.row("iv-trim", {valueAt(mMarkers->leftPixel()), valueAt(mMarkers->rightPixel())});
 }
 
 void TFrmVAH::ChartVAHMouseDown(QPoint pos) {
@@ -531,36 +488,24 @@ void TFrmVAH::drawProbeMarks() {
     mChart->replot();
 }
 
-void TFrmVAH::setSmoothing(const kestrane::iv::SmoothingSettings& smoothing) {
-    kestrane::iv::CheckSmoothingSettings(smoothing);
-    mProbe.Smoothing = smoothing;
-    QSettings settings;
-    settings.setValue(QString::fromLatin1(kWindowKey), smoothing.Window);
-    settings.setValue(QString::fromLatin1(kOrderKey), smoothing.PolynomialOrder);
-}
-
 void TFrmVAH::chooseSmoothing() {
     SmoothingDialog dialog(mProbe.Smoothing, this);
-    if (dialog.exec() == QDialog::Accepted) {
-        const kestrane::iv::SmoothingSettings chosen = dialog.settings();
-        mCommands.command(
-            "iv-window", [&] { setSmoothing(chosen); },
-            [&](const DialogAnswers&) {
-                return std::vector<std::string>{std::to_string(chosen.Window),
-                                                std::to_string(chosen.PolynomialOrder)};
-            });
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const kestrane::iv::SmoothingSettings chosen = dialog.settings();
+    if (mCommands.row("iv-window",
+                      {std::to_string(chosen.Window), std::to_string(chosen.PolynomialOrder)})) {
+        // The next start begins with it.
+        QSettings settings;
+        settings.setValue(QString::fromLatin1(kWindowKey), chosen.Window);
+        settings.setValue(QString::fromLatin1(kOrderKey), chosen.PolynomialOrder);
     }
 }
 
 void TFrmVAH::chooseEnergyZero() {
     const bool atVp = action(QStringLiteral("EnergyZeroAtPlasmaPotentialAction"))->isChecked();
-    mCommands.command(
-        "iv-energy-zero",
-        [&] {
-            mEnergyZero = atVp ? kestrane::iv::EnergyZero::PlasmaPotential
-                               : kestrane::iv::EnergyZero::LastNonNegative;
-        },
-        [&](const DialogAnswers&) { return std::vector<std::string>{atVp ? "vp" : "default"}; });
+    mCommands.row("iv-energy-zero", {atVp ? "vp" : "default"});
 }
 
 void TFrmVAH::chooseProbe() {
@@ -568,37 +513,34 @@ void TFrmVAH::chooseProbe() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const kestrane::iv::ProbeSettings chosen = dialog.settings();
-    const kestrane::iv::ProbeSettings before = mProbe;
-    if (chosen.Gas.empty()) {
-        mPrompts->Warning("Укажите газ.");
-        return;
-    }
+    // The scale is typed as text: what is no positive number never reaches a row.
     if (!(dialog.currentScale() > 0)) {
         mPrompts->Warning("Масштаб тока должен быть положительным числом (А на единицу).");
         return;
     }
-    mCommands.commands(
-        [&](const DialogAnswers&) {
-            const auto word = [](double v) { return Number(v).toStdString(); };
-            std::vector<WindowCommands::Call> calls = {{"probe-area", {word(chosen.ProbeArea)}},
-                                                       {"gas", {chosen.Gas, word(chosen.IonMass)}}};
-            if (chosen.TeFitRange) {
-                calls.push_back(
-                    {"iv-te-range", {word(chosen.TeFitRange->Low), word(chosen.TeFitRange->High)}});
-            } else {
-                calls.push_back({"iv-te-range-auto", {}});
-            }
-            // Recorded only when changed, so the script of an unchanged dialog stays short.
-            if (chosen.Ion != before.Ion) {
-                calls.push_back({"iv-ion-model", {kestrane::iv::IonModelName(chosen.Ion)}});
-            }
-            if (chosen.CurrentPerUnit != before.CurrentPerUnit) {
-                calls.push_back({"iv-current-scale", {word(chosen.CurrentPerUnit)}});
-            }
-            return calls;
-        },
-        [&] { mProbe = chosen; });
+    const kestrane::iv::ProbeSettings chosen = dialog.settings();
+    const kestrane::iv::ProbeSettings before = mProbe;
+    const auto word = [](double v) { return Number(v).toStdString(); };
+    std::vector<std::pair<const char*, std::vector<std::string>>> rows = {
+        {"probe-area", {word(chosen.ProbeArea)}}, {"gas", {chosen.Gas, word(chosen.IonMass)}}};
+    if (chosen.TeFitRange) {
+        rows.push_back(
+            {"iv-te-range", {word(chosen.TeFitRange->Low), word(chosen.TeFitRange->High)}});
+    } else {
+        rows.push_back({"iv-te-range-auto", {}});
+    }
+    // Run only when changed, so the script of an unchanged dialog stays short.
+    if (chosen.Ion != before.Ion) {
+        rows.push_back({"iv-ion-model", {kestrane::iv::IonModelName(chosen.Ion)}});
+    }
+    if (chosen.CurrentPerUnit != before.CurrentPerUnit) {
+        rows.push_back({"iv-current-scale", {word(chosen.CurrentPerUnit)}});
+    }
+    for (const auto& [id, words] : rows) {
+        if (!mCommands.row(id, words)) {
+            return;
+        }
+    }
 }
 
 void TFrmVAH::showPlasmaParameters() {
@@ -606,7 +548,7 @@ void TFrmVAH::showPlasmaParameters() {
         return;
     }
     mParametersDock->show();
-    runCommand([] {});
+    mCommands.guard([this] { refresh(); });
 }
 
 void TFrmVAH::exportPlasmaParameters() {
@@ -620,15 +562,9 @@ void TFrmVAH::exportPlasmaParameters() {
         mPrompts->Information(kNoFile);
         return;
     }
-    mCommands.command(
-        "iv-params",
-        [&] {
-            // The rows of the chart as it stands, as the batch step writes them.
-            kestrane::iv::WriteProbeTableCsv(choice->Path,
-                                             kestrane::iv::AnalyseCurves(mCurves, mProbe));
-            mPrompts->Information(kSaved);
-        },
-        [&](const DialogAnswers&) { return std::vector<std::string>{choice->Path}; });
+    if (mCommands.row("iv-params", {choice->Path})) {
+        mPrompts->Information(kSaved);
+    }
 }
 
 void TFrmVAH::copyPlasmaParameters() {

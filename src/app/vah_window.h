@@ -30,11 +30,10 @@ class TFrmVAH : public QMainWindow {
     Q_OBJECT
 public:
     // `saveChartDialog` is the main window's picture dialog, borrowed for "Сохранить как
-    // картинку"; `separator` gives the workspace's decimal separator at the time of use.
-    // Without prompts the window answers with its own dialogs.
+    // картинку". Without prompts the window answers with its own dialogs; without a session
+    // it keeps one of its own.
     TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
-            std::function<char()> separator, QWidget* parent = nullptr,
-            AppSession* session = nullptr);
+            QWidget* parent = nullptr, AppSession* session = nullptr);
     ~TFrmVAH() override;
 
     const kestrane::fit::SeriesModel& curves() const { return mCurves; }
@@ -53,7 +52,6 @@ public:
     // The probe analysis: its settings, where "Развернуть" puts zero energy, the rows of the
     // results table (empty until "Параметры плазмы" ran on the curves shown).
     const kestrane::iv::ProbeSettings& probeSettings() const { return mProbe; }
-    void setSmoothing(const kestrane::iv::SmoothingSettings& smoothing);
     kestrane::iv::EnergyZero energyZero() const { return mEnergyZero; }
     const std::vector<kestrane::iv::ProbeRow>& probeRows() const { return mProbeRows; }
     QTableWidget* parametersTable() const { return mParametersTable; }
@@ -99,21 +97,21 @@ protected:
 
 private:
     void buildMenu();
-    void FormCreate();
-    void runCommand(const std::function<void()>& command) { mCommands.run(command); }
-    char separator() const { return mSeparator ? mSeparator() : '.'; }
-    void saveCurves(const std::string& suffix);
-    // The four load commands: a raw sweep file processed, or a processed file read, in place
-    // of the curves shown or beside them.
-    void loadCurves(const char* id, bool replace, bool raw);
+    // The window as it opens: no processing stage, the markers let go, the chart not flat.
+    void start();
+    // The two folder exports, "iv-save-svd" and "iv-save-ch": the folder the dialog picks.
+    void saveCurves(const char* id);
+    // The four load rows: a raw sweep file processed, or a processed file read, in place of
+    // the curves shown (`replace`) or beside them.
+    void loadCurves(const char* id, bool replace);
     void setFlat(bool flat);
     void buildParametersDock();
     void showParameters();
     void clearProbeMarks();
     void drawProbeMarks();
-    // Identifies the curves shown, so the marks and rows go when the curves change.
-    // Runs the row when the chart has curves; without any the item does nothing.
-    void runOnCurves(std::string_view id);
+    // Runs the row when the chart has curves; without any the item does nothing. True when
+    // the row ran without error.
+    bool runOnCurves(std::string_view id);
     // The plasma parameter rows from the session, when the table is shown.
     void refreshParameters();
 
@@ -121,7 +119,6 @@ private:
     WindowCommands mCommands;
     kestrane::Prompts* mPrompts;
     kestrane::FileDialogSpec* mSaveChartDialog;
-    std::function<char()> mSeparator;
     kestrane::FileDialogSpec mOpenDialogCSV;
     kestrane::fit::SeriesModel& mCurves;
     kestrane::iv::ProcessingState& mState;

@@ -34,131 +34,72 @@ WindowCommands::WindowCommands(QWidget& window, kestrane::Prompts* prompts)
         mOwnPrompts = std::make_unique<QtPrompts>(&window);
         mPrompts = mOwnPrompts.get();
     }
-    mRecording = std::make_unique<RecordingPrompts>(*mPrompts);
 }
 
 WindowCommands::~WindowCommands() = default;
 
-void WindowCommands::run(const std::function<void()>& command) const noexcept {
-    guard(command);
-    if (mRefresh) {
-        guard(mRefresh);
-    }
-}
-
 namespace {
 
-// Where a row run from a window reports: status texts to the window's status bar, notes to its
-// information boxes; the printed results are the batch tool's, the window shows the state.
+// Where a row run from a window reports. The printed results are the batch tool's; the window
+// shows the session instead.
 class WindowOutput : public kestrane::CommandOutput {
 public:
-    WindowOutput(kestrane::Prompts& prompts, const std::function<void(const std::string&)>& status)
-        : mPrompts(prompts), mStatus(status) {}
+    WindowOutput(WindowCommands& commands, const std::function<void(const std::string&)>& status,
+                 const QString& busyText)
+        : mCommands(commands), mStatus(status), mBusyText(busyText) {}
     void Status(const std::string& text) override {
         if (mStatus) {
             mStatus(text);
         }
     }
     void Result(const std::string&) override {}
-    void Note(const std::string& text) override { mPrompts.Information(text); }
+    // What the batch tool tells besides (a file written, lines read) the windows leave out.
+    void Note(const std::string&) override {}
+    void Warning(const std::string& text) override { mCommands.prompts().Warning(text); }
+    void Box(kestrane::MessageKind kind, const std::string& text) override {
+        mCommands.prompts().Message(kind, text);
+    }
+    void Error(const std::string& text) override { mCommands.prompts().Error(text); }
+    std::function<void(double)> Progress() override {
+        return [this](double done) {
+            if (mReport != nullptr) {
+                (*mReport)(done);
+            }
+        };
+    }
+    void Long(const std::function<void()>& work) override {
+        mCommands.runLong(
+            [&](const WindowCommands::Progress& report) {
+                mReport = &report;
+                work();
+            },
+            mBusyText.isEmpty() ? QStringLiteral("Загрузка…") : mBusyText);
+        mReport = nullptr;
+    }
 
 private:
-    kestrane::Prompts& mPrompts;
+    WindowCommands& mCommands;
     const std::function<void(const std::string&)>& mStatus;
+    const QString& mBusyText;
+    const WindowCommands::Progress* mReport = nullptr;
 };
 
 } // namespace
 
-void WindowCommands::row(std::string_view id, const std::vector<std::string>& words) noexcept {
-    guard([&] {
-        // Every window is given the session when it is made.
-        if (mSession != nullptr) {
-            WindowOutput out(*mPrompts, mStatus);
-            mSession->run(id, words, out);
-        }
-    });
-    if (mRefresh) {
-        guard(mRefresh);
-    }
-}
-
-void WindowCommands::command(std::string_view id, const std::function<void()>& body,
-                             const Words& words) noexcept {
-    command(
-        [&](const DialogAnswers& answers) {
-            return Call{std::string(id), words ? words(answers) : answers.Words};
-        },
-        body);
-}
-
-void WindowCommands::command(const std::function<Call(const DialogAnswers&)>& makeCall,
-                             const std::function<void()>& body) noexcept {
-    commands([&](const DialogAnswers& answers) { return std::vector<Call>{makeCall(answers)}; },
-             body);
-}
-
-void WindowCommands::commands(
-    const std::function<std::vector<Call>(const DialogAnswers&)>& makeCalls,
-    const std::function<void()>& body) noexcept {
+bool WindowCommands::row(std::string_view id, const std::vector<std::string>& words) noexcept {
+    // Every window is given the session when it is made.
     if (mSession == nullptr) {
-        mStartFrom.reset();
-        run(body);
-        return;
+        return false;
     }
-    // A copy shares the points of every spectrum and series: it costs the small state only.
-    std::optional<kestrane::Session> before = std::exchange(mStartFrom, std::nullopt);
-    if (!before) {
-        guard([&] { before.emplace(mSession->state()); });
-    }
-    mRecording->start();
-    std::optional<std::string> failure;
+    bool ran = false;
     guard([&] {
-        try {
-            body();
-        } catch (const std::exception& e) {
-            failure = e.what();
-            throw;
-        }
+        WindowOutput out(*this, mStatus, mBusyText);
+        mSession->run(id, words, out);
+        ran = true;
     });
-    if (!failure && mFailed) {
-        failure = mFailed;
-    }
-    mFailed.reset();
-    const DialogAnswers answers = mRecording->take();
-    if (mRefresh) {
-        guard(mRefresh);
-    }
-    if (!before || answers.Cancelled) {
-        return;
-    }
-    guard([&] {
-        std::vector<kestrane::CommandCall> calls;
-        try {
-            for (const Call& made : makeCalls(answers)) {
-                calls.push_back(kestrane::MakeCall(made.Id, made.Words));
-            }
-        } catch (const kestrane::CommandUsageError&) {
-            // The command refused what was typed and said so; it changed nothing.
-            return;
-        }
-        if (!calls.empty()) {
-            mSession->recorded(std::move(*before), calls, failure);
-        }
-    });
-}
-
-void WindowCommands::edit(std::string label, const std::function<bool()>& body) noexcept {
-    bool changed = false;
-    if (mSession == nullptr) {
-        run([&] { changed = body(); });
-        return;
-    }
-    std::optional<kestrane::Session> before;
-    guard([&] { before.emplace(mSession->state()); });
-    run([&] { changed = body(); });
-    if (before && changed) {
-        guard([&] { mSession->recordedEdit(std::move(*before), std::move(label)); });
-    }
+    // The error first, then every window shows what the row left, also when it failed.
+    guard([this] { mSession->announce(); });
+    return ran;
 }
 
 void WindowCommands::runLong(const std::function<void(const Progress&)>& work,

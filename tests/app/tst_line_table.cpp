@@ -1,5 +1,6 @@
 // The line table editor: load at start and save at exit, the gray boundary cells, the keys
 // of the editor and the drag of the active range's boundaries.
+#include "app_session.h"
 #include "line_table_model.h"
 #include "line_table_view.h"
 #include "main_window.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 class TestLineTable : public QObject {
@@ -233,7 +235,12 @@ private slots:
         const QByteArray file("1\r\n2\r\n3\r\n4\r\n");
         start(&file);
         ws().LineRange = {first, last};
-        QSignalSpy search(window->action(QStringLiteral("N14")), &QAction::triggered);
+        const auto searches = [&] {
+            const std::vector<std::string>& lines = window->session().runner().Script().Lines();
+            return static_cast<int>(
+                std::count_if(lines.begin(), lines.end(),
+                              [](const std::string& l) { return l.starts_with("range "); }));
+        };
         QWidget* port = view()->viewport();
         const QPoint below(rowCenter(1).x(), port->height() - 3);
         QVERIFY(view()->tableRowAt(below) == 0);
@@ -248,7 +255,7 @@ private slots:
         Release(port, at(release));
         QCOMPARE(ws().LineRange.FirstLineRow, newFirst);
         QCOMPARE(ws().LineRange.LastLineRow, newLast);
-        QCOMPARE(search.count(), searched ? 1 : 0);
+        QCOMPARE(searches(), searched ? 1 : 0);
         QVERIFY(!ws().RangeDrag.Active);
         QCOMPARE(ws().RangeDrag.SavedRow, -1);
         // The gray cells follow the range.

@@ -69,7 +69,7 @@ private slots:
     void init() {
         QSettings().clear();
         prompts = new ScriptedPrompts;
-        window = new TFrmVAH(prompts, nullptr, [] { return '.'; });
+        window = new TFrmVAH(prompts, nullptr);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/probe_1.csv"),
@@ -107,7 +107,7 @@ private slots:
         }
 
         // The next window starts with the kept values.
-        TFrmVAH next(prompts, nullptr, [] { return '.'; });
+        TFrmVAH next(prompts, nullptr);
         QCOMPARE(next.probeSettings().Smoothing.Window, 101);
         QCOMPARE(next.probeSettings().Smoothing.PolynomialOrder, 2);
     }
@@ -200,14 +200,16 @@ private slots:
         window->action(QStringLiteral("SmoothingSettingsAction"))->trigger();
         QCOMPARE(window->parametersText(), fresh());
 
-        kestrane::QuietOutput out;
-        window->session().undo(out);
-        window->session().undo(out);
+        // The smoothing, then the probe dialog's three rows.
+        QAction* undo = window->action(QStringLiteral("EditUndo"));
+        for (int i = 0; i < 4; ++i) {
+            undo->trigger();
+        }
         QCOMPARE(window->parametersText(), first);
         window->action(QStringLiteral("N6"))->trigger();
         QVERIFY(window->probeRows().empty());
         QCOMPARE(table.rowCount(), 0);
-        window->session().undo(out);
+        undo->trigger();
         QCOMPARE(window->parametersText(), first);
         QCOMPARE(table.rowCount(), 1);
         QVERIFY(window->chart()->findChild<QCPItemStraightLine*>(
@@ -258,8 +260,9 @@ private slots:
         QVERIFY(std::abs(window->curves().Items.at(0).Points.back().X + firstX - vp) < 0.05);
     }
 
-    // One dialog, one undo step, and the batch tool's three settings in the script.
-    void probeDialogIsOneStepOfThreeScriptLines() {
+    // One dialog, the batch tool's three settings: three rows, each a script line and an undo
+    // step.
+    void probeDialogIsThreeRows() {
         const kestrane::iv::ProbeSettings before = window->probeSettings();
         AnswerDialog<ProbeDialog>([](ProbeDialog& d) {
             d.findChild<QDoubleSpinBox*>(QStringLiteral("ProbeAreaSpin"))->setValue(2.5);
@@ -276,9 +279,11 @@ private slots:
         const std::vector<std::string>& lines = window->session().runner().Script().Lines();
         QCOMPARE(lines, (std::vector<std::string>{"probe-area 2.4999999999999998e-06",
                                                   "gas \"He mix\" 4.0026", "iv-te-range 0.5 4"}));
-        QCOMPARE(window->session().runner().History().UndoSteps(), 1U);
-        kestrane::QuietOutput out;
-        window->session().undo(out);
+        // A row each, so each is one Ctrl+Z.
+        QCOMPARE(window->session().runner().History().UndoSteps(), 3U);
+        for (int i = 0; i < 3; ++i) {
+            window->action(QStringLiteral("EditUndo"))->trigger();
+        }
         QCOMPARE(window->probeSettings().Gas, before.Gas);
         QCOMPARE(window->probeSettings().ProbeArea, before.ProbeArea);
         QVERIFY(!window->probeSettings().TeFitRange);

@@ -83,7 +83,7 @@ private slots:
         window->action(QStringLiteral("N14"))->trigger();
         const std::size_t peaks = ws.PeakTable.size();
         QVERIFY(peaks > 0);
-        window->ChartOutClickSeries(0, Qt::RightButton);
+        window->clickOnSpectrum(0, Qt::RightButton);
         QCOMPARE(ws.Spectra.size(), 2U);
         window->action(QStringLiteral("N24"))->trigger();
         QVERIFY(ws.Spectra.empty() && ws.PeakTable.empty());
@@ -111,7 +111,8 @@ private slots:
         undo->trigger(); // add
         undo->trigger(); // open
         QVERIFY(ws.Spectra.empty());
-        QVERIFY(!undo->isEnabled());
+        // What is left is the start: the working files read.
+        QCOMPARE(window->session().undoLabel(), std::string("read-working-files"));
         // A new command forgets what could be redone.
         window->action(QStringLiteral("N12"))->trigger();
         QVERIFY(!redo->isEnabled());
@@ -122,8 +123,9 @@ private slots:
         window->action(QStringLiteral("N16"))->trigger();
         QCOMPARE(prompts->Messages, std::vector<std::string>{"Отсутствуют данные пиков"});
         const std::vector<std::string>& lines = window->session().runner().Script().Lines();
-        QCOMPARE(lines.size(), 1U);
-        QVERIFY2(lines[0].starts_with("# curves"), lines[0].c_str());
+        QCOMPARE(lines.size(), 2U);
+        QCOMPARE(lines[0], std::string("read-working-files"));
+        QVERIFY2(lines[1].starts_with("# curves"), lines[1].c_str());
     }
 
     // "Обработать и открыть" empties the chart before it asks: cancelled, that is a clear the
@@ -136,13 +138,14 @@ private slots:
         QVERIFY(shown > 0);
         vah->action(QStringLiteral("N4"))->trigger(); // the dialog is cancelled
         QVERIFY(vah->curves().Empty());
-        QCOMPARE(window->session().runner().Script().Lines().back(), std::string("iv-clear"));
+        QCOMPARE(window->session().runner().Script().Lines().back(),
+                 std::string("iv-load-cancelled iv-process-open"));
         window->action(QStringLiteral("EditUndo"))->trigger();
         QCOMPARE(vah->curves().Count(), shown);
         QVERIFY(window->session().undoLabel().starts_with("iv-process-open "));
     }
 
-    // A cell typed into the line table is one undo step too, though no script line.
+    // A cell typed into the line table is a row: one undo step and a script line.
     void aLineTableEditIsUndone() {
         kestrane::Workspace& ws = window->workspace();
         const std::string before = ws.Lines.Value(2);
@@ -153,7 +156,8 @@ private slots:
         window->action(QStringLiteral("EditUndo"))->trigger();
         QCOMPARE(ws.Lines.Value(2), before);
         QCOMPARE(model->data(model->index(1, 1)).toString(), QString::fromStdString(before));
-        QVERIFY(window->session().runner().Script().Lines().empty());
+        QCOMPARE(window->session().runner().Script().Lines(),
+                 (std::vector<std::string>{"read-working-files", "line-set 2 2 999.5", "undo"}));
     }
 
     // The other windows' commands land in the same history: an undo in the main window takes
@@ -396,8 +400,8 @@ private slots:
         window = std::make_unique<MainWindow>(prompts.get());
         QSettings().clear();
         const std::vector<std::string>& lines = window->session().runner().Script().Lines();
-        QCOMPARE(lines, std::vector<std::string>{"iv-window 101 2"});
-        QVERIFY(!window->session().canUndo());
+        QCOMPARE(lines, (std::vector<std::string>{"read-working-files", "iv-window 101 2"}));
+        QCOMPARE(window->session().undoLabel(), std::string("iv-window 101 2"));
     }
 
 private:

@@ -69,7 +69,7 @@ private slots:
         }
         kestrane::Workspace ws;
         ws.WorkspaceDecimalSeparator = separator;
-        TFrmSettings settings(ws, prompts.get(), "Coeffs.txt");
+        TFrmSettings settings(ws, prompts.get());
         QTableWidget* grid = settings.grid();
         QCOMPARE(settings.windowTitle(), QStringLiteral("Настройки и коэффициенты"));
         QCOMPARE(grid->objectName(), QStringLiteral("SGSettings"));
@@ -90,7 +90,7 @@ private slots:
         // same rows in the fixed layout.
         settings.show();
         QVERIFY(settings.close());
-        settings.FormDestroy();
+        settings.finish();
         const std::string written = folder->read("Coeffs.txt");
         QVERIFY(written.rfind(std::to_string(K.size()) + "\r\n", 0) == 0);
         if (K.size() == 3) {
@@ -103,7 +103,7 @@ private slots:
     void closeConvertsTheGridOrStaysOpen() {
         folder->write("Coeffs.txt", LinearCoefficients(2));
         kestrane::Workspace ws;
-        TFrmSettings settings(ws, prompts.get(), "Coeffs.txt");
+        TFrmSettings settings(ws, prompts.get());
         settings.show();
         settings.grid()->item(1, 2)->setText(QStringLiteral("2,5"));
         QVERIFY(!settings.close());
@@ -124,13 +124,13 @@ private slots:
         const std::string original = "3\r\n1 2 3\r\n4,5 6 7\r\n8 9 10\r\n";
         folder->write("Coeffs.txt", original);
         kestrane::Workspace ws;
-        TFrmSettings settings(ws, prompts.get(), "Coeffs.txt");
+        TFrmSettings settings(ws, prompts.get());
         QCOMPARE(prompts->Messages.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(prompts->Messages[0])
                     .contains(QStringLiteral("Invalid numeric input")));
         QCOMPARE(settings.table().Rows[0].S, 2.0);
         // Unchanged, the file that did not read stays as it is at exit.
-        settings.FormDestroy();
+        settings.finish();
         QVERIFY(!std::filesystem::exists(folder->path("Coeffs.txt.bak")));
         QCOMPARE(folder->read("Coeffs.txt"), original);
     }

@@ -3,6 +3,7 @@
 #include "chooser_dialog.h"
 #include "line_table_view.h"
 #include "main_window.h"
+#include "peaks/chooser.h"
 #include "stats_panel.h"
 #include "support/scripted_prompts.h"
 #include "support/window_fixture.h"
@@ -190,7 +191,14 @@ private slots:
         std::vector<std::optional<std::string>> answers = {std::string("1*[1]/[2]"),
                                                            std::string("Average"), std::nullopt};
         std::size_t asked = 0;
-        panel()->setChooserRunner([&](kestrane::Workspace&) { return answers[asked++]; });
+        // As the dialog leaves them: its controls set, and the definition they make.
+        panel()->setChooserRunner([&](kestrane::Workspace& ws) {
+            kestrane::ChooserShow(ws.Chooser, static_cast<int>(ws.PeakTable.size()));
+            ws.Chooser.OneIndex = 0;
+            ws.Chooser.TwoIndex = 1;
+            ws.Chooser.FunctionChecked = answers[asked] == std::optional<std::string>("Average");
+            return answers[asked++];
+        });
         clickHeader(3);
         QCOMPARE(row(0), QStringLiteral(" N линии|   [1]|   [2]| 1*[1]/[2]| +"));
         QCOMPARE(row(1), QStringLiteral("1|100|300|0.33333|"));

@@ -45,7 +45,7 @@ private slots:
     void init() {
         prompts = new ScriptedPrompts;
         saveDialog = {"Сохранить спектры как", "x|*.bmp", "*.bmp", "ChartOut", 1};
-        window = new TFrmVAH(prompts, &saveDialog, [this] { return separator; });
+        window = new TFrmVAH(prompts, &saveDialog);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         chart = window->chart();
@@ -314,7 +314,13 @@ private slots:
         QVERIFY(chart->isFlat());
         QVERIFY(window->action(QStringLiteral("N19"))->isChecked());
         QCOMPARE(chart->seriesCount(), 2);
-        QVERIFY(prompts->Messages.empty());
+        // Each refused step said why, as the batch tool's step fails with it.
+        const std::string notMirrorable =
+            "развернуть можно только вторую производную (сначала iv-diff2)";
+        QCOMPARE(prompts->Messages,
+                 (std::vector<std::string>{
+                     notMirrorable, "сравнить можно только развёрнутую кривую (сначала iv-mirror)",
+                     notMirrorable}));
     }
 
     void shortCurveDerivativeIsRefusedWithAMessage() {

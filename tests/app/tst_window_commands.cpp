@@ -83,45 +83,52 @@ private:
 class TestWindowCommands : public QObject {
     Q_OBJECT
 private slots:
-    void runShowsTheErrorAndRedrawsEvenWhenTheRedrawFails_data() {
-        QTest::addColumn<int>("failure");
+    void rowShowsTheErrorAndRedrawsEvenWhenTheRedrawFails_data() {
+        QTest::addColumn<QString>("call");
         QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<int>("redraws");
-        QTest::newRow("none") << 0 << QStringList() << 1;
-        QTest::newRow("program error") << 1 << QStringList{QStringLiteral("Файл не найден!")} << 1;
-        QTest::newRow("library error") << 2 << QStringList{QStringLiteral("stoi")} << 1;
-        QTest::newRow("not an exception class")
-            << 3 << QStringList{QStringLiteral("Неизвестная ошибка")} << 1;
+        QTest::addColumn<bool>("redrawFails");
+        const QString refused =
+            QStringLiteral("Погрешность не изменена: она должна быть больше нуля");
+        QTest::newRow("none") << QStringLiteral("clear") << QStringList() << false;
+        QTest::newRow("row refuses")
+            << QStringLiteral("tolerance 0") << QStringList{refused} << false;
+        QTest::newRow("malformed call")
+            << QStringLiteral("tolerance x")
+            << QStringList{QStringLiteral("tolerance: 'x' is not a valid floating point value")}
+            << false;
+        QTest::newRow("unknown row")
+            << QStringLiteral("nonsense")
+            << QStringList{QStringLiteral("неизвестная команда 'nonsense'")} << false;
         QTest::newRow("redraw fails too")
-            << 4 << QStringList{QStringLiteral("Файл не найден!"), QStringLiteral("Invalid")} << 1;
+            << QStringLiteral("tolerance 0") << QStringList{refused, QStringLiteral("Invalid")}
+            << true;
     }
-    void runShowsTheErrorAndRedrawsEvenWhenTheRedrawFails() {
-        QFETCH(int, failure);
+    void rowShowsTheErrorAndRedrawsEvenWhenTheRedrawFails() {
+        QFETCH(QString, call);
         QFETCH(QStringList, messages);
-        QFETCH(int, redraws);
+        QFETCH(bool, redrawFails);
         ScriptedPrompts prompts;
         QWidget window;
+        AppSession session;
         WindowCommands commands(window, &prompts);
+        commands.setSession(&session);
         int redrawn = 0;
-        commands.setRefresh([&] {
-            ++redrawn;
-            if (failure == 4) {
-                throw kestrane::Error("Invalid");
-            }
+        QObject::connect(&session, &AppSession::changed, &window, [&] {
+            commands.guard([&] {
+                ++redrawn;
+                if (redrawFails) {
+                    throw kestrane::Error("Invalid");
+                }
+            });
         });
-        commands.run([&] {
-            switch (failure) {
-            case 1:
-            case 4:
-                throw kestrane::Error("Файл не найден!");
-            case 2:
-                throw std::invalid_argument("stoi");
-            case 3:
-                throw 7;
-            default:
-                break;
-            }
-        });
+        QStringList words = call.split(QLatin1Char(' '));
+        const std::string id = words.takeFirst().toStdString();
+        std::vector<std::string> args;
+        for (const QString& w : words) {
+            args.push_back(w.toStdString());
+        }
+        QCOMPARE(commands.row(id, args), messages.isEmpty());
+        const int redraws = 1;
         QCOMPARE(redrawn, redraws);
         QStringList told;
         for (const std::string& m : prompts.Messages) {
@@ -195,7 +202,7 @@ private slots:
             << QStringLiteral("Файл не выбран!");
         QTest::newRow("missing file")
             << QStringLiteral("N10") << QStringLiteral("/nonexistent.csv")
-            << int(MessageKind::Error) << QStringLiteral("Файл не найден!");
+            << int(MessageKind::Error) << QStringLiteral("/nonexistent.csv: no such file");
     }
     void messageKindsFollowWhatTheMessageIs() {
         QFETCH(QString, item);
@@ -206,7 +213,7 @@ private slots:
         if (!answer.isEmpty()) {
             prompts.OpenAnswers = {kestrane::FileChoice{answer.toStdString(), 1}};
         }
-        TFrmVAH window(&prompts, nullptr, [] { return '.'; });
+        TFrmVAH window(&prompts, nullptr);
         window.action(item)->trigger();
         QCOMPARE(prompts.Kinds, std::vector<MessageKind>{static_cast<MessageKind>(kind)});
         QCOMPARE(QString::fromStdString(prompts.Messages.at(0)), message);
@@ -217,7 +224,7 @@ private slots:
         kestrane::FileDialogSpec pictureDialog{"Сохранить спектры как", "Bitmaps|*.bmp", "*.bmp",
                                                "", 1};
         TFrmCurves curves(ws, nullptr, pictureDialog);
-        TFrmVAH vah(nullptr, nullptr, [] { return '.'; });
+        TFrmVAH vah(nullptr, nullptr);
         for (QMainWindow* window :
              {static_cast<QMainWindow*>(&curves), static_cast<QMainWindow*>(&vah)}) {
             window->show();
@@ -301,14 +308,14 @@ private slots:
     void windowsReopenWhereTheyWereLeft() {
         QRect left;
         {
-            TFrmVAH vah(nullptr, nullptr, [] { return '.'; });
+            TFrmVAH vah(nullptr, nullptr);
             vah.show();
             QVERIFY(QTest::qWaitForWindowExposed(&vah));
             vah.resize(640, 520);
             left = vah.geometry();
             vah.close();
         }
-        TFrmVAH again(nullptr, nullptr, [] { return '.'; });
+        TFrmVAH again(nullptr, nullptr);
         QCOMPARE(again.size(), left.size());
     }
 
@@ -316,7 +323,7 @@ private slots:
         WorkFolder folder;
         ScriptedPrompts prompts;
         kestrane::Workspace ws;
-        TFrmSettings settings(ws, &prompts, "Coeffs.txt");
+        TFrmSettings settings(ws, &prompts);
         settings.show();
         QVERIFY(QTest::qWaitForWindowExposed(&settings));
         QHeaderView* header = settings.grid()->horizontalHeader();

@@ -172,6 +172,18 @@ const std::vector<CommandDef>& Commands() {
          "Closing the program: write the line table to TableValues.txt of the working folder "
          "and the coefficients to the Coeffs.txt they were read from.",
          "save-working-files", &c::SaveWorkingFiles, kKeepsSession},
+        {"read-working-files", "main", "FrmMAIN", "", "", "", "", {},
+         "Starting the program: put back a working file torn by an interrupted write, then read "
+         "TableValues.txt and Coeffs.txt of the working folder as far as they read (the active "
+         "range becomes all lines); what did not read is reported and the start goes on.",
+         "read-working-files", &c::ReadWorkingFiles},
+        {"line-set", "main", "ValueListSpectr", "", "", "", "",
+         {{K::Whole, "ROW", "the line-table row, from 1"},
+          {K::Whole, "COLUMN", "1 the line's number, 2 its wavelength"},
+          {K::Text, "VALUE", "the text typed into the cell"}},
+         "Type VALUE into a cell of the line table and leave it: column 1 is the line's number "
+         "(refused when another row has it), 2 its wavelength; the lines are numbered again.",
+         "line-set 3 2 656.28", &c::SetLineCell},
         // statistics grid and its popup menu
         {"stats-pick", "stats", "StatsCombo", "", "", "", "",
          {{K::Whole, "LINE", "the line picked in the input row"}},
@@ -248,6 +260,11 @@ const std::vector<CommandDef>& Commands() {
          {{K::Whole, "LINE...", "the line of the hollow point clicked on the Boltzmann plot"}},
          "A second click on a left-out point: take the lines LINE back into the fits.",
          "include 4", &c::Include},
+        {"remove-curve", "curves", "ChartCurves", "", "", "", "",
+         {{K::Whole, "N", "the curve right-clicked on the chart, from 1"}},
+         "Right click on a series of the temperature chart: remove series N (from 1, in legend "
+         "order, fit lines included).",
+         "remove-curve 2", &c::RemoveCurve},
         // group ranges dialog
         {"groups", "intervals", "bbOK", "", "OK", "", "",
          {{K::Whole, "COLD_FROM", "seCold1"}, {K::Whole, "COLD_TO", "seCold2"},
@@ -278,6 +295,12 @@ const std::vector<CommandDef>& Commands() {
         {"iv-add", "vah", "N10", "Файл", "Добавить обработанное", "", "", {kCsvFile},
          "\"Добавить обработанное\": add a processed CSV (one header line, X,Y lines).",
          "iv-add \"probe_1 - filtered.csv\"", &c::IvAdd},
+        {"iv-load-cancelled", "vah", "", "", "", "", "",
+         {{K::Text, "LOAD", "the load whose file dialog was cancelled"}},
+         "A load (iv-process-open, iv-process, iv-open or iv-add) whose file dialog was "
+         "cancelled: what the window did before asking stays done; an open's chart is empty, and "
+         "a processed result shown is gone.",
+         "iv-load-cancelled iv-open", &c::IvLoadCancelled},
         {"iv-save-svd", "vah", "N16", "Файл", "Сохранить всё", "", "document-save", {kSaveFolder},
          "\"Сохранить всё\": write every curve to DIR/<title>_SVD.csv.", "iv-save-svd out",
          &c::IvSaveAll, kKeepsSession},
@@ -504,11 +527,7 @@ void RunCommand(Session& session, const CommandCall& call, CommandOutput& out,
     CommandContext context{session, call, prompts, out, history};
     call.Def->Run(context);
     for (const auto& [kind, message] : prompts.TakeBoxes()) {
-        if (kind == MessageKind::Information) {
-            out.Note(message);
-        } else {
-            out.Warning(message);
-        }
+        out.Box(kind, message);
     }
 }
 

@@ -62,9 +62,24 @@ public:
     // without a sweep): the windows show a warning box, the batch tool prints it even when
     // quiet.
     virtual void Warning(const std::string& text) { Note(text); }
+    // A problem the command reports and goes on past (a working file that did not read): the
+    // windows show an error box, the batch tool a warning.
+    virtual void Error(const std::string& text) { Warning(text); }
+    // A message box the command shows as the window's own (a load's warning, an information):
+    // the windows show the box, the batch tool a note or a warning.
+    virtual void Box(MessageKind kind, const std::string& text) {
+        if (kind == MessageKind::Information) {
+            Note(text);
+        } else {
+            Warning(text);
+        }
+    }
     // Long reading steps report their share done (0 … 1) here when it is set.
     virtual std::function<void(double)> Progress() { return {}; }
     virtual void ProgressDone() {}
+    // Runs the long part of a command (reading a large file); the windows run it off the
+    // event loop behind a progress box. The effects and their order stay those of a call.
+    virtual void Long(const std::function<void()>& work) { work(); }
 };
 
 // An output that reports nothing: for runs whose effect is read from the session.
@@ -164,8 +179,8 @@ std::string ArgumentCountText(const CommandDef& def);
 // Looks the id up and reads the arguments; throws CommandUsageError.
 CommandCall MakeCall(std::string_view id, const std::vector<std::string>& words);
 
-// Runs the call on the session. The information boxes the command shows become notes, its
-// warning and error boxes warnings, after the command has run. Throws kestrane::Error with the
+// Runs the call on the session. The message boxes the command shows go to out.Box() after the
+// command has run. Throws kestrane::Error with the
 // program's message when it fails; the session stays as the command left it.
 void RunCommand(Session& session, const CommandCall& call, CommandOutput& out,
                 SessionHistory* history = nullptr);

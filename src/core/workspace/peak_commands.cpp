@@ -142,6 +142,12 @@ void ResetAll(Workspace& ws) {
     ws.Stats.Reset();
 }
 
+std::string ToleranceNotANumberText(const std::string& typed) {
+    constexpr std::size_t kShown = 40;
+    const std::string shown = typed.size() > kShown ? typed.substr(0, kShown) + "…" : typed;
+    return "Погрешность не изменена: \"" + shown + "\" не является числом";
+}
+
 void ChangeTolerance(Workspace& ws, Prompts& prompts) {
     const char sep = ws.WorkspaceDecimalSeparator;
     const std::string s = text::FormatShortest(ws.PeakTolerance, sep);
@@ -154,10 +160,7 @@ void ChangeTolerance(Workspace& ws, Prompts& prompts) {
     // A value the search cannot use is refused, never reported as a change.
     const std::optional<double> value = text::TryParseTypedNumber(*answer);
     if (!value) {
-        constexpr std::size_t kShown = 40;
-        const std::string shown =
-            answer->size() > kShown ? answer->substr(0, kShown) + "…" : *answer;
-        prompts.Error("Погрешность не изменена: \"" + shown + "\" не является числом");
+        prompts.Error(ToleranceNotANumberText(*answer));
         return;
     }
     if (!(*value > 0)) {

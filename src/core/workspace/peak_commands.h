@@ -5,6 +5,7 @@
 #include "spectra/container_stamp.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrane {
@@ -25,6 +26,8 @@ void ClearPeakTable(Workspace& ws);
 void ClearSpectra(Workspace& ws);
 // "Сбросить всё": everything but the line table and the tolerance.
 void ResetAll(Workspace& ws);
+// The refusal of a typed tolerance that is no number (shown cut to 40 characters).
+std::string ToleranceNotANumberText(const std::string& typed);
 // "Изменить погрешность пиков".
 void ChangeTolerance(Workspace& ws, Prompts& prompts);
 

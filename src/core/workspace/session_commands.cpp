@@ -62,6 +62,7 @@ void LoadSpectra(CommandContext& c, Reader reader, bool replace) {
     c.Ask.AnswerFile(file.string(), container ? 2 : 1);
     std::string countStatus = c.S.Main.SpectrumCountStatusText();
     OpenHooks hooks;
+    hooks.RunLong = [&c](const std::function<void()>& work) { c.Out.Long(work); };
     hooks.Note = [&c](const std::string& text) { c.Out.Note(text); };
     if (replace) {
         OpenSpectrumFile(c.S.Main, c.Ask, c.S.OpenDialog, countStatus, hooks);
@@ -137,8 +138,9 @@ void AddChooserColumn(CommandContext& c, bool average) {
 void ProcessRaw(CommandContext& c) {
     RequireFile(c.Word(0));
     iv::ClearProcessedBeforeLoad(c.S.IV, c.S.IVState, false);
-    const std::string warning =
-        iv::ProcessRawFile(c.S.IV, c.Word(0), Separator(c), c.Out.Progress());
+    std::string warning;
+    c.Out.Long(
+        [&] { warning = iv::ProcessRawFile(c.S.IV, c.Word(0), Separator(c), c.Out.Progress()); });
     c.Out.ProgressDone();
     c.S.IVState.ProcessingStage = iv::kStageNone;
     c.Out.Note("записан файл " + iv::FilteredFileName(c.Word(0)).string());
@@ -265,6 +267,52 @@ void SaveWorkingFiles(CommandContext& c) {
     const fs::path lines = c.S.Folder / kLineTableFileName;
     report(lines, SaveLineTableFile(lines, c.S.Main.Lines));
     report(c.S.Coefficients.Path(), c.S.Coefficients.Save());
+}
+
+// The program's start: a working file torn by a killed write is put back first, then the line
+// table and the coefficients are read as far as they go. What did not read is told; the start
+// goes on.
+void ReadWorkingFiles(CommandContext& c) {
+    std::string restored;
+    for (const std::string& line : text::RestoreInterruptedWrites(c.S.Folder)) {
+        restored += (restored.empty() ? "" : "\n") + line;
+    }
+    if (!restored.empty()) {
+        c.Out.Warning(restored);
+    }
+    Workspace& ws = c.S.Main;
+    const fs::path lines = (c.S.Folder / kLineTableFileName).lexically_normal();
+    const LineTableLoad load = LoadLineTable(lines, ws);
+    ws.LineRange = {1, ws.Lines.RowCount() - 1};
+    if (!load.Ok) {
+        c.Out.Error(lines.string() + ": " + load.Message);
+    }
+    c.S.Coefficients.Create((c.S.Folder / kCoefficientsFileName).lexically_normal(), ws.FirstK,
+                            Separator(c));
+    if (c.S.Coefficients.LoadError()) {
+        c.Out.Error(c.S.Coefficients.LoadFailureNotice());
+    }
+}
+
+// A cell of the line table typed over: column 1 the line's number, 2 its wavelength. The lines
+// are numbered again afterwards, as leaving the cell does.
+void SetLineCell(CommandContext& c) {
+    LineTable& lines = c.S.Main.Lines;
+    const int row = c.Call.Whole(0);
+    const int column = c.Call.Whole(1);
+    const std::string& text = c.Word(2);
+    if (!lines.IsDataRow(row) || column < 1 || column > 2) {
+        throw Error("ячейки таблицы линий: строки от 1 до " + std::to_string(lines.RowCount() - 1) +
+                    ", столбцы 1 и 2");
+    }
+    if (column == 1) {
+        if (!lines.SetKey(row, text)) {
+            throw Error("Номер линии " + text + " уже есть в таблице");
+        }
+    } else {
+        lines.SetValue(row, text);
+    }
+    lines.RenumberLines();
 }
 
 void Tolerance(CommandContext& c) {
@@ -417,6 +465,15 @@ void FitClear(CommandContext& c) {
     ClearAllFits(c.S.Curves);
 }
 
+void RemoveCurve(CommandContext& c) {
+    const int position = c.Call.Whole(0);
+    if (!RemoveSeries(c.S.Curves, position - 1)) {
+        throw Error(c.S.Curves.Empty()
+                        ? std::string("кривых нет")
+                        : "кривые пронумерованы от 1 до " + std::to_string(c.S.Curves.Count()));
+    }
+}
+
 void ExportCurvesFile(CommandContext& c) {
     RequireCurves(c);
     c.Ask.AnswerFile(c.Word(0));
@@ -441,6 +498,21 @@ void IvAdd(CommandContext& c) {
 void IvOpen(CommandContext& c) {
     c.S.IV.Clear();
     AddProcessed(c);
+}
+
+// A load whose dialog was cancelled still did what the window does before it asks: the chart of
+// an open is empty, a processed result shown is gone.
+void IvLoadCancelled(CommandContext& c) {
+    const std::string& load = c.Word(0);
+    const bool raw = load == "iv-process-open" || load == "iv-process";
+    if (!raw && load != "iv-open" && load != "iv-add") {
+        throw Error("загрузка ВАХ: iv-process-open, iv-process, iv-open или iv-add, а не '" + load +
+                    "'");
+    }
+    if (load == "iv-process-open" || load == "iv-open") {
+        c.S.IV.Clear();
+    }
+    iv::ClearProcessedBeforeLoad(c.S.IV, c.S.IVState, !raw);
 }
 
 void IvFit(CommandContext& c) {

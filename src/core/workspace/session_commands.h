@@ -20,6 +20,8 @@ void Reset(CommandContext& c);
 void RemoveSpectrum(CommandContext& c);
 void KeepSpectra(CommandContext& c);
 void SaveWorkingFiles(CommandContext& c);
+void ReadWorkingFiles(CommandContext& c);
+void SetLineCell(CommandContext& c);
 // undo history
 void Undo(CommandContext& c);
 void Redo(CommandContext& c);
@@ -48,12 +50,14 @@ void FitStandard(CommandContext& c);
 void FitHot(CommandContext& c);
 void FitVisible(CommandContext& c);
 void FitClear(CommandContext& c);
+void RemoveCurve(CommandContext& c);
 void ExportCurvesFile(CommandContext& c);
 // I-V window
 void IvProcess(CommandContext& c);
 void IvProcessOpen(CommandContext& c);
 void IvAdd(CommandContext& c);
 void IvOpen(CommandContext& c);
+void IvLoadCancelled(CommandContext& c);
 void IvFit(CommandContext& c);
 void IvDiff1(CommandContext& c);
 void IvDiff2(CommandContext& c);
