@@ -116,8 +116,16 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
     }
     p.Baseline0 = b[ns];
     p.Baseline1 = b[ns + 1];
-    model.Evaluate(p, m);
-    return SumOfSquares(y, m);
+    std::vector<double> fitted(n, 0.0);
+    for (std::size_t s = 0; s < ns; ++s) {
+        for (std::size_t t = 0; t < n; ++t) {
+            fitted[t] += p.Intensity[s] * columns[s][t];
+        }
+    }
+    for (std::size_t t = 0; t < n; ++t) {
+        fitted[t] += p.Baseline0 + p.Baseline1 * lever[t];
+    }
+    return SumOfSquares(y, fitted);
 }
 
 } // namespace
@@ -151,25 +159,31 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         low[kFirstIntensity + s] = 0;
     }
 
-    // Start: the best of a coarse scan of Trot and the width, intensities and baseline solved.
+    // Start: the best of a coarse scan of Trot, then of the width, intensities and baseline
+    // solved at each.
     BandParameters best;
     best.Intensity.assign(model.SpeciesCount(), 1.0);
+    best.Tvib = 5000;
+    best.GaussFwhm = 4 * step;
+    best.LorentzFwhm = 0.05 * best.GaussFwhm;
     double bestSsr = std::numeric_limits<double>::infinity();
-    for (double trot : {300.0, 1000.0, 3000.0}) {
-        for (double width : {2.5 * step, 5 * step, 10 * step}) {
-            BandParameters trial = best;
-            trial.Trot = trot;
-            trial.Tvib = 5000;
-            trial.GaussFwhm = width;
-            trial.LorentzFwhm = 0.05 * width;
-            trial.Shift = 0;
-            trial.Stretch = 0;
-            const double ssr = SolveLinear(model, y, trial);
-            if (ssr < bestSsr) {
-                bestSsr = ssr;
-                best = trial;
-            }
+    auto consider = [&](BandParameters trial) {
+        const double ssr = SolveLinear(model, y, trial);
+        if (ssr < bestSsr) {
+            bestSsr = ssr;
+            best = trial;
         }
+    };
+    for (double trot : {300.0, 1000.0, 3000.0}) {
+        BandParameters trial = best;
+        trial.Trot = trot;
+        consider(trial);
+    }
+    for (double width : {2.0 * step, 8 * step, 16 * step}) {
+        BandParameters trial = best;
+        trial.GaussFwhm = width;
+        trial.LorentzFwhm = 0.05 * width;
+        consider(trial);
     }
     if (model.VibrationalLevels(best) < 2) {
         free[kTvib] = false;
@@ -234,8 +248,10 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         }
         model.Evaluate(BandParameters::FromVector(trial), trialModel);
         const double trialSsr = SumOfSquares(y, trialModel);
+        // Lines move between grid nodes as the shift changes, so the sum of squares has a
+        // floor of roughness about 1e-8 of itself: changes below 1e-7 end the search.
+        const bool settled = std::fabs(ssr - trialSsr) <= 1e-7 * ssr;
         if (std::isfinite(trialSsr) && trialSsr <= ssr) {
-            const bool settled = ssr - trialSsr <= 1e-10 * ssr;
             p = trial;
             ssr = trialSsr;
             model.Evaluate(BandParameters::FromVector(p), m, &jac);
@@ -246,7 +262,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
             }
         } else {
             lambda *= 10;
-            if (lambda > 1e12) {
+            if (settled || lambda > 1e12) {
                 break;
             }
         }

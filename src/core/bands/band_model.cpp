@@ -8,13 +8,14 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace kestrane::bands {
 
 namespace {
 
 constexpr double kC2 = kSecondRadiationConstant;
-constexpr double kReach = 2.0; // nm beyond the range whose lines are kept
+constexpr double kReach = 1.0; // nm beyond the range whose lines are kept
 
 // Reach of the profile on each side, beyond which the model leaves it out.
 double ProfileReach(const ProfileShape& shape, double lorentzFwhm) {
@@ -27,16 +28,15 @@ void Convolve(const std::array<const double*, 4>& moments,
               std::vector<double>& out) {
     out.assign(nodes, 0.0);
     const std::size_t taps = reversed[0].size();
+    double* o = out.data();
+    // Tap by tap over all nodes: the inner loop has no carried sum, so it vectorises.
     for (int m = 0; m < 4; ++m) {
-        const double* mm = moments[m];
-        const double* rr = reversed[m].data();
-        for (std::size_t k = 0; k < nodes; ++k) {
-            const double* src = mm + k;
-            double acc = 0;
-            for (std::size_t t = 0; t < taps; ++t) {
-                acc += src[t] * rr[t];
+        for (std::size_t t = 0; t < taps; ++t) {
+            const double r = reversed[m][t];
+            const double* src = moments[m] + t;
+            for (std::size_t k = 0; k < nodes; ++k) {
+                o[k] += src[k] * r;
             }
-            out[k] += acc;
         }
     }
 }
@@ -101,6 +101,7 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
             levels_[levelOf[l.VUp]].EVib = l.EVib - eVibMin;
         }
         std::size_t taken = 0;
+        std::map<std::tuple<int, double, double>, int> upperOf;
         for (const Line& l : list->Lines) {
             if (!choice.Takes(l)) {
                 continue;
@@ -110,7 +111,13 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
                 continue;
             }
             const double w = l.Wavenumber * l.A * (2 * l.JUp + 1) / wMax;
-            lines_.push_back({lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s)});
+            const auto [found, fresh] = upperOf.try_emplace(
+                {levelOf[l.VUp], l.JUp, l.ERot}, static_cast<int>(upperEnergies_.size()));
+            if (fresh) {
+                upperEnergies_.push_back(l.ERot);
+            }
+            lines_.push_back(
+                {lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s), found->second});
             ++taken;
         }
         if (taken == 0) {
@@ -205,9 +212,16 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     // Node sums: per species the unit-intensity shape; for the Jacobian the Trot and Tvib
     // derivatives and the stretch's lever, all species together.
     const std::size_t sets = ns + (jacobian != nullptr ? 3 : 0);
-    std::vector<double> sums(sets * 4 * padded, 0.0);
+    // Kept between calls: a fit evaluates the model some twenty times, and buffers of this
+    // size would go back to the system each time.
+    thread_local std::vector<double> sums;
+    sums.assign(sets * 4 * padded, 0.0);
     auto at = [&](std::size_t set, int m) { return sums.data() + (set * 4 + m) * padded; };
     const Populations pop = LevelPopulations(p.Trot, p.Tvib);
+    std::vector<double> boltzmann(upperEnergies_.size());
+    for (std::size_t u = 0; u < boltzmann.size(); ++u) {
+        boltzmann[u] = std::exp(-kC2 * upperEnergies_[u] / p.Trot);
+    }
     const double reach = static_cast<double>(half) * h;
     for (const ModelLine& line : lines_) {
         const double position = line.Position + p.Shift + p.Stretch * (line.Position - centre_);
@@ -215,15 +229,16 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
             continue;
         }
         const double t = (position - x0) / h;
-        const double g = std::round(t);
-        const auto slot = static_cast<std::ptrdiff_t>(g) + static_cast<std::ptrdiff_t>(half);
+        // Nearest node without a library call; t > −2^20 within the reach.
+        const auto node = static_cast<std::ptrdiff_t>(t + 1048576.5) - 1048576;
+        const double g = static_cast<double>(node);
+        const auto slot = node + static_cast<std::ptrdiff_t>(half);
         if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
             continue;
         }
         const double delta = -(t - g) * h; // (−δ)
         const double powers[4] = {1, delta, delta * delta / 2, delta * delta * delta / 6};
-        const double unit =
-            line.Weight * std::exp(-kC2 * line.ERot / p.Trot) * pop.Factor[line.Level];
+        const double unit = line.Weight * boltzmann[line.Upper] * pop.Factor[line.Level];
         for (int m = 0; m < 4; ++m) {
             at(line.Species, m)[slot] += unit * powers[m];
         }
@@ -254,8 +269,8 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         }
     };
 
-    std::vector<double> grid;
-    std::vector<double> shape1;
+    thread_local std::vector<double> grid;
+    thread_local std::vector<double> shape1;
     model.assign(n, 0.0);
     if (jacobian != nullptr) {
         jacobian->assign(ParameterCount(), std::vector<double>(n, 0.0));
@@ -278,7 +293,8 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     }
     auto& jac = *jacobian;
     // All species together, at their intensities, for the shape parameters.
-    std::vector<double> all(4 * padded, 0.0);
+    thread_local std::vector<double> all;
+    all.assign(4 * padded, 0.0);
     for (int m = 0; m < 4; ++m) {
         for (std::size_t s = 0; s < ns; ++s) {
             const double* src = at(s, m);

@@ -56,7 +56,7 @@ struct BandParameters {
 
 class BandModel {
 public:
-    // The lines of each choice that can reach [from, to] (to 2 nm beyond), at the sample
+    // The lines of each choice that can reach [from, to] (to 1 nm beyond), at the sample
     // wavelengths x (ascending, within [from, to]). Throws kestrane::Error when a choice
     // holds no line there.
     BandModel(const std::vector<BandChoice>& species, std::vector<double> x);
@@ -78,13 +78,15 @@ public:
     // checked against, and how test spectra are made.
     std::vector<double> Direct(const BandParameters& p) const;
 
-private:
+    // The lines taken, by rising wavelength, and the upper vibrational levels with their
+    // rotational levels (for the partition sums): what a peer needs to simulate the same.
     struct ModelLine {
         double Position; // nm
         double Weight;   // w_i
         double ERot;     // cm⁻¹
-        int Level;       // index into levels_ (species, v′)
+        int Level;       // index into Levels() (species, v′)
         int Species;
+        int Upper; // index into the distinct upper levels
     };
     struct VibLevel {
         int Species = 0;
@@ -92,6 +94,10 @@ private:
         std::vector<double> Energies; // the rotational levels of v′, cm⁻¹
         std::vector<double> Degeneracy;
     };
+    const std::vector<ModelLine>& Lines() const { return lines_; }
+    const std::vector<VibLevel>& Levels() const { return levels_; }
+
+private:
     struct Populations {
         std::vector<double> Factor; // per level: exp(−c₂E_v/Tvib)/Q_vib / Q_rot
         std::vector<double> DlnRot; // ∂ln Q_rot/∂Trot
@@ -104,6 +110,7 @@ private:
     double centre_ = 0;
     std::vector<ModelLine> lines_;
     std::vector<VibLevel> levels_;
+    std::vector<double> upperEnergies_; // the distinct upper levels' E_r, one exp each
 };
 
 } // namespace kestrane::bands

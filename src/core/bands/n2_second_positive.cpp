@@ -222,7 +222,7 @@ LineList N2SecondPositive(int maxVUp, int maxVLow, int maxJ) {
                     for (const TripletLevel& u : upper[vu][ju]) {
                         for (const TripletLevel& l : lower[vl][jl]) {
                             const double s = TripletLineStrength(ju, u, jl, l);
-                            if (s < 1e-4 * (2 * ju + 1)) {
+                            if (s < 1e-3 * (2 * ju + 1)) {
                                 continue;
                             }
                             Line line;

@@ -47,8 +47,9 @@ double TripletLineStrength(int jUp, const TripletLevel& up, int jLow, const Trip
 double MorseFranckCondon(const TripletPiState& upper, int vUp, const TripletPiState& lower,
                          int vLow);
 
-// The lines of v′ = 0 … maxVUp, v″ = 0 … maxVLow, J′ ≤ maxJ; lines of strength below 1e-4 of
-// 2J′ + 1 (far satellites) are left out. A is relative: the same factor for every line.
+// The lines of v′ = 0 … maxVUp, v″ = 0 … maxVLow, J′ ≤ maxJ; lines of strength below 1e-3 of
+// 2J′ + 1 (far satellites, below any spectrum's noise) are left out. A is relative: the same factor
+// for every line.
 LineList N2SecondPositive(int maxVUp = 4, int maxVLow = 9, int maxJ = 80);
 
 } // namespace kestrane::bands
