@@ -48,7 +48,7 @@ std::string BandFitLine(const bands::BandFitResult& r) {
     line += "\twG " + rounded(r.GaussFwhm, 4);
     line += "\twL " + rounded(r.LorentzFwhm, 4);
     line += "\tсдвиг " + rounded(r.Shift, 4);
-    line += "\tχ²ᵣ " + NumberText(r.ReducedChiSquare, -1);
+    line += "\tχ²ᵣ " + text::FormatGeneral(r.ReducedChiSquare, 4, '.');
     line += "\tr(Trot,wG) " + NumberText(r.TrotWidthCorrelation, 3);
     return line;
 }
