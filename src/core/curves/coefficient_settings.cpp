@@ -79,6 +79,11 @@ void CoefficientSettings::Load(const std::filesystem::path& path, float firstK, 
     FillGrid(firstK, separator);
 }
 
+void CoefficientSettings::Assign(CoefficientTable table, float firstK, char separator) {
+    table_ = std::move(table);
+    FillGrid(firstK, separator);
+}
+
 void CoefficientSettings::FillGrid(float firstK, char separator) {
     grid_.clear();
     grid_.push_back({"K", "k(вес линии)", "S", "F(K)"});

@@ -27,6 +27,10 @@ public:
     // then stay as they were.
     void Load(const std::filesystem::path& path, float firstK, char separator);
 
+    // Replaces the table (a computed line set): the grid shows it, the file stays the one
+    // written at exit.
+    void Assign(CoefficientTable table, float firstK, char separator);
+
     const CoefficientTable& Table() const { return table_; }
     CoefficientTable& Table() { return table_; }
 

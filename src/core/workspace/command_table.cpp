@@ -4,6 +4,7 @@
 #include "error.h"
 #include "text/number_parse.h"
 #include "version.h"
+#include "workspace/band_commands.h"
 #include "workspace/probe_commands.h"
 #include "workspace/session_commands.h"
 #include "workspace/spectrometer_commands.h"
@@ -184,6 +185,34 @@ const std::vector<CommandDef>& Commands() {
          "Type VALUE into a cell of the line table and leave it: column 1 is the line's number "
          "(refused when another row has it), 2 its wavelength; the lines are numbered again.",
          "line-set 3 2 656.28", &c::SetLineCell},
+        // molecular bands
+        {"band-lines", "main", "BandLinesAction", "Полосы", "Линии полосы…", "", "",
+         {{K::Text, "BAND", "the band, vibrational band and branches chosen"},
+          {K::Real, "FROM", "the range's first wavelength, nm"},
+          {K::Real, "TO", "the range's last wavelength, nm"},
+          {K::Real, "FWHM", "the instrument width, nm"}},
+         "\"Линии полосы…\": fill the line table and the coefficients (k, S, F(K)) with the "
+         "lines of BAND between FROM and TO that stand free at the instrument width FWHM (the "
+         "window of ±FWHM holds < 1 % light of other lines at 400 and 1200 K); the range "
+         "becomes all lines and the peak tolerance at most FWHM/2. BAND is a species (N2CB, "
+         "N2PBX, OHAX, NHAX, NOBX), optionally (v'-v''), :branches and @vac for vacuum "
+         "wavelengths. Prints the lines.",
+         "band-lines N2CB(0-0) 330 337.2 0.02", &c::BandLines},
+        {"band-fit", "main", "BandFitAction", "Полосы", "Подгонка полосы…", "", "",
+         {{K::Text, "BAND", "the bands to simulate, joined by +"},
+          {K::Real, "FROM", "the fit range's first wavelength, nm"},
+          {K::Real, "TO", "the fit range's last wavelength, nm"}},
+         "\"Подгонка полосы…\": fit simulated BAND spectra (one or more species joined by +) "
+         "to every spectrum between FROM and TO: Trot, Tvib, Gaussian and Lorentzian widths, "
+         "shift, stretch, linear baseline and one intensity per species, each with its σ; "
+         "prints a row per spectrum.",
+         "band-fit N2CB 320 340", &c::BandFit},
+        {"band-results", "main", "BandResultsExportCsv", "Полосы",
+         "Экспорт результатов подгонки (CSV)", "", "",
+         {{K::Path, "FILE", "Сохранить результаты подгонки полос"}},
+         "\"Экспорт результатов подгонки (CSV)\": the last band-fit of every spectrum, every "
+         "parameter with its σ, χ²ᵣ and the Trot–width correlation, written to FILE as CSV.",
+         "band-results out/bands.csv", &c::BandResults, kKeepsSession},
         // statistics grid and its popup menu
         {"stats-pick", "stats", "StatsCombo", "", "", "", "",
          {{K::Whole, "LINE", "the line picked in the input row"}},

@@ -3,6 +3,7 @@
 // their state, and the working folder. Copying a session copies all of it.
 #pragma once
 
+#include "bands/band_fit.h"
 #include "curves/coefficient_settings.h"
 #include "curves/curves_commands.h"
 #include "curves/point_selection.h"
@@ -14,6 +15,8 @@
 #include "workspace/workspace.h"
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace kestrane {
 
@@ -30,6 +33,8 @@ struct Session {
     // and where "Развернуть" puts zero energy.
     iv::ProbeSettings Probe;
     iv::EnergyZero IVEnergyZero = iv::EnergyZero::LastNonNegative;
+    // The last whole-band fit of every spectrum (band-fit), shared with the copies undo keeps.
+    std::shared_ptr<const std::vector<bands::BandFitResult>> BandFits;
     // Where the working files (TableValues.txt, Coeffs.txt) are read at start and written at
     // exit.
     std::filesystem::path Folder = ".";

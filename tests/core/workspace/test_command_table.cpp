@@ -201,6 +201,9 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"iv-save-ch", fixed({Path("out")})},
         {"iv-save-svd", fixed({Path("out")})},
         {"iv-clear", fixed({})},
+        {"band-lines", fixed({"N2PBX(0-0)", "389.5", "391.1", "0.0025"})},
+        {"band-fit", fixed({"N2PBX", "389.5", "391.1"})},
+        {"band-results", fixed({Path("out/bands.csv")})},
         {"save-working-files", fixed({})},
         {"clear", fixed({})},
         {"reset", fixed({})},
@@ -213,9 +216,10 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
     for (const CommandDef& c : Commands()) {
         EXPECT_EQ(ran.count(std::string(c.Id)), 1U) << c.Id << " has no headless step";
     }
-    for (const char* file : {"out/Peaks.txt", "out/PeaksForOrigin.txt", "out/Stats.txt",
-                             "out/Curves.txt", "out/temperatures.csv", "out/series.csv",
-                             "probe_1 - filtered.csv", "out/params.csv", "out/sweeps.csv"}) {
+    for (const char* file :
+         {"out/Peaks.txt", "out/PeaksForOrigin.txt", "out/Stats.txt", "out/Curves.txt",
+          "out/temperatures.csv", "out/series.csv", "probe_1 - filtered.csv", "out/params.csv",
+          "out/sweeps.csv", "out/bands.csv"}) {
         EXPECT_TRUE(fs::exists(dir / file)) << file;
     }
 }

@@ -1,0 +1,358 @@
+// Start values by a coarse scan, then bounded Levenberg–Marquardt, then the covariance.
+#include "bands/band_fit.h"
+
+#include "error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrane::bands {
+
+namespace {
+
+// Solves a · s = b (n × n, row-major) by Gaussian elimination with partial pivoting after
+// scaling a to unit diagonal; false when singular.
+bool SolveScaled(std::vector<double> a, std::vector<double>& b, std::size_t n) {
+    std::vector<double> d(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        d[i] = a[i * n + i] > 0 ? 1 / std::sqrt(a[i * n + i]) : 1;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            a[i * n + j] *= d[i] * d[j];
+        }
+        b[i] *= d[i];
+    }
+    for (std::size_t col = 0; col < n; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < n; ++r) {
+            if (std::fabs(a[r * n + col]) > std::fabs(a[pivot * n + col])) {
+                pivot = r;
+            }
+        }
+        if (std::fabs(a[pivot * n + col]) < 1e-13) {
+            return false;
+        }
+        if (pivot != col) {
+            for (std::size_t j = 0; j < n; ++j) {
+                std::swap(a[col * n + j], a[pivot * n + j]);
+            }
+            std::swap(b[col], b[pivot]);
+        }
+        for (std::size_t r = col + 1; r < n; ++r) {
+            const double f = a[r * n + col] / a[col * n + col];
+            for (std::size_t j = col; j < n; ++j) {
+                a[r * n + j] -= f * a[col * n + j];
+            }
+            b[r] -= f * b[col];
+        }
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        double s = b[i];
+        for (std::size_t j = i + 1; j < n; ++j) {
+            s -= a[i * n + j] * b[j];
+        }
+        b[i] = s / a[i * n + i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        b[i] *= d[i];
+    }
+    return true;
+}
+
+double SumOfSquares(const std::vector<double>& y, const std::vector<double>& m) {
+    double s = 0;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double r = y[i] - m[i];
+        s += r * r;
+    }
+    return s;
+}
+
+// The intensities and the baseline that best fit y for the shape parameters of p.
+double SolveLinear(const BandModel& model, const std::vector<double>& y, BandParameters& p) {
+    const std::size_t ns = model.SpeciesCount();
+    const std::size_t n = y.size();
+    std::vector<std::vector<double>> columns;
+    BandParameters unit = p;
+    unit.Baseline0 = 0;
+    unit.Baseline1 = 0;
+    std::vector<double> m;
+    for (std::size_t s = 0; s < ns; ++s) {
+        std::fill(unit.Intensity.begin(), unit.Intensity.end(), 0.0);
+        unit.Intensity[s] = 1;
+        model.Evaluate(unit, m);
+        columns.push_back(m);
+    }
+    columns.emplace_back(n, 1.0);
+    std::vector<double> lever(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        lever[i] = model.X()[i] - model.Centre();
+    }
+    columns.push_back(lever);
+    const std::size_t k = columns.size();
+    std::vector<double> a(k * k, 0.0);
+    std::vector<double> b(k, 0.0);
+    for (std::size_t i = 0; i < k; ++i) {
+        for (std::size_t j = 0; j < k; ++j) {
+            double s = 0;
+            for (std::size_t t = 0; t < n; ++t) {
+                s += columns[i][t] * columns[j][t];
+            }
+            a[i * k + j] = s;
+        }
+        double s = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            s += columns[i][t] * y[t];
+        }
+        b[i] = s;
+    }
+    if (!SolveScaled(a, b, k)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    for (std::size_t s = 0; s < ns; ++s) {
+        p.Intensity[s] = std::max(b[s], 0.0);
+    }
+    p.Baseline0 = b[ns];
+    p.Baseline1 = b[ns + 1];
+    std::vector<double> fitted(n, 0.0);
+    for (std::size_t s = 0; s < ns; ++s) {
+        for (std::size_t t = 0; t < n; ++t) {
+            fitted[t] += p.Intensity[s] * columns[s][t];
+        }
+    }
+    for (std::size_t t = 0; t < n; ++t) {
+        fitted[t] += p.Baseline0 + p.Baseline1 * lever[t];
+    }
+    return SumOfSquares(y, fitted);
+}
+
+} // namespace
+
+BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
+    BandFitResult result;
+    const std::vector<double>& x = model.X();
+    const std::size_t n = x.size();
+    const std::size_t np = model.ParameterCount();
+    result.X = x;
+    result.Measured = y;
+    result.Points = static_cast<int>(n);
+    const double step = (x.back() - x.front()) / static_cast<double>(n - 1);
+
+    std::vector<bool> free(np, true);
+    std::vector<double> low(np, -std::numeric_limits<double>::infinity());
+    std::vector<double> high(np, std::numeric_limits<double>::infinity());
+    low[kTrot] = 30;
+    high[kTrot] = 30000;
+    low[kTvib] = 300;
+    high[kTvib] = 60000;
+    low[kGaussWidth] = step / 4;
+    high[kGaussWidth] = (x.back() - x.front()) / 4;
+    low[kLorentzWidth] = 0;
+    high[kLorentzWidth] = (x.back() - x.front()) / 4;
+    low[kShift] = -1;
+    high[kShift] = 1;
+    low[kStretch] = -0.01;
+    high[kStretch] = 0.01;
+    for (std::size_t s = 0; s < model.SpeciesCount(); ++s) {
+        low[kFirstIntensity + s] = 0;
+    }
+
+    // Start: the best of a coarse scan of Trot, then of the width, intensities and baseline
+    // solved at each.
+    BandParameters best;
+    best.Intensity.assign(model.SpeciesCount(), 1.0);
+    best.Tvib = 5000;
+    best.GaussFwhm = 4 * step;
+    best.LorentzFwhm = 0.05 * best.GaussFwhm;
+    double bestSsr = std::numeric_limits<double>::infinity();
+    auto consider = [&](BandParameters trial) {
+        const double ssr = SolveLinear(model, y, trial);
+        if (ssr < bestSsr) {
+            bestSsr = ssr;
+            best = trial;
+        }
+    };
+    for (double trot : {300.0, 1000.0, 3000.0}) {
+        BandParameters trial = best;
+        trial.Trot = trot;
+        consider(trial);
+    }
+    for (double width : {2.0 * step, 8 * step, 16 * step}) {
+        BandParameters trial = best;
+        trial.GaussFwhm = width;
+        trial.LorentzFwhm = 0.05 * width;
+        consider(trial);
+    }
+    if (model.VibrationalLevels(best) < 2) {
+        free[kTvib] = false;
+    }
+    std::vector<double> p = best.Vector();
+    std::vector<double> m;
+    std::vector<std::vector<double>> jac;
+    model.Evaluate(best, m, &jac);
+    double ssr = SumOfSquares(y, m);
+
+    std::vector<std::size_t> index; // free parameters
+    for (std::size_t k = 0; k < np; ++k) {
+        if (free[k]) {
+            index.push_back(k);
+        }
+    }
+    const std::size_t nf = index.size();
+    auto normal = [&](std::vector<double>& jtj, std::vector<double>& jtr) {
+        jtj.assign(nf * nf, 0.0);
+        jtr.assign(nf, 0.0);
+        for (std::size_t a = 0; a < nf; ++a) {
+            const std::vector<double>& ca = jac[index[a]];
+            for (std::size_t b = a; b < nf; ++b) {
+                const std::vector<double>& cb = jac[index[b]];
+                double s = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    s += ca[i] * cb[i];
+                }
+                jtj[a * nf + b] = s;
+                jtj[b * nf + a] = s;
+            }
+            double s = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                s += ca[i] * (y[i] - m[i]);
+            }
+            jtr[a] = s;
+        }
+    };
+    std::vector<double> jtj;
+    std::vector<double> jtr;
+    normal(jtj, jtr);
+    double lambda = 1e-3;
+    int iteration = 0;
+    std::vector<double> trialModel;
+    for (; iteration < 200; ++iteration) {
+        std::vector<double> damped = jtj;
+        for (std::size_t a = 0; a < nf; ++a) {
+            damped[a * nf + a] *= 1 + lambda;
+        }
+        std::vector<double> delta = jtr;
+        if (!SolveScaled(damped, delta, nf)) {
+            lambda *= 10;
+            if (lambda > 1e12) {
+                break;
+            }
+            continue;
+        }
+        std::vector<double> trial = p;
+        for (std::size_t a = 0; a < nf; ++a) {
+            const std::size_t k = index[a];
+            trial[k] = std::clamp(p[k] + delta[a], low[k], high[k]);
+        }
+        model.Evaluate(BandParameters::FromVector(trial), trialModel);
+        const double trialSsr = SumOfSquares(y, trialModel);
+        // Lines move between grid nodes as the shift changes, so the sum of squares has a
+        // floor of roughness about 1e-8 of itself: changes below 1e-7 end the search.
+        const bool settled = std::fabs(ssr - trialSsr) <= 1e-7 * ssr;
+        if (std::isfinite(trialSsr) && trialSsr <= ssr) {
+            p = trial;
+            ssr = trialSsr;
+            model.Evaluate(BandParameters::FromVector(p), m, &jac);
+            normal(jtj, jtr);
+            lambda = std::max(lambda / 10, 1e-12);
+            if (settled) {
+                break;
+            }
+        } else {
+            lambda *= 10;
+            if (settled || lambda > 1e12) {
+                break;
+            }
+        }
+    }
+    result.Iterations = iteration;
+
+    const int dof = static_cast<int>(n) - static_cast<int>(nf);
+    result.FreeParameters = static_cast<int>(nf);
+    result.Fitted = m;
+    result.Residuals.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        result.Residuals[i] = y[i] - m[i];
+    }
+    if (dof <= 0) {
+        result.Problem = "отсчётов меньше, чем параметров";
+        return result;
+    }
+    result.ReducedChiSquare = ssr / dof;
+    std::vector<double> cov(nf * nf, 0.0);
+    for (std::size_t c = 0; c < nf; ++c) {
+        std::vector<double> e(nf, 0.0);
+        e[c] = 1;
+        if (!SolveScaled(jtj, e, nf)) {
+            result.Problem = "параметры не определяются по спектру (вырожденная матрица)";
+            return result;
+        }
+        for (std::size_t r = 0; r < nf; ++r) {
+            cov[r * nf + c] = e[r] * result.ReducedChiSquare;
+        }
+    }
+    std::vector<FitValue*> values = {&result.Trot,        &result.Tvib,     &result.GaussFwhm,
+                                     &result.LorentzFwhm, &result.Shift,    &result.Stretch,
+                                     &result.Baseline0,   &result.Baseline1};
+    result.Intensity.assign(model.SpeciesCount(), FitValue{0, 0, "", false});
+    for (std::size_t s = 0; s < model.SpeciesCount(); ++s) {
+        values.push_back(&result.Intensity[s]);
+    }
+    std::vector<double> sigma(np, 0.0);
+    for (std::size_t a = 0; a < nf; ++a) {
+        sigma[index[a]] = std::sqrt(std::max(cov[a * nf + a], 0.0));
+    }
+    for (std::size_t k = 0; k < np; ++k) {
+        values[k]->Value = p[k];
+        values[k]->Sigma = sigma[k];
+        values[k]->Fitted = free[k];
+    }
+    // Trot and the Gaussian width are both free: index positions 0 and the width's.
+    const auto pos = [&](std::size_t k) {
+        return static_cast<std::size_t>(std::find(index.begin(), index.end(), k) - index.begin());
+    };
+    const std::size_t a = pos(kTrot);
+    const std::size_t b = pos(kGaussWidth);
+    if (sigma[kTrot] > 0 && sigma[kGaussWidth] > 0) {
+        result.TrotWidthCorrelation = cov[a * nf + b] / (sigma[kTrot] * sigma[kGaussWidth]);
+    }
+    result.Valid = std::isfinite(result.Trot.Value) && std::isfinite(result.Trot.Sigma);
+    if (!result.Valid) {
+        result.Problem = "подгонка не сошлась";
+    }
+    return result;
+}
+
+BandFitResult FitBand(const std::vector<BandChoice>& species, const std::vector<double>& x,
+                      const std::vector<double>& y, double from, double to) {
+    if (from > to) {
+        std::swap(from, to);
+    }
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        if (x[i] >= from && x[i] <= to && std::isfinite(y[i])) {
+            xs.push_back(x[i]);
+            ys.push_back(y[i]);
+        }
+    }
+    if (xs.size() < 20) {
+        throw Error("в диапазоне " + std::to_string(from) + " … " + std::to_string(to) +
+                    " нм меньше 20 отсчётов спектра");
+    }
+    const BandModel model(species, xs);
+    BandFitResult r = FitBand(model, ys);
+    r.From = from;
+    r.To = to;
+    for (const BandChoice& c : species) {
+        if (!r.Band.empty()) {
+            r.Band += '+';
+        }
+        r.Band += c.Text();
+    }
+    return r;
+}
+
+} // namespace kestrane::bands

@@ -1,0 +1,349 @@
+// Line selection, populations and the two evaluations of the band model.
+#include "bands/band_model.h"
+
+#include "curves/physical_constants.h"
+#include "error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace kestrane::bands {
+
+namespace {
+
+constexpr double kC2 = kSecondRadiationConstant;
+constexpr double kReach = 1.0; // nm beyond the range whose lines are kept
+
+// Reach of the profile on each side, beyond which the model leaves it out.
+double ProfileReach(const ProfileShape& shape, double lorentzFwhm) {
+    return std::max(3 * shape.F, 25 * lorentzFwhm);
+}
+
+// out[k] = Σ_m Σ_t M_m[k + t] R_m[t]: the node sums convolved with the reversed kernels.
+void Convolve(const std::array<const double*, 4>& moments,
+              const std::array<std::vector<double>, 4>& reversed, std::size_t nodes,
+              std::vector<double>& out) {
+    out.assign(nodes, 0.0);
+    const std::size_t taps = reversed[0].size();
+    double* o = out.data();
+    // Tap by tap over all nodes: the inner loop has no carried sum, so it vectorises.
+    for (int m = 0; m < 4; ++m) {
+        for (std::size_t t = 0; t < taps; ++t) {
+            const double r = reversed[m][t];
+            const double* src = moments[m] + t;
+            for (std::size_t k = 0; k < nodes; ++k) {
+                o[k] += src[k] * r;
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<double> BandParameters::Vector() const {
+    std::vector<double> p = {Trot,  Tvib,    GaussFwhm, LorentzFwhm,
+                             Shift, Stretch, Baseline0, Baseline1};
+    p.insert(p.end(), Intensity.begin(), Intensity.end());
+    return p;
+}
+
+BandParameters BandParameters::FromVector(const std::vector<double>& p) {
+    BandParameters b;
+    b.Trot = p.at(kTrot);
+    b.Tvib = p.at(kTvib);
+    b.GaussFwhm = p.at(kGaussWidth);
+    b.LorentzFwhm = p.at(kLorentzWidth);
+    b.Shift = p.at(kShift);
+    b.Stretch = p.at(kStretch);
+    b.Baseline0 = p.at(kBaseline0);
+    b.Baseline1 = p.at(kBaseline1);
+    b.Intensity.assign(p.begin() + kFirstIntensity, p.end());
+    return b;
+}
+
+BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double> x)
+    : species_(species), x_(std::move(x)) {
+    if (x_.size() < 2 || !(x_.front() < x_.back())) {
+        throw Error("для расчёта полосы нужно не меньше двух отсчётов по возрастанию длины волны");
+    }
+    const double from = x_.front();
+    const double to = x_.back();
+    centre_ = (from + to) / 2;
+    for (std::size_t s = 0; s < species_.size(); ++s) {
+        const BandChoice& choice = species_[s];
+        const auto list = SpeciesLines(choice.Species);
+        double eVibMin = INFINITY;
+        double wMax = 0;
+        for (const Line& l : list->Lines) {
+            eVibMin = std::min(eVibMin, l.EVib);
+            wMax = std::max(wMax, l.Wavenumber * l.A * (2 * l.JUp + 1));
+        }
+        // The rotational levels of every v′ of the species, for the partition sums.
+        std::map<int, int> levelOf;
+        std::map<int, std::set<std::pair<double, double>>> seen;
+        for (const Line& l : list->Lines) {
+            seen[l.VUp].insert({l.JUp, std::round(l.ERot * 1000) / 1000});
+        }
+        for (const auto& [v, set] : seen) {
+            VibLevel level;
+            level.Species = static_cast<int>(s);
+            for (const auto& [j, e] : set) {
+                level.Energies.push_back(e);
+                level.Degeneracy.push_back(2 * j + 1);
+            }
+            levelOf[v] = static_cast<int>(levels_.size());
+            levels_.push_back(std::move(level));
+        }
+        for (const Line& l : list->Lines) {
+            levels_[levelOf[l.VUp]].EVib = l.EVib - eVibMin;
+        }
+        std::size_t taken = 0;
+        std::map<std::tuple<int, double, double>, int> upperOf;
+        for (const Line& l : list->Lines) {
+            if (!choice.Takes(l)) {
+                continue;
+            }
+            const double lambda = LineWavelength(l, choice.Vacuum);
+            if (lambda < from - kReach || lambda > to + kReach) {
+                continue;
+            }
+            const double w = l.Wavenumber * l.A * (2 * l.JUp + 1) / wMax;
+            const auto [found, fresh] = upperOf.try_emplace(
+                {levelOf[l.VUp], l.JUp, l.ERot}, static_cast<int>(upperEnergies_.size()));
+            if (fresh) {
+                upperEnergies_.push_back(l.ERot);
+            }
+            lines_.push_back(
+                {lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s), found->second});
+            ++taken;
+        }
+        if (taken == 0) {
+            throw Error("в диапазоне " + std::to_string(from) + " … " + std::to_string(to) +
+                        " нм нет линий полосы " + choice.Text());
+        }
+    }
+    std::sort(lines_.begin(), lines_.end(),
+              [](const ModelLine& a, const ModelLine& b) { return a.Position < b.Position; });
+}
+
+int BandModel::VibrationalLevels(const BandParameters& p) const {
+    const Populations pop = LevelPopulations(p.Trot, p.Tvib);
+    std::vector<double> light(levels_.size(), 0.0);
+    for (const ModelLine& line : lines_) {
+        if (line.Position >= x_.front() && line.Position <= x_.back()) {
+            light[line.Level] +=
+                line.Weight * std::exp(-kC2 * line.ERot / p.Trot) * pop.Factor[line.Level];
+        }
+    }
+    const double strongest = *std::max_element(light.begin(), light.end());
+    return static_cast<int>(
+        std::count_if(light.begin(), light.end(), [&](double l) { return l > 0.01 * strongest; }));
+}
+
+BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) const {
+    Populations out;
+    const std::size_t n = levels_.size();
+    out.Factor.resize(n);
+    out.DlnRot.resize(n);
+    out.DlnVib.resize(n);
+    std::vector<double> qVib(species_.size(), 0.0);
+    std::vector<double> meanVib(species_.size(), 0.0);
+    for (const VibLevel& level : levels_) {
+        const double b = std::exp(-kC2 * level.EVib / tvib);
+        qVib[level.Species] += b;
+        meanVib[level.Species] += b * kC2 * level.EVib / (tvib * tvib);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const VibLevel& level = levels_[i];
+        double q = 0;
+        double dq = 0;
+        for (std::size_t k = 0; k < level.Energies.size(); ++k) {
+            const double b = level.Degeneracy[k] * std::exp(-kC2 * level.Energies[k] / trot);
+            q += b;
+            dq += b * kC2 * level.Energies[k] / (trot * trot);
+        }
+        const double qv = qVib[level.Species];
+        out.Factor[i] = std::exp(-kC2 * level.EVib / tvib) / qv / q;
+        out.DlnRot[i] = dq / q;
+        out.DlnVib[i] = meanVib[level.Species] / qv;
+    }
+    return out;
+}
+
+void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
+                         std::vector<std::vector<double>>* jacobian) const {
+    const std::size_t n = x_.size();
+    const std::size_t ns = species_.size();
+    const double x0 = x_.front();
+    const double x1 = x_.back();
+    const double lorentz = std::max(p.LorentzFwhm, 0.0);
+    const ProfileShape shape = PseudoVoigtShape(std::max(p.GaussFwhm, 1e-9), lorentz);
+    std::size_t over = 1;
+    const double sampleStep = (x1 - x0) / static_cast<double>(n - 1);
+    while (sampleStep / static_cast<double>(over) > shape.F / 2 && over < 16) {
+        ++over;
+    }
+    const std::size_t nodes = (n - 1) * over + 1;
+    const double h = (x1 - x0) / static_cast<double>(nodes - 1);
+    const auto half = static_cast<std::size_t>(
+        std::min(std::ceil(ProfileReach(shape, lorentz) / h), static_cast<double>(nodes)));
+    const std::size_t taps = 2 * half + 1;
+    const std::size_t padded = nodes + 2 * half;
+
+    // Sampled profile derivatives, reversed for Convolve: R[t] = K(x = (half − t) h).
+    std::vector<ProfileValues> profile(taps);
+    for (std::size_t t = 0; t < taps; ++t) {
+        profile[t] = PseudoVoigtAt(shape, (static_cast<double>(half) - static_cast<double>(t)) * h);
+    }
+    auto kernels = [&](auto pick) {
+        std::array<std::vector<double>, 4> k;
+        for (int m = 0; m < 4; ++m) {
+            k[m].resize(taps);
+            for (std::size_t t = 0; t < taps; ++t) {
+                k[m][t] = pick(profile[t], m);
+            }
+        }
+        return k;
+    };
+
+    // Node sums: per species the unit-intensity shape; for the Jacobian the Trot and Tvib
+    // derivatives and the stretch's lever, all species together.
+    const std::size_t sets = ns + (jacobian != nullptr ? 3 : 0);
+    // Kept between calls: a fit evaluates the model some twenty times, and buffers of this
+    // size would go back to the system each time.
+    thread_local std::vector<double> sums;
+    sums.assign(sets * 4 * padded, 0.0);
+    auto at = [&](std::size_t set, int m) { return sums.data() + (set * 4 + m) * padded; };
+    const Populations pop = LevelPopulations(p.Trot, p.Tvib);
+    std::vector<double> boltzmann(upperEnergies_.size());
+    for (std::size_t u = 0; u < boltzmann.size(); ++u) {
+        boltzmann[u] = std::exp(-kC2 * upperEnergies_[u] / p.Trot);
+    }
+    const double reach = static_cast<double>(half) * h;
+    for (const ModelLine& line : lines_) {
+        const double position = line.Position + p.Shift + p.Stretch * (line.Position - centre_);
+        if (position < x0 - reach || position > x1 + reach) {
+            continue;
+        }
+        const double t = (position - x0) / h;
+        // Nearest node without a library call; t > −2^20 within the reach.
+        const auto node = static_cast<std::ptrdiff_t>(t + 1048576.5) - 1048576;
+        const double g = static_cast<double>(node);
+        const auto slot = node + static_cast<std::ptrdiff_t>(half);
+        if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
+            continue;
+        }
+        const double delta = -(t - g) * h; // (−δ)
+        const double powers[4] = {1, delta, delta * delta / 2, delta * delta * delta / 6};
+        const double unit = line.Weight * boltzmann[line.Upper] * pop.Factor[line.Level];
+        for (int m = 0; m < 4; ++m) {
+            at(line.Species, m)[slot] += unit * powers[m];
+        }
+        if (jacobian != nullptr) {
+            const double c = unit * p.Intensity[line.Species];
+            const double dT = c * (kC2 * line.ERot / (p.Trot * p.Trot) - pop.DlnRot[line.Level]);
+            const double dV =
+                c * (kC2 * levels_[line.Level].EVib / (p.Tvib * p.Tvib) - pop.DlnVib[line.Level]);
+            const double lever = c * (line.Position - centre_);
+            for (int m = 0; m < 4; ++m) {
+                at(ns, m)[slot] += dT * powers[m];
+                at(ns + 1, m)[slot] += dV * powers[m];
+                at(ns + 2, m)[slot] += lever * powers[m];
+            }
+        }
+    }
+
+    const auto values = kernels([](const ProfileValues& v, int m) { return v.V[m]; });
+    // Linear interpolation from the nodes: exact where the samples are the nodes (uniform
+    // samples, no oversampling).
+    auto onSamples = [&](const std::vector<double>& grid, std::vector<double>& out) {
+        out.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = (x_[i] - x0) / h;
+            const auto k = std::min(static_cast<std::size_t>(std::max(t, 0.0)), nodes - 2);
+            const double f = t - static_cast<double>(k);
+            out[i] = (1 - f) * grid[k] + f * grid[k + 1];
+        }
+    };
+
+    thread_local std::vector<double> grid;
+    thread_local std::vector<double> shape1;
+    model.assign(n, 0.0);
+    if (jacobian != nullptr) {
+        jacobian->assign(ParameterCount(), std::vector<double>(n, 0.0));
+    }
+    for (std::size_t s = 0; s < ns; ++s) {
+        Convolve({at(s, 0), at(s, 1), at(s, 2), at(s, 3)}, values, nodes, grid);
+        onSamples(grid, shape1);
+        for (std::size_t i = 0; i < n; ++i) {
+            model[i] += p.Intensity[s] * shape1[i];
+        }
+        if (jacobian != nullptr) {
+            (*jacobian)[kFirstIntensity + s] = shape1;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        model[i] += p.Baseline0 + p.Baseline1 * (x_[i] - centre_);
+    }
+    if (jacobian == nullptr) {
+        return;
+    }
+    auto& jac = *jacobian;
+    // All species together, at their intensities, for the shape parameters.
+    thread_local std::vector<double> all;
+    all.assign(4 * padded, 0.0);
+    for (int m = 0; m < 4; ++m) {
+        for (std::size_t s = 0; s < ns; ++s) {
+            const double* src = at(s, m);
+            for (std::size_t k = 0; k < padded; ++k) {
+                all[m * padded + k] += p.Intensity[s] * src[k];
+            }
+        }
+    }
+    const std::array<const double*, 4> allSums = {all.data(), all.data() + padded,
+                                                  all.data() + 2 * padded, all.data() + 3 * padded};
+    Convolve({at(ns, 0), at(ns, 1), at(ns, 2), at(ns, 3)}, values, nodes, grid);
+    onSamples(grid, jac[kTrot]);
+    Convolve({at(ns + 1, 0), at(ns + 1, 1), at(ns + 1, 2), at(ns + 1, 3)}, values, nodes, grid);
+    onSamples(grid, jac[kTvib]);
+    // ∂V(x − p)/∂p = −V′(x − p)
+    const auto slopes = kernels([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
+    Convolve(allSums, slopes, nodes, grid);
+    onSamples(grid, jac[kShift]);
+    Convolve({at(ns + 2, 0), at(ns + 2, 1), at(ns + 2, 2), at(ns + 2, 3)}, slopes, nodes, grid);
+    onSamples(grid, jac[kStretch]);
+    Convolve(allSums, kernels([](const ProfileValues& v, int m) { return v.DG[m]; }), nodes, grid);
+    onSamples(grid, jac[kGaussWidth]);
+    Convolve(allSums, kernels([](const ProfileValues& v, int m) { return v.DL[m]; }), nodes, grid);
+    onSamples(grid, jac[kLorentzWidth]);
+    for (std::size_t i = 0; i < n; ++i) {
+        jac[kBaseline0][i] = 1;
+        jac[kBaseline1][i] = x_[i] - centre_;
+    }
+}
+
+std::vector<double> BandModel::Direct(const BandParameters& p) const {
+    const ProfileShape shape = PseudoVoigtShape(p.GaussFwhm, std::max(p.LorentzFwhm, 0.0));
+    const double reach = 10 * ProfileReach(shape, std::max(p.LorentzFwhm, 0.0));
+    const Populations pop = LevelPopulations(p.Trot, p.Tvib);
+    std::vector<double> out(x_.size(), 0.0);
+    for (const ModelLine& line : lines_) {
+        const double position = line.Position + p.Shift + p.Stretch * (line.Position - centre_);
+        const double c = p.Intensity[line.Species] * line.Weight *
+                         std::exp(-kC2 * line.ERot / p.Trot) * pop.Factor[line.Level];
+        const auto first = std::lower_bound(x_.begin(), x_.end(), position - reach);
+        for (auto it = first; it != x_.end() && *it <= position + reach; ++it) {
+            out[static_cast<std::size_t>(it - x_.begin())] +=
+                c * PseudoVoigt(shape, *it - position);
+        }
+    }
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+        out[i] += p.Baseline0 + p.Baseline1 * (x_[i] - centre_);
+    }
+    return out;
+}
+
+} // namespace kestrane::bands
