@@ -77,22 +77,22 @@ py::array PointsColumn(const SharedPoints<SpectrumPoint>& points, bool y) {
     return a;
 }
 
-py::object QuantityTuple(const iv::Quantity& q) {
+py::object MeasuredTuple(const physics::MeasuredValue& q) {
     return py::make_tuple(q.Value, q.Sigma, std::string(q.Unit), q.Systematic);
 }
 
 py::dict ProbeDict(const iv::ProbeParameters& p) {
     py::dict d;
-    d["Vf"] = QuantityTuple(p.FloatingPotential);
-    d["Vp"] = QuantityTuple(p.PlasmaPotential);
-    d["Te"] = QuantityTuple(p.Temperature.Te);
-    d["Teff"] = QuantityTuple(p.EffectiveTemperature);
-    d["ne"] = QuantityTuple(p.ElectronDensity);
-    d["ni"] = QuantityTuple(p.IonDensity);
-    d["Iis"] = QuantityTuple(p.IonSaturationCurrent);
-    d["Vknee"] = QuantityTuple(p.KneePotential);
-    d["Te_cold"] = QuantityTuple(p.TwoGroups.Cold);
-    d["Te_hot"] = QuantityTuple(p.TwoGroups.Hot);
+    d["Vf"] = MeasuredTuple(p.FloatingPotential);
+    d["Vp"] = MeasuredTuple(p.PlasmaPotential);
+    d["Te"] = MeasuredTuple(p.Temperature.Te);
+    d["Teff"] = MeasuredTuple(p.EffectiveTemperature);
+    d["ne"] = MeasuredTuple(p.ElectronDensity);
+    d["ni"] = MeasuredTuple(p.IonDensity);
+    d["Iis"] = MeasuredTuple(p.IonSaturationCurrent);
+    d["Vknee"] = MeasuredTuple(p.KneePotential);
+    d["Te_cold"] = MeasuredTuple(p.TwoGroups.Cold);
+    d["Te_hot"] = MeasuredTuple(p.TwoGroups.Hot);
     d["te_range"] = py::make_tuple(p.Temperature.Range.Low, p.Temperature.Range.High);
     d["current_noise"] = p.CurrentNoise;
     d["flags"] = p.Flags;
@@ -116,7 +116,7 @@ py::dict TemperatureDict(const TemperatureResult& t) {
     d["valid"] = t.Valid;
     d["problem"] = t.Problem;
     d["value"] = t.Value;
-    d["sigma"] = t.Uncertainty;
+    d["sigma"] = t.Sigma;
     d["unit"] = std::string(t.Unit);
     d["low"] = t.Low;
     d["high"] = t.High;

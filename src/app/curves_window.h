@@ -3,7 +3,7 @@
 #pragma once
 
 #include "curves/coefficient_table.h"
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "curves/point_selection.h"
 #include "fit/series_model.h"
 #include "window_commands.h"

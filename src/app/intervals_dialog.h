@@ -2,7 +2,7 @@
 // least-squares processing.
 #pragma once
 
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 
 #include <QDialog>
 

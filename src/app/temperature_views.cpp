@@ -189,7 +189,7 @@ void TFrmTemperatureSeries::plot() {
             }
             x << (mAgainstTime ? row.ElapsedSeconds : row.Number);
             y << t.Value;
-            err << (std::isfinite(t.Uncertainty) ? t.Uncertainty : 0.0);
+            err << (std::isfinite(t.Sigma) ? t.Sigma : 0.0);
         }
         graph->setData(x, y, true);
         bars->setData(err);

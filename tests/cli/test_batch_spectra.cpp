@@ -5,7 +5,7 @@
 
 #include "curves/band_model.h"
 #include "curves/coefficient_table.h"
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "curves/curves_export.h"
 #include "curves/temperature_curves.h"
 #include "peaks/exports.h"
@@ -191,7 +191,7 @@ TEST_F(BatchSpectra, FitTitlesGiveBackTheTemperatures) {
         const std::size_t at = printed[i].find(marker);
         ASSERT_NE(at, std::string::npos) << printed[i];
         const double T =
-            std::stod(printed[i].substr(at + marker.size())) * kSecondRadiationConstant;
+            std::stod(printed[i].substr(at + marker.size())) * physics::kSecondRadiationConstant;
         const Expected& e = kTemperatures[i / 2];
         const double truth = i % 2 == 0 ? e.Cold : e.Hot;
         EXPECT_EQ(printed[i].substr(0, at), i % 2 == 0 ? "I" : "II");

@@ -13,8 +13,8 @@ namespace {
 
 // N2 reduced mass, u (14N).
 constexpr double kN2ReducedMass = 7.00153700;
-constexpr double kPlanck = 6.62607015e-34; // J s, exact
-constexpr double kLightCm = 2.99792458e10; // cm/s, exact
+constexpr double kPlanck = physics::kPlanck;
+constexpr double kLightCm = physics::kLightCm;
 
 // Eigen-decomposition of a symmetric n × n matrix (n ≤ 3) by cyclic Jacobi rotations.
 void SymmetricEigen(int n, std::array<std::array<double, 3>, 3>& a,

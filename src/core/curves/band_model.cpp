@@ -41,8 +41,9 @@ BandModel TwoTemperatureBand(double coldTemperature, double hotTemperature) {
     BandModel model;
     const double Z0 = 1000.0;
     const double F10 = TermValue(model, KOfRow(model, 10));
-    const double joined = Z0 * std::exp(-F10 * kSecondRadiationConstant / coldTemperature) /
-                          std::exp(-F10 * kSecondRadiationConstant / hotTemperature);
+    const double joined = Z0 *
+                          std::exp(-F10 * physics::kSecondRadiationConstant / coldTemperature) /
+                          std::exp(-F10 * physics::kSecondRadiationConstant / hotTemperature);
     model.Groups = {{1, 9, coldTemperature, Z0}, {10, 24, hotTemperature, joined}};
     return model;
 }
@@ -63,8 +64,9 @@ std::vector<BandLine> BandLines(const BandModel& model) {
         line.S = line.K + 1;
         line.k = std::pow(model.Origin / nu, 4);
         line.Temperature = group->Temperature;
-        line.Intensity = group->Z0 * line.S * 2 * line.K / line.k *
-                         std::exp(-line.FK * kSecondRadiationConstant / group->Temperature);
+        line.Intensity =
+            group->Z0 * line.S * 2 * line.K / line.k *
+            std::exp(-line.FK * physics::kSecondRadiationConstant / group->Temperature);
         lines.push_back(line);
     }
     return lines;

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "curves/coefficient_table.h"
-#include "curves/physical_constants.h"
+#include "physics/constants.h"
 #include "spectra/spectrum.h"
 
 #include <string>

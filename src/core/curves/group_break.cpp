@@ -1,8 +1,9 @@
 // The two-segment split of a Boltzmann plot.
 #include "curves/group_break.h"
 
+#include "fit/straight_line.h"
+
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace kestrane {
@@ -11,23 +12,10 @@ double LineResidualSum(const std::vector<BoltzmannPoint>& points) {
     if (points.size() < 3) {
         return 0;
     }
-    const auto n = static_cast<double>(points.size());
-    double sx = 0, sy = 0;
-    for (const BoltzmannPoint& p : points) {
-        sx += p.X;
-        sy += p.Y;
-    }
-    const double xm = sx / n, ym = sy / n;
-    double sxx = 0, sxy = 0, syy = 0;
-    for (const BoltzmannPoint& p : points) {
-        sxx += (p.X - xm) * (p.X - xm);
-        sxy += (p.X - xm) * (p.Y - ym);
-        syy += (p.Y - ym) * (p.Y - ym);
-    }
-    if (sxx == 0) {
-        return syy;
-    }
-    return std::max(0.0, syy - sxy * sxy / sxx);
+    return fit::SumsAboutMeans(
+               points.size(), [&](std::size_t i) { return points[i].X; },
+               [&](std::size_t i) { return points[i].Y; })
+        .ResidualFromSums();
 }
 
 GroupBreak SuggestGroupBreak(const std::vector<std::vector<BoltzmannPoint>>& curves,

@@ -2,7 +2,7 @@
 // with the least total squared residual, as a hint beside the user's own group ranges.
 #pragma once
 
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "curves/temperature_results.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "curves/coefficient_table.h"
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "curves/temperature_results.h"
 #include "fit/series_model.h"
 #include "peaks/peak_intensity.h"

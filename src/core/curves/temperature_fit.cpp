@@ -1,9 +1,9 @@
 // Temperatures from fit lines, with their standard uncertainty and confidence interval.
 #include "curves/temperature_fit.h"
 
-#include "curves/physical_constants.h"
 #include "error.h"
-#include "fit/line_fit.h"
+#include "fit/straight_line.h"
+#include "physics/constants.h"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +25,7 @@ namespace {
 // one x (the solver still gives its minimum-norm line) and values that are not finite (it
 // throws the curves window's own message).
 bool SolverLine(std::span<const fit::PointF> points, double& slope, double& intercept) {
-    fit::TLineFit line;
+    fit::FittedLine line;
     if (!fit::FitLine(fit::TPointArr(points.begin(), points.end()), line)) {
         return false;
     }
@@ -45,54 +45,35 @@ LineRegression RegressLine(std::span<const fit::PointF> points) {
     if (points.size() < 2) {
         return r;
     }
-    // Centred sums over a second pass: F(K) runs to thousands of cm⁻¹ while ln Z changes in
-    // its third digit, so uncentred sums would cancel most of the slope away.
-    const auto n = static_cast<double>(points.size());
-    double sx = 0;
-    double sy = 0;
-    for (const fit::PointF& p : points) {
-        sx += p.X;
-        sy += p.Y;
-    }
-    const double xm = sx / n;
-    const double ym = sy / n;
-    double sxx = 0;
-    double sxy = 0;
-    double sst = 0;
-    for (const fit::PointF& p : points) {
-        const double dx = p.X - xm;
-        const double dy = p.Y - ym;
-        sxx += dx * dx;
-        sxy += dx * dy;
-        sst += dy * dy;
-    }
-    double slope = 0;
-    double intercept = 0;
-    if (sxx > 0 && std::isfinite(sxx) && std::isfinite(sxy) && std::isfinite(sst)) {
-        slope = sxy / sxx;
-        intercept = ym - slope * xm;
-    } else if (!SolverLine(points, slope, intercept)) {
+    const auto x = [points](std::size_t i) { return static_cast<double>(points[i].X); };
+    const auto y = [points](std::size_t i) { return static_cast<double>(points[i].Y); };
+    const auto one = [](std::size_t) { return 1.0; };
+    const fit::CentredSums sums = fit::SumsAboutMeans(points.size(), x, y);
+    fit::StraightLine line;
+    line.Count = points.size();
+    if (sums.Sxx > 0 && std::isfinite(sums.Sxx) && std::isfinite(sums.Sxy) &&
+        std::isfinite(sums.Syy)) {
+        line.Slope = sums.Slope();
+        line.Intercept = sums.Intercept();
+    } else if (!SolverLine(points, line.Slope, line.Intercept)) {
         return r;
     }
-    double ssr = 0;
-    for (const fit::PointF& p : points) {
-        const double residual = p.Y - (slope * p.X + intercept);
-        ssr += residual * residual;
+    line.ResidualSum =
+        fit::ResidualSum(line, points.size(), x, y, one, fit::ResidualOrder::LineFirst);
+    if (sums.Sxx > 0) {
+        fit::SetStandardErrors(line, sums, kNaN);
+    } else {
+        line.SlopeSigma = kNaN;
+        line.InterceptSigma = kNaN;
     }
     r.Valid = true;
     r.Points = static_cast<int>(points.size());
-    r.Slope = slope;
-    r.Intercept = intercept;
-    r.ResidualSum = ssr;
-    r.RSquared = sst > 0 ? 1 - ssr / sst : kNaN;
-    if (points.size() > 2 && sxx > 0) {
-        const double s2 = ssr / (n - 2);
-        r.SlopeError = std::sqrt(s2 / sxx);
-        r.InterceptError = std::sqrt(s2 * (1 / n + xm * xm / sxx));
-    } else {
-        r.SlopeError = kNaN;
-        r.InterceptError = kNaN;
-    }
+    r.Slope = line.Slope;
+    r.Intercept = line.Intercept;
+    r.ResidualSum = line.ResidualSum;
+    r.RSquared = sums.Syy > 0 ? 1 - line.ResidualSum / sums.Syy : kNaN;
+    r.SlopeError = line.SlopeSigma;
+    r.InterceptError = line.InterceptSigma;
     const auto [lo, hi] =
         std::minmax_element(points.begin(), points.end(),
                             [](const fit::PointF& a, const fit::PointF& b) { return a.X < b.X; });
@@ -144,8 +125,8 @@ TemperatureResult TemperatureFromFit(const LineRegression& fit, double confidenc
     }
     t.Valid = true;
     t.InverseA = -1 / fit.Slope;
-    t.Value = kSecondRadiationConstant * t.InverseA;
-    t.Uncertainty = t.Value * fit.SlopeError / std::abs(fit.Slope);
+    t.Value = physics::kSecondRadiationConstant * t.InverseA;
+    t.Sigma = t.Value * fit.SlopeError / std::abs(fit.Slope);
     const double q = StudentQuantile(fit.Points - 2, confidence);
     if (std::isnan(q) || std::isnan(fit.SlopeError)) {
         t.Low = kNaN;
@@ -154,8 +135,8 @@ TemperatureResult TemperatureFromFit(const LineRegression& fit, double confidenc
     }
     const double steep = fit.Slope - q * fit.SlopeError;   // the lower temperature
     const double shallow = fit.Slope + q * fit.SlopeError; // the higher one
-    t.Low = -kSecondRadiationConstant / steep;
-    t.High = shallow < 0 ? -kSecondRadiationConstant / shallow : kInfinity;
+    t.Low = -physics::kSecondRadiationConstant / steep;
+    t.High = shallow < 0 ? -physics::kSecondRadiationConstant / shallow : kInfinity;
     return t;
 }
 

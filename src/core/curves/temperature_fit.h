@@ -1,12 +1,10 @@
 // The temperature of one fit line of a Boltzmann plot, with its uncertainty.
 //
 // The fit takes the points as the curves window fits them (rounded to single precision) and
-// solves the least-squares line in closed form from centred sums: the legend titles' solver
-// (fit::FitLine) costs ten times as much, too much for a run of thousands of spectra, and
-// the two lines agree to about 1e-13 relative, not always to the bit. Over the n fitted points
-// (xᵢ, yᵢ), with ŷᵢ = Slope · xᵢ + Intercept:
-//   SSR = Σ (yᵢ − ŷᵢ)²,  Sxx = Σ (xᵢ − x̄)²,  SST = Σ (yᵢ − ȳ)²
-//   σ_slope = √(SSR / (n − 2) / Sxx)          standard error of the slope
+// solves the least-squares line in closed form (fit/straight_line.h): the legend titles'
+// solver (fit::FitLine) costs ten times as much, too much for a run of thousands of spectra,
+// and the two lines agree to about 1e-13 relative, not always to the bit. With the sums and
+// σ_slope of that module and SST = Σ (yᵢ − ȳ)²:
 //   R² = 1 − SSR / SST
 //   T = −c₂ / Slope (K),  σ_T = T · σ_slope / |Slope|
 // The confidence interval comes from the slope's: Slope ± t · σ_slope with t the two-sided
@@ -15,6 +13,7 @@
 #pragma once
 
 #include "fit/fit_types.h"
+#include "physics/measured_value.h"
 
 #include <span>
 #include <string>
@@ -45,14 +44,15 @@ LineRegression RegressLine(std::span<const fit::PointF> points);
 // The two-sided Student t quantile: P(|t| ≤ q) = confidence for `dof` degrees of freedom.
 double StudentQuantile(int dof, double confidence);
 
-struct TemperatureResult {
-    bool Valid = false;     // a temperature exists: at least two points and a falling line
-    std::string Problem;    // why not, for the user, when Valid is false
-    double Value = 0;       // T
-    double Uncertainty = 0; // σ_T (standard uncertainty); NaN with two points
-    double Low = 0;         // the confidence interval of T; NaN with two points
-    double High = 0;        // +∞ when the slope's interval reaches 0
-    const char* Unit = "K";
+// T ± σ_T in kelvin (Sigma: the standard uncertainty, NaN with two points), with the fit and
+// the interval it comes from.
+struct TemperatureResult : physics::MeasuredValue {
+    TemperatureResult() : MeasuredValue{0, 0, "K"} {}
+
+    bool Valid = false;  // a temperature exists: at least two points and a falling line
+    std::string Problem; // why not, for the user, when Valid is false
+    double Low = 0;      // the confidence interval of T; NaN with two points
+    double High = 0;     // +∞ when the slope's interval reaches 0
     double Confidence = kDefaultConfidence;
     double InverseA = 0; // 1/A = −1/Slope, in cm⁻¹, as the fit titles show it
     LineRegression Fit;

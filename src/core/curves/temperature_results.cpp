@@ -227,14 +227,14 @@ void AppendTableRow(std::string& out, const SpectrumTemperatures& s, const char*
         out += "\t\t\t";
     } else {
         // On screen σ has two significant digits and T its decimal place; the CSV keeps all.
-        if (const auto shown = text::RoundToUncertainty(t.Value, t.Uncertainty)) {
+        if (const auto shown = text::RoundToUncertainty(t.Value, t.Sigma)) {
             out += shown->Value;
             out += '\t';
             out += shown->Sigma;
         } else {
             out += NumberText(t.Value, 1);
             out += '\t';
-            out += std::isnan(t.Uncertainty) ? "—" : NumberText(t.Uncertainty, 1);
+            out += std::isnan(t.Sigma) ? "—" : NumberText(t.Sigma, 1);
         }
         out += '\t';
         out += IntervalText(t);
@@ -258,8 +258,10 @@ int ConfidencePercent(const std::vector<SpectrumTemperatures>& rows) {
 } // namespace
 
 std::string FormatTemperatureTable(const std::vector<SpectrumTemperatures>& rows) {
-    std::string out = "Спектр\tГруппа\tT, K\t±σ, K\t" + std::to_string(ConfidencePercent(rows)) +
-                      " % интервал, K\tR²\tТочек\tF(K), см⁻¹\n";
+    const std::string k = TemperatureResult().Unit;
+    std::string out = "Спектр\tГруппа\tT, " + k + "\t±σ, " + k + "\t" +
+                      std::to_string(ConfidencePercent(rows)) + " % интервал, " + k +
+                      "\tR²\tТочек\tF(K), см⁻¹\n";
     for (const SpectrumTemperatures& s : rows) {
         AppendTableRow(out, s, "I", s.Cold);
         AppendTableRow(out, s, "II", s.Hot);
@@ -273,7 +275,7 @@ void AppendCsvGroup(std::string& out, const TemperatureResult& t) {
     const bool fitted = t.Fit.Valid;
     const std::string fields[] = {
         t.Valid ? Optional(t.Value, -1) : std::string(),
-        t.Valid ? Optional(t.Uncertainty, -1) : std::string(),
+        t.Valid ? Optional(t.Sigma, -1) : std::string(),
         t.Valid ? Optional(t.Low, -1) : std::string(),
         t.Valid ? Optional(t.High, -1) : std::string(),
         fitted ? Optional(t.Fit.RSquared, -1) : std::string(),
@@ -292,14 +294,20 @@ void AppendCsvGroup(std::string& out, const TemperatureResult& t) {
 
 } // namespace
 
+std::string TemperatureColumns(const std::string& group) {
+    const std::string k = std::string("_") + TemperatureResult().Unit;
+    return ",T" + group + k + ",sigma" + group + k;
+}
+
 std::string FormatTemperatureCsv(const std::vector<SpectrumTemperatures>& rows) {
     const std::string ci = "ci" + std::to_string(ConfidencePercent(rows));
+    const std::string k = std::string("_") + TemperatureResult().Unit;
     std::string out = "number,spectrum";
     for (const char* g : {"cold", "hot"}) {
         const std::string s = std::string("_") + g;
-        out += ",T" + s + "_K,sigma" + s + "_K," + ci + "_low" + s + "_K," + ci + "_high" + s +
-               "_K,R2" + s + ",points" + s + ",FK_from" + s + "_cm-1,FK_to" + s + "_cm-1,slope" +
-               s + ",slope_error" + s + ",problem" + s;
+        out += TemperatureColumns(s) + "," + ci + "_low" + s + k + "," + ci + "_high" + s + k +
+               ",R2" + s + ",points" + s + ",FK_from" + s + "_cm-1,FK_to" + s + "_cm-1,slope" + s +
+               ",slope_error" + s + ",problem" + s;
     }
     out += "\r\n";
     for (const SpectrumTemperatures& s : rows) {

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "curves/coefficient_table.h"
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "curves/temperature_fit.h"
 #include "fit/fit_types.h"
 #include "peaks/peak_types.h"
@@ -101,6 +101,9 @@ std::string FormatTemperatureTable(const std::vector<SpectrumTemperatures>& rows
 // the cold and the hot group side by side; numbers in the shortest form that reads back
 // exactly; empty fields where a value does not exist (no fit, two points, an infinite end).
 std::string FormatTemperatureCsv(const std::vector<SpectrumTemperatures>& rows);
+// ",T<group>_K,sigma<group>_K": the CSV columns of one group's temperature, named from its
+// unit; group is "_cold" or "_hot".
+std::string TemperatureColumns(const std::string& group);
 // Written atomically; throws kestrane::Error when the file cannot be written.
 void SaveTemperatureCsv(const std::filesystem::path& path,
                         const std::vector<SpectrumTemperatures>& rows);

@@ -68,8 +68,8 @@ void AppendGroup(std::string& out, const TemperatureResult& t) {
         AppendNumber(out, t.Value);
     }
     out += ',';
-    if (t.Valid && std::isfinite(t.Uncertainty)) {
-        AppendNumber(out, t.Uncertainty);
+    if (t.Valid && std::isfinite(t.Sigma)) {
+        AppendNumber(out, t.Sigma);
     }
     out += ',';
     if (t.Fit.Valid && std::isfinite(t.Fit.RSquared)) {
@@ -88,8 +88,9 @@ bool SameStamp(const RecordingStamp& a, const RecordingStamp& b) {
 } // namespace
 
 std::string FormatTemperatureSeriesCsv(const TemperatureSeries& series) {
-    std::string out = "number,spectrum,date_time,elapsed_s,T_cold_K,sigma_cold_K,R2_cold,"
-                      "points_cold,T_hot_K,sigma_hot_K,R2_hot,points_hot\r\n";
+    std::string out = "number,spectrum,date_time,elapsed_s" + TemperatureColumns("_cold") +
+                      ",R2_cold,points_cold" + TemperatureColumns("_hot") +
+                      ",R2_hot,points_hot\r\n";
     out.reserve(out.size() + series.Rows.size() * 192);
     // A container's columns share their curve's title and stamp: each is made once.
     const std::string* lastTitle = nullptr;

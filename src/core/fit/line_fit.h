@@ -4,16 +4,11 @@
 
 #include "fit/fit_types.h"
 #include "fit/series_model.h"
+#include "fit/straight_line.h"
 
 #include <cstdint>
 
 namespace kestrane::fit {
-
-struct TLineFit {
-    double Slope = 0;
-    double Intercept = 0;
-    double Err = 0; // mean of |fit - y| / |y| over the points whose y is not 0
-};
 
 // Every fast-line series, whatever its tag.
 inline constexpr std::uint8_t kAnyFitTag = 255;
@@ -24,14 +19,11 @@ TPointArr SeriesPoints(const Series& series);
 // is beyond the point count.
 TPointArr SeriesPointRange(const Series& series, int First, int Last);
 
-// Fits through ALGLIB's lsfitlinear over the basis 1, x. Leaves Fit untouched and returns
-// false when there is no point or the solver reports failure. Infinite or NaN values throw
-// kestrane::Error.
-bool FitLine(const TPointArr& points, TLineFit& Fit);
 // Fits all points of series SeriesIndex; an index outside the chart does nothing.
-bool FitSeries(const SeriesModel& chart, int SeriesIndex, TLineFit& Fit);
+bool FitSeries(const SeriesModel& chart, int SeriesIndex, FittedLine& Fit);
 // Fits points First..Last of series SeriesIndex; a bad index or range throws "bad borders".
-bool FitSeriesRange(const SeriesModel& chart, int SeriesIndex, int First, int Last, TLineFit& Fit);
+bool FitSeriesRange(const SeriesModel& chart, int SeriesIndex, int First, int Last,
+                    FittedLine& Fit);
 // Removes the fast-line series with this tag (kAnyFitTag: all of them); the others keep their
 // order.
 void RemoveFitSeries(SeriesModel& chart, std::uint8_t Tag);

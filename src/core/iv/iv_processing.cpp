@@ -112,7 +112,7 @@ void FitAllCurves(fit::SeriesModel& chart, ProcessingState& state, char separato
     fit::RemoveFitSeries(chart, kIVFitTag);
     const std::size_t n = chart.Count();
     for (std::size_t i = 0; i < n; ++i) {
-        fit::TLineFit fit;
+        fit::FittedLine fit;
         fit::FitSeries(chart, static_cast<int>(i), fit);
         const IVCurve& source = chart.Items[i];
         IVCurve line;

@@ -2,6 +2,7 @@
 #include "iv/probe_analysis.h"
 
 #include "error.h"
+#include "fit/levenberg_marquardt.h"
 #include "fit/savgol.h"
 #include "physics/constants.h"
 
@@ -23,27 +24,8 @@ namespace {
 using physics::kElectronMass;
 using physics::kElementaryCharge;
 
-// Running sums of a straight-line fit, kept relative to a reference point so that the sums of
-// squares do not cancel.
-struct LineSums {
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-    void Add(double x, double y) {
-        n += 1;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-        syy += y * y;
-    }
-    LineSums Minus(const LineSums& o) const {
-        return {n - o.n, sx - o.sx, sy - o.sy, sxx - o.sxx, sxy - o.sxy, syy - o.syy};
-    }
-    double Sxx() const { return sxx - sx * sx / n; }
-    double Sxy() const { return sxy - sx * sy / n; }
-    double Slope() const { return Sxy() / Sxx(); }
-    double Residual() const { return std::max(0.0, syy - sy * sy / n - Slope() * Sxy()); }
-    double SlopeSigma() const { return std::sqrt(Residual() / (n - 2) / Sxx()); }
-};
+// The order the probe's line fits were first written with.
+constexpr fit::ResidualOrder kProbeResiduals = fit::ResidualOrder::InterceptFirst;
 
 // The second-derivative coefficients of the window, kept for the next sweep: a batch of
 // sweeps uses one window throughout.
@@ -107,40 +89,7 @@ StraightLine FitIndices(const std::vector<double>& x, const std::vector<double>&
         xs.push_back(x[i]);
         ys.push_back(y[i]);
     }
-    return FitStraightLine(xs.data(), ys.data(), xs.size());
-}
-
-// Solves the small dense system a x = b by elimination with partial pivoting; false when it
-// is singular.
-template <std::size_t N>
-bool SolveSmall(std::array<std::array<double, N>, N> a, std::array<double, N>& b) {
-    for (std::size_t col = 0; col < N; ++col) {
-        std::size_t pivot = col;
-        for (std::size_t r = col + 1; r < N; ++r) {
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
-                pivot = r;
-            }
-        }
-        if (!(std::fabs(a[pivot][col]) > 0)) {
-            return false;
-        }
-        std::swap(a[col], a[pivot]);
-        std::swap(b[col], b[pivot]);
-        for (std::size_t r = col + 1; r < N; ++r) {
-            const double f = a[r][col] / a[col][col];
-            for (std::size_t c = col; c < N; ++c) {
-                a[r][c] -= f * a[col][c];
-            }
-            b[r] -= f * b[col];
-        }
-    }
-    for (std::size_t col = N; col-- > 0;) {
-        for (std::size_t c = col + 1; c < N; ++c) {
-            b[col] -= a[col][c] * b[c];
-        }
-        b[col] /= a[col][col];
-    }
-    return true;
+    return fit::FitStraightLine(xs.data(), ys.data(), xs.size(), kProbeResiduals);
 }
 
 // sum_k c[k] * y[first + j + k] for j = 0 .. count - 1, each sum in k order as a plain loop
@@ -179,8 +128,9 @@ std::vector<double> WindowSums(const std::vector<double>& y, const std::vector<d
 // smoothing spreads the knee's negative spike over the window. The crossing is followed to
 // windows half as wide, each searched only within the previous one's reach, for as long as
 // d2 there stands three times above its noise.
-Quantity RefinePlasmaPotential(const std::vector<double>& v, const std::vector<double>& current,
-                               Quantity vp, int half, int order, double noise) {
+MeasuredValue RefinePlasmaPotential(const std::vector<double>& v,
+                                    const std::vector<double>& current, MeasuredValue vp, int half,
+                                    int order, double noise) {
     const std::size_t n = v.size();
     const int smallest = (order + 1) / 2;
     while (half / 2 >= smallest) {
@@ -224,7 +174,7 @@ Quantity RefinePlasmaPotential(const std::vector<double>& v, const std::vector<d
         if (!crossing) {
             break;
         }
-        const Quantity finer = PlasmaPotential(lv, d1, d2, 0, lv.size() - 1, sigmaD2);
+        const MeasuredValue finer = PlasmaPotential(lv, d1, d2, 0, lv.size() - 1, sigmaD2);
         // Narrower windows help only while the noise moves the crossing less than they do.
         if (!(finer.Sigma < 0.25 * next * step)) {
             break;
@@ -236,49 +186,6 @@ Quantity RefinePlasmaPotential(const std::vector<double>& v, const std::vector<d
 }
 
 } // namespace
-
-double StraightLine::ValueSigma(double x) const {
-    const double var =
-        InterceptSigma * InterceptSigma + x * x * SlopeSigma * SlopeSigma + 2 * x * Covariance;
-    return std::sqrt(std::max(0.0, var));
-}
-
-StraightLine FitStraightLine(const double* x, const double* y, std::size_t n) {
-    if (n < 2) {
-        throw Error("Для прямой нужно не меньше двух точек.");
-    }
-    double mx = 0, my = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        mx += x[i];
-        my += y[i];
-    }
-    mx /= static_cast<double>(n);
-    my /= static_cast<double>(n);
-    double sxx = 0, sxy = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sxx += (x[i] - mx) * (x[i] - mx);
-        sxy += (x[i] - mx) * (y[i] - my);
-    }
-    if (!(sxx > 0)) {
-        throw Error("Для прямой нужны точки с разными X.");
-    }
-    StraightLine line;
-    line.Count = n;
-    line.Slope = sxy / sxx;
-    line.Intercept = my - line.Slope * mx;
-    if (n > 2) {
-        double ssr = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double r = y[i] - line.Intercept - line.Slope * x[i];
-            ssr += r * r;
-        }
-        const double s2 = ssr / static_cast<double>(n - 2);
-        line.SlopeSigma = std::sqrt(s2 / sxx);
-        line.InterceptSigma = std::sqrt(s2 * (1.0 / static_cast<double>(n) + mx * mx / sxx));
-        line.Covariance = -mx * s2 / sxx;
-    }
-    return line;
-}
 
 double WhiteNoiseSigma(const std::vector<double>& y) {
     if (y.size() < 3) {
@@ -295,8 +202,8 @@ double WhiteNoiseSigma(const std::vector<double>& y) {
     return *mid / 0.674489750196082 / std::sqrt(6.0);
 }
 
-Quantity FloatingPotential(const std::vector<double>& v, const std::vector<double>& current,
-                           double noiseSigma, double slopeAtCrossing) {
+MeasuredValue FloatingPotential(const std::vector<double>& v, const std::vector<double>& current,
+                                double noiseSigma, double slopeAtCrossing) {
     double sum = 0;
     int count = 0;
     bool upward = false;
@@ -312,16 +219,16 @@ Quantity FloatingPotential(const std::vector<double>& v, const std::vector<doubl
         throw Error("ток не переходит от отрицательного к положительному, плавающий потенциал "
                     "не найден.");
     }
-    Quantity vf{sum / count, kNotEstimated, "V"};
+    MeasuredValue vf{sum / count, kNotEstimated, "V"};
     if (slopeAtCrossing != 0) {
         vf.Sigma = noiseSigma / std::fabs(slopeAtCrossing);
     }
     return vf;
 }
 
-Quantity PlasmaPotential(const std::vector<double>& v, const std::vector<double>& d1,
-                         const std::vector<double>& d2, std::size_t first, std::size_t last,
-                         double sigmaD2) {
+MeasuredValue PlasmaPotential(const std::vector<double>& v, const std::vector<double>& d1,
+                              const std::vector<double>& d2, std::size_t first, std::size_t last,
+                              double sigmaD2) {
     if (last <= first || last >= v.size()) {
         throw Error("слишком мало точек для потенциала плазмы.");
     }
@@ -388,7 +295,7 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
         constexpr int kSegments = 20;
         constexpr int kMinSegments = 6;
         const double x0 = v[all.front()], y0 = lnI[all.front()];
-        std::vector<LineSums> prefix(all.size() + 1);
+        std::vector<fit::RunningLineSums> prefix(all.size() + 1);
         for (std::size_t k = 0; k < all.size(); ++k) {
             prefix[k + 1] = prefix[k];
             prefix[k + 1].Add(v[all[k]] - x0, lnI[all[k]] - y0);
@@ -415,7 +322,7 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
                 if (to < from + 5) {
                     continue;
                 }
-                const LineSums sums = prefix[to].Minus(prefix[from]);
+                const fit::RunningLineSums sums = prefix[to].Minus(prefix[from]);
                 const double slope = sums.Slope();
                 if (!(slope > 0)) {
                     continue;
@@ -445,193 +352,10 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
     return result;
 }
 
-EnergyDistribution DruyvesteynDistribution(const std::vector<double>& v,
-                                           const std::vector<double>& d2, std::size_t first,
-                                           double vp, double area, double d2Sigma, double& density,
-                                           double& meanEnergy) {
-    EnergyDistribution out;
-    // f = K sqrt(eps) d2 with eps in eV: sqrt(2 e eps / m_e) in m/s.
-    const double k = 2 * kElectronMass / (kElementaryCharge * kElementaryCharge * area) *
-                     std::sqrt(2 * kElementaryCharge / kElectronMass);
-    std::size_t i = std::min(first, v.size());
-    while (i < v.size() && v[i] < vp) {
-        ++i;
-    }
-    for (std::size_t j = i; j-- > first;) {
-        const double eps = vp - v[j];
-        out.Energy.push_back(eps);
-        out.Eedf.push_back(k * std::sqrt(eps) * d2[j]);
-        out.EedfSigma.push_back(k * std::sqrt(eps) * d2Sigma);
-    }
-    // Trapezoids from eps = 0, where f vanishes with sqrt(eps).
-    double n = 0, m1 = 0, prevE = 0, prevF = 0;
-    for (std::size_t j = 0; j < out.Energy.size(); ++j) {
-        const double de = out.Energy[j] - prevE;
-        n += 0.5 * de * (prevF + out.Eedf[j]);
-        m1 += 0.5 * de * (prevE * prevF + out.Energy[j] * out.Eedf[j]);
-        prevE = out.Energy[j];
-        prevF = out.Eedf[j];
-    }
-    density = n;
-    meanEnergy = n != 0 ? m1 / n : kNotEstimated;
-    out.EedfNormalised.reserve(out.Energy.size());
-    out.EepfNormalised.reserve(out.Energy.size());
-    for (std::size_t j = 0; j < out.Energy.size(); ++j) {
-        const double f = n != 0 ? out.Eedf[j] / n : 0.0;
-        out.EedfNormalised.push_back(f);
-        out.EepfNormalised.push_back(f / std::sqrt(out.Energy[j]));
-    }
-    return out;
-}
-
 double BohmIonDensity(double ionSaturationCurrent, double te, double area, double ionMass) {
     const double bohmSpeed =
         std::sqrt(kElementaryCharge * te / (ionMass * physics::kAtomicMassUnit));
-    return ionSaturationCurrent / (0.61 * kElementaryCharge * area * bohmSpeed);
-}
-
-TwoTemperatures EepfTwoSlopes(const EnergyDistribution& distribution, double low, double high) {
-    std::vector<double> x, y;
-    for (std::size_t j = 0; j < distribution.Energy.size(); ++j) {
-        const double e = distribution.Energy[j];
-        if (e >= low && e <= high && distribution.EepfNormalised[j] > 0) {
-            x.push_back(e);
-            y.push_back(std::log(distribution.EepfNormalised[j]));
-        }
-    }
-    constexpr std::size_t kMinSide = 5;
-    if (x.size() < 2 * kMinSide) {
-        throw Error("слишком мало точек функции распределения для двух температур.");
-    }
-    std::vector<LineSums> prefix(x.size() + 1);
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        prefix[k + 1] = prefix[k];
-        prefix[k + 1].Add(x[k] - x[0], y[k] - y[0]);
-    }
-    std::size_t split = kMinSide;
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t b = kMinSide; b + kMinSide <= x.size(); ++b) {
-        const double r = prefix[b].Residual() + prefix.back().Minus(prefix[b]).Residual();
-        if (r < best) {
-            best = r;
-            split = b;
-        }
-    }
-    const StraightLine cold = FitStraightLine(x.data(), y.data(), split);
-    const StraightLine hot = FitStraightLine(x.data() + split, y.data() + split, x.size() - split);
-    TwoTemperatures t;
-    t.Cold = {-1 / cold.Slope, cold.SlopeSigma / (cold.Slope * cold.Slope), "eV"};
-    t.Hot = {-1 / hot.Slope, hot.SlopeSigma / (hot.Slope * hot.Slope), "eV"};
-    t.BreakEnergy = 0.5 * (x[split - 1] + x[split]);
-
-    // Near the break each group still adds to the other's part, which bends both straight
-    // lines; the sum of the two Maxwellians, ln(A e^(-a eps) + B e^(-b eps)), is fitted from
-    // the straight lines' start (Levenberg-Marquardt).
-    std::array<double, 4> q = {cold.Intercept, -cold.Slope, hot.Intercept, -hot.Slope};
-    auto residuals = [&](const std::array<double, 4>& r, std::array<std::array<double, 4>, 4>* jtj,
-                         std::array<double, 4>* jtr) {
-        double ssr = 0;
-        if (jtj != nullptr) {
-            *jtj = {};
-            *jtr = {};
-        }
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const double lc = r[0] - r[1] * x[i], lh = r[2] - r[3] * x[i];
-            const double top = std::max(lc, lh);
-            const double model = top + std::log(std::exp(lc - top) + std::exp(lh - top));
-            const double pc = std::exp(lc - model), ph = std::exp(lh - model);
-            const double res = model - y[i];
-            ssr += res * res;
-            if (jtj != nullptr) {
-                const std::array<double, 4> g = {pc, -x[i] * pc, ph, -x[i] * ph};
-                for (std::size_t a = 0; a < 4; ++a) {
-                    (*jtr)[a] += g[a] * res;
-                    for (std::size_t b = 0; b < 4; ++b) {
-                        (*jtj)[a][b] += g[a] * g[b];
-                    }
-                }
-            }
-        }
-        return ssr;
-    };
-    double lambda = 1e-3;
-    std::array<std::array<double, 4>, 4> jtj{};
-    std::array<double, 4> jtr{};
-    double ssr = residuals(q, &jtj, &jtr);
-    for (int iteration = 0; iteration < 200; ++iteration) {
-        std::array<std::array<double, 4>, 4> damped = jtj;
-        for (std::size_t a = 0; a < 4; ++a) {
-            damped[a][a] *= 1 + lambda;
-        }
-        std::array<double, 4> stepVector = jtr;
-        if (!SolveSmall(damped, stepVector)) {
-            break;
-        }
-        std::array<double, 4> trial = q;
-        for (std::size_t a = 0; a < 4; ++a) {
-            trial[a] -= stepVector[a];
-        }
-        const double trialSsr = residuals(trial, nullptr, nullptr);
-        if (std::isfinite(trialSsr) && trialSsr < ssr) {
-            const bool settled = ssr - trialSsr <= 1e-15 * ssr;
-            q = trial;
-            ssr = residuals(q, &jtj, &jtr);
-            lambda = std::max(lambda / 10, 1e-12);
-            if (settled) {
-                break;
-            }
-        } else {
-            lambda *= 10;
-            if (lambda > 1e10) {
-                break;
-            }
-        }
-    }
-    if (q[1] < q[3]) {
-        std::swap(q[0], q[2]);
-        std::swap(q[1], q[3]);
-        for (auto& row : jtj) {
-            std::swap(row[0], row[2]);
-            std::swap(row[1], row[3]);
-        }
-        std::swap(jtj[0], jtj[2]);
-        std::swap(jtj[1], jtj[3]);
-    }
-    if (!(q[1] > 0 && q[3] > 0 && q[1] > q[3])) {
-        return t; // no second group to be found: the straight lines stand
-    }
-    // Standard errors from s^2 (J^T J)^-1: columns of the inverse one at a time.
-    const double s2 = ssr / static_cast<double>(x.size() - 4);
-    double varA = kNotEstimated, varB = kNotEstimated;
-    std::array<double, 4> e1 = {0, 1, 0, 0}, e3 = {0, 0, 0, 1};
-    if (SolveSmall(jtj, e1) && SolveSmall(jtj, e3)) {
-        varA = s2 * e1[1];
-        varB = s2 * e3[3];
-    }
-    t.Cold = {1 / q[1], std::sqrt(std::max(varA, 0.0)) / (q[1] * q[1]), "eV"};
-    t.Hot = {1 / q[3], std::sqrt(std::max(varB, 0.0)) / (q[3] * q[3]), "eV"};
-    t.BreakEnergy = (q[0] - q[2]) / (q[1] - q[3]);
-    return t;
-}
-
-TwoTemperatures EepfTwoSlopes(const ProbeParameters& parameters) {
-    const EnergyDistribution& d = parameters.Distribution;
-    if (d.Energy.size() < 2) {
-        throw Error("функция распределения пуста.");
-    }
-    const double step =
-        (d.Energy.back() - d.Energy.front()) / static_cast<double>(d.Energy.size() - 1);
-    const int window = parameters.DistributionWindow > 0 ? parameters.DistributionWindow
-                                                         : parameters.Settings.Smoothing.Window;
-    const double low = step * (window / 2 + 1);
-    double high = d.Energy.back();
-    for (std::size_t j = 0; j < d.Energy.size(); ++j) {
-        if (d.Energy[j] > low && !(d.Eedf[j] > 3 * d.EedfSigma[j])) {
-            high = j > 0 ? d.Energy[j - 1] : low;
-            break;
-        }
-    }
-    return EepfTwoSlopes(d, low, high);
+    return ionSaturationCurrent / (physics::kBohmFactor * kElementaryCharge * area * bohmSpeed);
 }
 
 const char* IonModelName(IonModel model) {
@@ -715,7 +439,6 @@ std::vector<double> LocalNoiseSigma(const std::vector<double>& y, std::size_t bl
     bool proportional = false;
     if (blocks.size() >= 4) {
         // Weighted by 1 / sigma^2, so that the quiet blocks set s0 as well as the loud set r.
-        double sw = 0, mx = 0, my = 0;
         double top = 0;
         for (const Block& bl : blocks) {
             top = std::max(top, bl.Sigma);
@@ -724,45 +447,33 @@ std::vector<double> LocalNoiseSigma(const std::vector<double>& y, std::size_t bl
             const double s = std::max(bl.Sigma, 1e-9 * top);
             return s > 0 ? 1 / (s * s) : 0.0;
         };
-        for (const Block& bl : blocks) {
-            const double w = weight(bl);
-            sw += w;
-            mx += w * bl.MeanAbs;
-            my += w * bl.Sigma;
-        }
-        if (sw > 0) {
-            mx /= sw;
-            my /= sw;
-            double sxx = 0, sxy = 0, syy = 0;
+        const fit::CentredSums sums = fit::SumsAboutMeans(
+            blocks.size(), [&](std::size_t k) { return blocks[k].MeanAbs; },
+            [&](std::size_t k) { return blocks[k].Sigma; },
+            [&](std::size_t k) { return weight(blocks[k]); });
+        if (sums.Weight > 0 && sums.Sxx > 0 && sums.Sxy > 0) {
+            r = sums.Slope();
+            s0 = std::max(sums.Intercept(), 0.0);
+            // the line takes most of the spread
+            proportional = sums.Sxy * sums.Sxy / sums.Sxx > 0.5 * sums.Syy;
+            // A floor the blocks do not need (no worse a fit without it) is left out, so
+            // the quiet samples at Vf keep their own small noise.
+            double smm = 0, smy = 0;
             for (const Block& bl : blocks) {
-                const double w = weight(bl);
-                sxx += w * (bl.MeanAbs - mx) * (bl.MeanAbs - mx);
-                sxy += w * (bl.MeanAbs - mx) * (bl.Sigma - my);
-                syy += w * (bl.Sigma - my) * (bl.Sigma - my);
+                smm += weight(bl) * bl.MeanAbs * bl.MeanAbs;
+                smy += weight(bl) * bl.MeanAbs * bl.Sigma;
             }
-            if (sxx > 0 && sxy > 0) {
-                r = sxy / sxx;
-                s0 = std::max(my - r * mx, 0.0);
-                proportional = sxy * sxy / sxx > 0.5 * syy; // the line takes most of the spread
-                // A floor the blocks do not need (no worse a fit without it) is left out, so
-                // the quiet samples at Vf keep their own small noise.
-                double smm = 0, smy = 0;
-                for (const Block& bl : blocks) {
-                    smm += weight(bl) * bl.MeanAbs * bl.MeanAbs;
-                    smy += weight(bl) * bl.MeanAbs * bl.Sigma;
-                }
-                const double through = smm > 0 ? smy / smm : 0.0;
-                double ssrFull = 0, ssrThrough = 0;
-                for (const Block& bl : blocks) {
-                    const double a = bl.Sigma - s0 - r * bl.MeanAbs;
-                    const double b = bl.Sigma - through * bl.MeanAbs;
-                    ssrFull += weight(bl) * a * a;
-                    ssrThrough += weight(bl) * b * b;
-                }
-                if (through > 0 && ssrThrough <= 1.5 * ssrFull) {
-                    s0 = 0;
-                    r = through;
-                }
+            const double through = smm > 0 ? smy / smm : 0.0;
+            double ssrFull = 0, ssrThrough = 0;
+            for (const Block& bl : blocks) {
+                const double a = bl.Sigma - s0 - r * bl.MeanAbs;
+                const double b = bl.Sigma - through * bl.MeanAbs;
+                ssrFull += weight(bl) * a * a;
+                ssrThrough += weight(bl) * b * b;
+            }
+            if (through > 0 && ssrThrough <= 1.5 * ssrFull) {
+                s0 = 0;
+                r = through;
             }
         }
     }
@@ -870,99 +581,6 @@ struct IonFit {
     }
 };
 
-// Weighted Levenberg-Marquardt for a few parameters: minimises sum ((y - m(x)) w)^2, with
-// model(q, x, gradient) giving m and dm/dq. jtj is left at the solution (for the covariance).
-template <std::size_t N> struct WeightedFit {
-    std::array<double, N> Q{};
-    double Ssr = 0;
-    std::array<std::array<double, N>, N> Jtj{};
-    bool Ok = false;
-};
-
-template <std::size_t N, class Model>
-WeightedFit<N> FitWeighted(const std::vector<double>& x, const std::vector<double>& y,
-                           const std::vector<double>& w, std::array<double, N> q, Model model) {
-    auto residuals = [&](const std::array<double, N>& r, std::array<std::array<double, N>, N>* jtj,
-                         std::array<double, N>* jtr) {
-        double ssr = 0;
-        if (jtj != nullptr) {
-            *jtj = {};
-            *jtr = {};
-        }
-        std::array<double, N> g{};
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const double m = model(r, x[i], g);
-            const double res = (m - y[i]) * w[i];
-            ssr += res * res;
-            if (jtj != nullptr) {
-                for (std::size_t a = 0; a < N; ++a) {
-                    (*jtr)[a] += g[a] * w[i] * res;
-                    for (std::size_t b = 0; b < N; ++b) {
-                        (*jtj)[a][b] += g[a] * g[b] * w[i] * w[i];
-                    }
-                }
-            }
-        }
-        return ssr;
-    };
-    WeightedFit<N> out;
-    std::array<double, N> jtr{};
-    double lambda = 1e-3;
-    double ssr = residuals(q, &out.Jtj, &jtr);
-    if (!std::isfinite(ssr)) {
-        return out;
-    }
-    for (int iteration = 0; iteration < 40; ++iteration) {
-        std::array<std::array<double, N>, N> damped = out.Jtj;
-        for (std::size_t a = 0; a < N; ++a) {
-            damped[a][a] *= 1 + lambda;
-        }
-        std::array<double, N> stepVector = jtr;
-        if (!SolveSmall(damped, stepVector)) {
-            break;
-        }
-        std::array<double, N> trial = q;
-        for (std::size_t a = 0; a < N; ++a) {
-            trial[a] -= stepVector[a];
-        }
-        const double trialSsr = residuals(trial, nullptr, nullptr);
-        if (std::isfinite(trialSsr) && trialSsr < ssr) {
-            const bool settled = ssr - trialSsr <= 1e-7 * ssr;
-            q = trial;
-            ssr = residuals(q, &out.Jtj, &jtr);
-            lambda = std::max(lambda / 10, 1e-12);
-            if (settled) {
-                break;
-            }
-        } else {
-            lambda *= 10;
-            if (lambda > 1e8) {
-                break;
-            }
-        }
-    }
-    out.Q = q;
-    out.Ssr = ssr;
-    out.Ok = std::isfinite(ssr);
-    return out;
-}
-
-// The covariance s^2 (J^T J)^-1, one column at a time; false when J^T J is singular.
-template <std::size_t N>
-bool Covariance(const WeightedFit<N>& f, double s2, std::array<std::array<double, N>, N>& cov) {
-    for (std::size_t col = 0; col < N; ++col) {
-        std::array<double, N> e{};
-        e[col] = 1;
-        if (!SolveSmall(f.Jtj, e)) {
-            return false;
-        }
-        for (std::size_t r = 0; r < N; ++r) {
-            cov[r][col] = s2 * e[r];
-        }
-    }
-    return true;
-}
-
 BiMaxwellianFit FitTwoGroups(const std::vector<double>& v, const std::vector<double>& electron,
                              const std::vector<double>& noise, double vf, double vp,
                              const TemperatureFit& single) {
@@ -991,7 +609,8 @@ BiMaxwellianFit FitTwoGroups(const std::vector<double>& v, const std::vector<dou
         return c + h;
     };
     const double k = 1 / single.Te.Value;
-    const WeightedFit<2> f1 = FitWeighted<2>(x, y, w, {single.LnIntercept + vp * k, k}, one);
+    const fit::LevenbergMarquardtFit<2> f1 =
+        fit::FitLevenbergMarquardt<2>(x, y, w, {single.LnIntercept + vp * k, k}, one);
     // Starting lines: the upper and the lower third of the region on the log scale.
     auto startLine = [&](std::size_t from, std::size_t to) -> std::optional<StraightLine> {
         std::vector<double> xs, ys;
@@ -1005,7 +624,7 @@ BiMaxwellianFit FitTwoGroups(const std::vector<double>& v, const std::vector<dou
             return std::nullopt;
         }
         try {
-            return FitStraightLine(xs.data(), ys.data(), xs.size());
+            return fit::FitStraightLine(xs.data(), ys.data(), xs.size(), kProbeResiduals);
         } catch (const Error&) {
             return std::nullopt;
         }
@@ -1017,26 +636,20 @@ BiMaxwellianFit FitTwoGroups(const std::vector<double>& v, const std::vector<dou
     }
     std::array<double, 4> start = {upper->Intercept, upper->Slope, lower->Intercept,
                                    std::min(lower->Slope, 0.5 * upper->Slope)};
-    WeightedFit<4> f2 = FitWeighted<4>(x, y, w, start, two);
+    fit::LevenbergMarquardtFit<4> f2 = fit::FitLevenbergMarquardt<4>(x, y, w, start, two);
     if (!f2.Ok) {
         return out;
     }
     std::array<double, 4>& q = f2.Q;
     if (q[1] < q[3]) {
-        std::swap(q[0], q[2]);
-        std::swap(q[1], q[3]);
-        for (auto& row : f2.Jtj) {
-            std::swap(row[0], row[2]);
-            std::swap(row[1], row[3]);
-        }
-        std::swap(f2.Jtj[0], f2.Jtj[2]);
-        std::swap(f2.Jtj[1], f2.Jtj[3]);
+        f2.Swap(0, 2);
+        f2.Swap(1, 3);
     }
     if (!(q[1] > 0 && q[3] > 0) || !(f2.Ssr < f1.Ssr)) {
         return out;
     }
-    std::array<std::array<double, 4>, 4> cov{};
-    if (!Covariance(f2, f2.Ssr / static_cast<double>(m - 4), cov) || !(cov[1][1] > 0) ||
+    fit::SmallMatrix<4> cov{};
+    if (!fit::Covariance(f2, f2.Ssr / static_cast<double>(m - 4), cov) || !(cov[1][1] > 0) ||
         !(cov[3][3] > 0)) {
         return out; // the two groups cannot be told apart
     }
@@ -1069,8 +682,8 @@ BiMaxwellianFit FitTwoGroups(const std::vector<double>& v, const std::vector<dou
 
 // The knee: where the exponential ln I_e = c + V / Te meets the straight line through ln I_e
 // above Vp (from a quarter Te above it, where the knee's rounding has passed).
-Quantity KneePotential(const std::vector<double>& v, const std::vector<double>& electron, double vp,
-                       const TemperatureFit& t, std::size_t& count) {
+MeasuredValue KneePotential(const std::vector<double>& v, const std::vector<double>& electron,
+                            double vp, const TemperatureFit& t, std::size_t& count) {
     std::vector<double> xs, ys;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (v[i] >= vp + 0.25 * t.Te.Value && electron[i] > 0) {
@@ -1084,7 +697,7 @@ Quantity KneePotential(const std::vector<double>& v, const std::vector<double>& 
     }
     StraightLine sat;
     try {
-        sat = FitStraightLine(xs.data(), ys.data(), xs.size());
+        sat = fit::FitStraightLine(xs.data(), ys.data(), xs.size(), kProbeResiduals);
     } catch (const Error&) {
         return {kNotEstimated, kNotEstimated, "V"};
     }
@@ -1127,7 +740,7 @@ double LocalPlasmaPotential(const std::vector<double>& v, const std::vector<doub
                                 : d1.back() + 0.5 * (d2.back() + d2[d2.size() - 2]) *
                                                   (lv.back() - lv[lv.size() - 2]));
     }
-    const Quantity first = PlasmaPotential(lv, d1, d2, 0, lv.size() - 1, 0);
+    const MeasuredValue first = PlasmaPotential(lv, d1, d2, 0, lv.size() - 1, 0);
     return RefinePlasmaPotential(v, current, first, half, order, noise).Value;
 }
 
@@ -1376,9 +989,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     if (full && count > 0 && density != 0) {
         std::vector<double> wn(count), wt(count), gain(count);
         std::vector<std::size_t> index(count);
-        const double kd = 2 * kElectronMass /
-                          (kElementaryCharge * kElementaryCharge * settings.ProbeArea) *
-                          std::sqrt(2 * kElementaryCharge / kElectronMass);
+        const double kd = DruyvesteynFactor(settings.ProbeArea);
         const auto& e = p.Distribution.Energy;
         for (std::size_t j = 0; j < count; ++j) {
             const double left = j == 0 ? 0.0 : e[j - 1];
@@ -1480,8 +1091,8 @@ void AddSystematics(ProbeParameters& p, const Sweep& sweep, const ProbeSettings&
         } catch (const Error&) {
         }
     }
-    const auto spread = [&](Quantity ProbeParameters::*field) {
-        Quantity& q = p.*field;
+    const auto spread = [&](MeasuredValue ProbeParameters::*field) {
+        MeasuredValue& q = p.*field;
         double most = 0;
         bool any = false;
         for (const ProbeParameters& run : runs) {
@@ -1496,7 +1107,7 @@ void AddSystematics(ProbeParameters& p, const Sweep& sweep, const ProbeSettings&
             q.Sigma = std::hypot(std::isfinite(q.Sigma) ? q.Sigma : 0.0, most);
         }
     };
-    for (Quantity ProbeParameters::*field :
+    for (MeasuredValue ProbeParameters::*field :
          {&ProbeParameters::FloatingPotential, &ProbeParameters::PlasmaPotential,
           &ProbeParameters::KneePotential, &ProbeParameters::IonSaturationCurrent,
           &ProbeParameters::ElectronDensity, &ProbeParameters::EffectiveTemperature,
@@ -1514,7 +1125,7 @@ void AddSystematics(ProbeParameters& p, const Sweep& sweep, const ProbeSettings&
         }
     }
     if (any) {
-        Quantity& te = p.Temperature.Te;
+        MeasuredValue& te = p.Temperature.Te;
         te.Systematic = most;
         te.Sigma = std::hypot(std::isfinite(te.Sigma) ? te.Sigma : 0.0, most);
     }
@@ -1544,7 +1155,7 @@ void FinalFlags(ProbeParameters& p) {
         flag("усреднены повторы напряжения: " + std::to_string(p.AveragedDuplicates) + " точек");
     }
     bool zero = false;
-    for (Quantity* q :
+    for (MeasuredValue* q :
          {&p.FloatingPotential, &p.PlasmaPotential, &p.KneePotential, &p.Temperature.Te,
           &p.IonSaturationCurrent, &p.ElectronDensity, &p.EffectiveTemperature, &p.IonDensity,
           &p.TwoGroups.Cold, &p.TwoGroups.Hot, &p.TwoGroups.HotShare}) {

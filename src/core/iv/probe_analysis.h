@@ -9,33 +9,25 @@
 //          x^(4/3) (thin sheath); I_is = -I_i(Vp) (-I_i(Vf) for the OML cylinder); I_e = I - I_i
 //   Vp:    maximum of dI/dV, the zero crossing of d2I/dV2 interpolated between samples
 //   Te:    ln I_e = c + V / Te between Vf and Vp (eV when V is in volts)
-//   EEDF:  f(e) = (2 m_e / (e^2 A)) sqrt(2 e eps / m_e) d2I/dV2, eps = Vp - V (m^-3 eV^-1)
-//   ne = integral of f, Teff = (2/3) <eps>, EEPF = f / sqrt(eps)
+//   EEDF:  the Druyvesteyn distribution from d2I/dV2, with ne and Teff (iv/druyvesteyn.h)
 //   Bohm:  n_i = I_is / (0.61 e A sqrt(e Te / M)); OML cylinder: n_i from the slope of I_i^2
 //   knee:  a second Vp where ln I_e's exponential meets its saturation line
 #pragma once
 
+#include "fit/straight_line.h"
+#include "iv/druyvesteyn.h"
 #include "iv/iv_processing.h"
 #include "iv/iv_text.h"
+#include "physics/measured_value.h"
 
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kestrane::iv {
 
-inline constexpr double kNotEstimated = std::numeric_limits<double>::quiet_NaN();
-
-// A measured value with one standard deviation (NaN when it was not estimated) and its unit.
-// Sigma is the whole uncertainty; Systematic, when estimated, the part of it that comes from the
-// spread over smoothing windows and fit ranges (Sigma^2 = statistical^2 + Systematic^2).
-struct Quantity {
-    double Value = kNotEstimated;
-    double Sigma = kNotEstimated;
-    const char* Unit = "";
-    double Systematic = kNotEstimated;
-};
+using physics::kNotEstimated;
+using physics::MeasuredValue;
 
 // How the ion current below Vf is modelled and extrapolated.
 enum class IonModel {
@@ -66,48 +58,23 @@ struct ProbeSettings {
     bool Systematics = true; // the spread over windows and fit ranges in each sigma
 };
 
-// Ordinary least squares y = Intercept + Slope x with the standard errors from the residuals.
-struct StraightLine {
-    double Slope = 0;
-    double Intercept = 0;
-    double SlopeSigma = 0;
-    double InterceptSigma = 0;
-    double Covariance = 0; // of slope and intercept
-    std::size_t Count = 0;
-    double ValueSigma(double x) const; // of Intercept + Slope x
-};
-// Needs two distinct x; throws kestrane::Error otherwise.
-StraightLine FitStraightLine(const double* x, const double* y, std::size_t n);
+using fit::StraightLine;
 
 struct TemperatureFit {
-    Quantity Te{kNotEstimated, kNotEstimated, "eV"};
+    MeasuredValue Te{kNotEstimated, kNotEstimated, "eV"};
     VoltageRange Range; // the voltages fitted
     bool Automatic = true;
     double LnIntercept = 0; // ln(I_e / A) at V = 0
     StraightLine Line;      // ln(I_e / A) against V
 };
 
-struct EnergyDistribution {
-    std::vector<double> Energy;         // eV, ascending, eps = Vp - V > 0
-    std::vector<double> Eedf;           // m^-3 eV^-1
-    std::vector<double> EedfNormalised; // eV^-1, integral 1
-    std::vector<double> EepfNormalised; // eV^-3/2, f / (ne sqrt(eps))
-    std::vector<double> EedfSigma;      // m^-3 eV^-1, from the current noise of each sample
-};
-
-struct TwoTemperatures {
-    Quantity Cold{kNotEstimated, kNotEstimated, "eV"};
-    Quantity Hot{kNotEstimated, kNotEstimated, "eV"};
-    double BreakEnergy = kNotEstimated; // eV, where the two straight parts of ln EEPF meet
-};
-
 // I_e = I_c exp(V / T_cold) + I_h exp(V / T_hot) fitted to the retardation region, weighted by
 // the local noise. Preferred to the single exponential when the F-test of the two extra
 // parameters passes at the 0.1 % level and T_hot > 1.2 T_cold.
 struct BiMaxwellianFit {
-    Quantity Cold{kNotEstimated, kNotEstimated, "eV"};
-    Quantity Hot{kNotEstimated, kNotEstimated, "eV"};
-    Quantity HotShare{kNotEstimated, kNotEstimated, ""}; // n_hot / (n_cold + n_hot)
+    MeasuredValue Cold{kNotEstimated, kNotEstimated, "eV"};
+    MeasuredValue Hot{kNotEstimated, kNotEstimated, "eV"};
+    MeasuredValue HotShare{kNotEstimated, kNotEstimated, ""}; // n_hot / (n_cold + n_hot)
     double FStatistic = kNotEstimated;
     double PValue = kNotEstimated; // of the F-test against the single exponential
     bool Preferred = false;
@@ -115,18 +82,18 @@ struct BiMaxwellianFit {
 };
 
 struct ProbeParameters {
-    Quantity FloatingPotential{kNotEstimated, kNotEstimated, "V"};
-    Quantity PlasmaPotential{kNotEstimated, kNotEstimated, "V"};
-    Quantity IonSaturationCurrent{kNotEstimated, kNotEstimated, "A"}; // ion line at Vp, > 0
-    StraightLine IonLine;                                             // A against V
+    MeasuredValue FloatingPotential{kNotEstimated, kNotEstimated, "V"};
+    MeasuredValue PlasmaPotential{kNotEstimated, kNotEstimated, "V"};
+    MeasuredValue IonSaturationCurrent{kNotEstimated, kNotEstimated, "A"}; // ion line at Vp, > 0
+    StraightLine IonLine;                                                  // A against V
     TemperatureFit Temperature;
-    Quantity ElectronDensity{kNotEstimated, kNotEstimated, "m^-3"};    // Druyvesteyn
-    Quantity EffectiveTemperature{kNotEstimated, kNotEstimated, "eV"}; // (2/3) <eps>
-    Quantity IonDensity{kNotEstimated, kNotEstimated, "m^-3"};         // Bohm
+    MeasuredValue ElectronDensity{kNotEstimated, kNotEstimated, "m^-3"};    // Druyvesteyn
+    MeasuredValue EffectiveTemperature{kNotEstimated, kNotEstimated, "eV"}; // (2/3) <eps>
+    MeasuredValue IonDensity{kNotEstimated, kNotEstimated, "m^-3"};         // Bohm
     double CurrentNoise = 0; // A, the white-noise level estimated from the samples
     EnergyDistribution Distribution;
-    ProbeSettings Settings;                                    // what made these numbers
-    Quantity KneePotential{kNotEstimated, kNotEstimated, "V"}; // exponential meets saturation
+    ProbeSettings Settings;                                         // what made these numbers
+    MeasuredValue KneePotential{kNotEstimated, kNotEstimated, "V"}; // exponential meets saturation
     BiMaxwellianFit TwoGroups;
     int DistributionWindow = 0;         // the window d2 was filtered with for the EEDF
     std::size_t AveragedDuplicates = 0; // samples merged into others of the same voltage
@@ -139,14 +106,14 @@ double WhiteNoiseSigma(const std::vector<double>& y);
 
 // Vf with sigma = noise / |dI/dV|. Noise makes several crossings: Vf is their mean. Throws
 // kestrane::Error when the current never goes from negative to positive.
-Quantity FloatingPotential(const std::vector<double>& v, const std::vector<double>& current,
-                           double noiseSigma = 0, double slopeAtCrossing = 0);
+MeasuredValue FloatingPotential(const std::vector<double>& v, const std::vector<double>& current,
+                                double noiseSigma = 0, double slopeAtCrossing = 0);
 
 // Vp from the first and second derivatives over the samples first..last (inclusive): the
 // downward zero crossing of d2 nearest the maximum of d1; sigma = sigmaD2 / |d(d2)/dV|.
-Quantity PlasmaPotential(const std::vector<double>& v, const std::vector<double>& d1,
-                         const std::vector<double>& d2, std::size_t first, std::size_t last,
-                         double sigmaD2 = 0);
+MeasuredValue PlasmaPotential(const std::vector<double>& v, const std::vector<double>& d1,
+                              const std::vector<double>& d2, std::size_t first, std::size_t last,
+                              double sigmaD2 = 0);
 
 // Te from ln I_e against V over `range`, or over the straightest part of [vf, vp] when none is
 // given: of the sub-ranges covering at least 30 % of it, the one whose slope has the smallest
@@ -155,24 +122,8 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
                                       const std::vector<double>& electronCurrent, double vf,
                                       double vp, const std::optional<VoltageRange>& range = {});
 
-// The Druyvesteyn distribution from d2I/dV2 (A/V^2) at the samples first..last below vp.
-// d2Sigma: the noise of each d2 sample (A/V^2), for EedfSigma; ne and Teff are returned
-// through the last two arguments.
-EnergyDistribution DruyvesteynDistribution(const std::vector<double>& v,
-                                           const std::vector<double>& d2, std::size_t first,
-                                           double vp, double area, double d2Sigma, double& density,
-                                           double& meanEnergy);
-
 // n_i = I_is / (0.61 e A sqrt(e Te / M)); Iis in A, Te in eV, area in m^2, ion mass in u.
 double BohmIonDensity(double ionSaturationCurrent, double te, double area, double ionMass);
-
-// Two straight lines through ln EEPF against eps over [low, high] (eV), broken where their
-// summed squared residuals are least; Cold = -1/slope below the break, Hot above. Points
-// with EEPF <= 0 are left out. Throws kestrane::Error with fewer than 10 usable points.
-TwoTemperatures EepfTwoSlopes(const EnergyDistribution& distribution, double low, double high);
-// The same over the energies the distribution supports: above the smoothing's reach of Vp
-// (half a window, in eV) and while f stands three sigma above its noise.
-TwoTemperatures EepfTwoSlopes(const ProbeParameters& parameters);
 
 // Every parameter of one curve (X in V, Y in CH2 units). Throws kestrane::Error with the
 // curve's name when it is too short for the window or has no floating potential. Samples of

@@ -75,7 +75,7 @@ double PlasmaIonSaturation(const PlasmaProbeModel& model) {
     }
     const double te = model.Electrons.empty() ? 1.0 : model.Electrons.front().Temperature;
     const double bohm = std::sqrt(kElementaryCharge * te / (model.IonMass * kAtomicMassUnit));
-    return 0.61 * kElementaryCharge * density * model.ProbeArea * bohm;
+    return kBohmFactor * kElementaryCharge * density * model.ProbeArea * bohm;
 }
 
 double PlasmaProbeCurrent(const PlasmaProbeModel& model, double voltage) {

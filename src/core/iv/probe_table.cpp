@@ -3,12 +3,14 @@
 
 #include "error.h"
 #include "iv/iv_files.h"
+#include "physics/measured_value.h"
 #include "text/atomic_file.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace kestrane::iv {
 
@@ -48,97 +50,129 @@ std::string TabField(std::string field) {
     return field;
 }
 
-const std::vector<std::string>& Header() {
-    static const std::vector<std::string> header = {
-        "Кривая",
-        "Vf (В)",
-        "σ Vf (В)",
-        "сист. Vf (В)",
-        "Vp (В)",
-        "σ Vp (В)",
-        "сист. Vp (В)",
-        "Vp по изгибу (В)",
-        "σ Vp по изгибу (В)",
-        "Te (эВ)",
-        "σ Te (эВ)",
-        "сист. Te (эВ)",
-        "Te от (В)",
-        "Te до (В)",
-        "T хол. (эВ)",
-        "σ T хол. (эВ)",
-        "T гор. (эВ)",
-        "σ T гор. (эВ)",
-        "доля горячих",
-        "σ доли горячих",
-        "две температуры",
-        "Iis (А)",
-        "σ Iis (А)",
-        "сист. Iis (А)",
-        "ne (м^-3)",
-        "σ ne (м^-3)",
-        "сист. ne (м^-3)",
-        "Teff (эВ)",
-        "σ Teff (эВ)",
-        "сист. Teff (эВ)",
-        "ni (м^-3)",
-        "σ ni (м^-3)",
-        "сист. ni (м^-3)",
-        "ионный ток",
-        "окно",
-        "порядок",
-        "площадь (м^2)",
-        "газ",
-        "масса иона (а. е. м.)",
-        "ток (А на единицу)",
-        "Флаги",
-        "Ошибка",
-    };
+// One column of the table after the curve's name: its title and its text for a row whose
+// analysis succeeded.
+struct Column {
+    std::string Title;
+    std::function<std::string(const ProbeParameters&)> Field;
+};
+
+using ValueOf = const MeasuredValue& (*)(const ProbeParameters&);
+
+// The titles of the measured values come from their units, so a value and its header cannot
+// disagree: "Vf (В)", "σ Vf (В)" and, where the method's spread is kept, "сист. Vf (В)".
+const std::vector<Column>& Columns() {
+    static const std::vector<Column> columns = [] {
+        const ProbeParameters units; // every value's unit, before any analysis
+        std::vector<Column> c;
+        const auto measured = [&](const std::string& name, ValueOf of, bool systematic,
+                                  const char* sigmaName = nullptr) {
+            const char* unit = of(units).Unit;
+            c.push_back({physics::ColumnTitle(name, unit),
+                         [of](const ProbeParameters& p) { return Number(of(p).Value); }});
+            c.push_back({physics::ColumnTitle(sigmaName ? sigmaName : "σ " + name, unit),
+                         [of](const ProbeParameters& p) { return Number(of(p).Sigma); }});
+            if (systematic) {
+                c.push_back({physics::ColumnTitle("сист. " + name, unit),
+                             [of](const ProbeParameters& p) { return Number(of(p).Systematic); }});
+            }
+        };
+        const auto text = [&](std::string title,
+                              std::function<std::string(const ProbeParameters&)> field) {
+            c.push_back({std::move(title), std::move(field)});
+        };
+        measured(
+            "Vf",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.FloatingPotential; },
+            true);
+        measured(
+            "Vp",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.PlasmaPotential; },
+            true);
+        measured(
+            "Vp по изгибу",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.KneePotential; },
+            false);
+        measured(
+            "Te", [](const ProbeParameters& p) -> const MeasuredValue& { return p.Temperature.Te; },
+            true);
+        const char* volts = units.FloatingPotential.Unit;
+        text(physics::ColumnTitle("Te от", volts),
+             [](const ProbeParameters& p) { return Number(p.Temperature.Range.Low); });
+        text(physics::ColumnTitle("Te до", volts),
+             [](const ProbeParameters& p) { return Number(p.Temperature.Range.High); });
+        measured(
+            "T хол.",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.TwoGroups.Cold; },
+            false);
+        measured(
+            "T гор.",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.TwoGroups.Hot; },
+            false);
+        measured(
+            "доля горячих",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.TwoGroups.HotShare; },
+            false, "σ доли горячих");
+        text("две температуры", [](const ProbeParameters& p) -> std::string {
+            return !std::isfinite(p.TwoGroups.Cold.Value) ? ""
+                   : p.TwoGroups.Preferred                ? "да"
+                                                          : "нет";
+        });
+        measured(
+            "Iis",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.IonSaturationCurrent; },
+            true);
+        measured(
+            "ne",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.ElectronDensity; },
+            true);
+        measured(
+            "Teff",
+            [](const ProbeParameters& p) -> const MeasuredValue& { return p.EffectiveTemperature; },
+            true);
+        measured(
+            "ni", [](const ProbeParameters& p) -> const MeasuredValue& { return p.IonDensity; },
+            true);
+        text("ионный ток",
+             [](const ProbeParameters& p) -> std::string { return IonModelName(p.Settings.Ion); });
+        text("окно",
+             [](const ProbeParameters& p) { return std::to_string(p.Settings.Smoothing.Window); });
+        text("порядок", [](const ProbeParameters& p) {
+            return std::to_string(p.Settings.Smoothing.PolynomialOrder);
+        });
+        text("площадь (м^2)",
+             [](const ProbeParameters& p) { return Number(p.Settings.ProbeArea); });
+        text("газ", [](const ProbeParameters& p) { return p.Settings.Gas; });
+        text("масса иона (а. е. м.)",
+             [](const ProbeParameters& p) { return Number(p.Settings.IonMass); });
+        text("ток (А на единицу)",
+             [](const ProbeParameters& p) { return Number(p.Settings.CurrentPerUnit); });
+        text("Флаги", [](const ProbeParameters& p) {
+            std::string flags;
+            for (const std::string& t : p.Flags) {
+                flags += (flags.empty() ? "" : "; ") + t;
+            }
+            return flags;
+        });
+        return c;
+    }();
+    return columns;
+}
+
+std::vector<std::string> Header() {
+    std::vector<std::string> header{"Кривая"};
+    for (const Column& c : Columns()) {
+        header.push_back(c.Title);
+    }
+    header.push_back("Ошибка");
     return header;
 }
 
 std::vector<std::string> Fields(const ProbeRow& row) {
     std::vector<std::string> f{row.Curve};
-    if (!row.Parameters) {
-        f.resize(Header().size() - 1);
-        f.push_back(row.Error);
-        return f;
+    for (const Column& c : Columns()) {
+        f.push_back(row.Parameters ? c.Field(*row.Parameters) : std::string());
     }
-    const ProbeParameters& p = *row.Parameters;
-    const auto full = [&](const Quantity& q) {
-        f.push_back(Number(q.Value));
-        f.push_back(Number(q.Sigma));
-        f.push_back(Number(q.Systematic));
-    };
-    const auto pair = [&](const Quantity& q) {
-        f.push_back(Number(q.Value));
-        f.push_back(Number(q.Sigma));
-    };
-    full(p.FloatingPotential);
-    full(p.PlasmaPotential);
-    pair(p.KneePotential);
-    full(p.Temperature.Te);
-    f.push_back(Number(p.Temperature.Range.Low));
-    f.push_back(Number(p.Temperature.Range.High));
-    pair(p.TwoGroups.Cold);
-    pair(p.TwoGroups.Hot);
-    pair(p.TwoGroups.HotShare);
-    f.push_back(!std::isfinite(p.TwoGroups.Cold.Value) ? "" : p.TwoGroups.Preferred ? "да" : "нет");
-    full(p.IonSaturationCurrent);
-    full(p.ElectronDensity);
-    full(p.EffectiveTemperature);
-    full(p.IonDensity);
-    f.push_back(IonModelName(p.Settings.Ion));
-    f.push_back(std::to_string(p.Settings.Smoothing.Window));
-    f.push_back(std::to_string(p.Settings.Smoothing.PolynomialOrder));
-    f.push_back(Number(p.Settings.ProbeArea));
-    f.push_back(p.Settings.Gas);
-    f.push_back(Number(p.Settings.IonMass));
-    f.push_back(Number(p.Settings.CurrentPerUnit));
-    std::string flags;
-    for (const std::string& text : p.Flags) {
-        flags += (flags.empty() ? "" : "; ") + text;
-    }
-    f.push_back(flags);
     f.push_back(row.Error);
     return f;
 }

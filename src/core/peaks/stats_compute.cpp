@@ -36,18 +36,33 @@ std::string SpectrumHeader(int p) {
     return "   [" + std::to_string(p) + "]";
 }
 
-std::string RatioCell(const StatsTable& table, int row, int spectra, std::string_view header,
+// A derived cell from the numbers of its row's spectrum cells (nullopt: the cell shows none).
+std::string RatioCell(const std::vector<std::optional<double>>& shown, const RatioDefinition& def,
                       char separator) {
-    const RatioDefinition def = ParseRatioHeader(header, separator);
+    const int spectra = static_cast<int>(shown.size());
     if (def.A < 1 || def.A > spectra || def.B < 1 || def.B > spectra)
         return kMissingCell;
-    const auto a = text::TryParseNumber(table.Cell(def.A, row), separator);
-    const auto b = text::TryParseNumber(table.Cell(def.B, row), separator);
+    const auto& a = shown[static_cast<std::size_t>(def.A - 1)];
+    const auto& b = shown[static_cast<std::size_t>(def.B - 1)];
     if (!a || !b)
         return kMissingCell;
     if (*b < kRatioDivisorFloor)
         return "NaN";
     return text::FormatGeneral((def.K * *a) / *b, 5, separator);
+}
+
+std::optional<double> Average(const std::vector<std::optional<double>>& shown) {
+    double sum = 0;
+    int numeric = 0;
+    for (const std::optional<double>& v : shown) {
+        if (v) {
+            sum += *v;
+            ++numeric;
+        }
+    }
+    if (numeric == 0)
+        return std::nullopt;
+    return sum / numeric;
 }
 
 } // namespace
@@ -89,18 +104,13 @@ std::string FormatRoundedIntensity(double y) {
     return buf;
 }
 
-std::optional<double> RowAverage(const StatsTable& table, int row, int count, char separator) {
-    double sum = 0;
-    int numeric = 0;
-    for (int c = 1; c <= count && c < table.ColumnCount(); ++c) {
-        if (const auto v = text::TryParseNumber(table.Cell(c, row), separator)) {
-            sum += *v;
-            ++numeric;
-        }
-    }
-    if (numeric == 0)
+std::optional<double> ShownIntensity(const PeakPoint* peak) {
+    if (peak == nullptr)
         return std::nullopt;
-    return sum / numeric;
+    const double y = std::nearbyint(peak->Y) + 0.0;
+    if (!std::isfinite(y))
+        return std::nullopt; // the cell shows "NaN" or an infinity
+    return y;
 }
 
 void RecomputeStats(StatsTable& table, const std::vector<CurvePeaks>& peakTable, char separator) {
@@ -114,12 +124,18 @@ void RecomputeStats(StatsTable& table, const std::vector<CurvePeaks>& peakTable,
     for (int r = 1; r < table.RowCount(); ++r)
         table.SetCell(spectra + derived + 1, r, "");
     const int lastLineRow = table.RowCount() - 2;
+    // The derived columns take the numbers the spectrum cells show, row by row.
+    std::vector<std::vector<std::optional<double>>> shown(
+        static_cast<std::size_t>(std::max(lastLineRow, 0)),
+        std::vector<std::optional<double>>(static_cast<std::size_t>(spectra)));
     for (int p = 1; p <= spectra; ++p) {
         table.SetCell(p, 0, SpectrumHeader(p));
         const CurvePeaks& curve = peakTable[static_cast<std::size_t>(p - 1)];
         for (int r = 1; r <= lastLineRow; ++r) {
             const PeakPoint* peak = PeakOfLine(curve, ParseLineNumber(table.Cell(0, r)));
             table.SetCell(p, r, peak ? FormatRoundedIntensity(peak->Y) : kMissingCell);
+            shown[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(p - 1)] =
+                ShownIntensity(peak);
         }
     }
     for (int d = 0; d < derived; ++d) {
@@ -127,12 +143,16 @@ void RecomputeStats(StatsTable& table, const std::vector<CurvePeaks>& peakTable,
         const std::string& definition = table.Derived[static_cast<std::size_t>(d)];
         table.SetCell(c, 0, " " + definition);
         const std::string_view header = Trim(definition);
+        const bool average = header == kAverageFunction;
+        const RatioDefinition ratio =
+            average || lastLineRow < 1 ? RatioDefinition{} : ParseRatioHeader(header, separator);
         for (int r = 1; r <= lastLineRow; ++r) {
-            if (header == kAverageFunction) {
-                const auto mean = RowAverage(table, r, spectra, separator);
+            const auto& row = shown[static_cast<std::size_t>(r - 1)];
+            if (average) {
+                const auto mean = Average(row);
                 table.SetCell(c, r, mean ? FormatRoundedIntensity(*mean) : kMissingCell);
             } else {
-                table.SetCell(c, r, RatioCell(table, r, spectra, header, separator));
+                table.SetCell(c, r, RatioCell(row, ratio, separator));
             }
         }
     }

@@ -30,11 +30,14 @@ int ParseLineNumber(std::string_view text);
 // Nearest integer with halves to even, as a decimal integer ("2" for 2.5).
 std::string FormatRoundedIntensity(double y);
 
-// The mean of the numeric cells among columns 1 … count of `row`; nullopt when none is.
-std::optional<double> RowAverage(const StatsTable& table, int row, int count, char separator);
+// The number a spectrum cell shows for this peak (its height rounded half to even); nullopt
+// where it shows none: no peak ("--"), "NaN" or an infinity.
+std::optional<double> ShownIntensity(const PeakPoint* peak);
 
 // Refills the headers and the spectrum and derived columns from the peak table. Each cell
-// takes the peak of its line by line row; "--" where that spectrum has none.
+// takes the peak of its line by line row; "--" where that spectrum has none. The ratio and
+// average columns are computed from the numbers the spectrum cells show (ShownIntensity), not
+// from their text.
 void RecomputeStats(StatsTable& table, const std::vector<CurvePeaks>& peakTable, char separator);
 
 // Deletes the line rows whose line lies outside the range; the input row stays.

@@ -5,7 +5,7 @@
 
 #include "bands/band_fit.h"
 #include "curves/coefficient_settings.h"
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "curves/point_selection.h"
 #include "fit/series_model.h"
 #include "iv/energy_zero.h"

@@ -2,7 +2,7 @@
 // through the peak search, the curves and the standard processing, and the temperatures come
 // back from the fitted slopes.
 #include "curves/band_model.h"
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "curves/temperature_curves.h"
 #include "text/number_format.h"
 #include "workspace/peak_commands.h"
@@ -25,7 +25,7 @@ double TemperatureOfFitLine(const fit::Series& line) {
     const fit::SeriesPoint& a = line.Points.front();
     const fit::SeriesPoint& b = line.Points.back();
     const double slope = (b.Y - a.Y) / (b.X - a.X);
-    return -1 / slope * kSecondRadiationConstant;
+    return -1 / slope * physics::kSecondRadiationConstant;
 }
 
 // Loads the band as a spectrum with a line table of its lines and searches the peaks.
@@ -86,7 +86,8 @@ TEST_P(BandTemperatureTest, StandardProcessingRecoversBothTemperatures) {
     EXPECT_NEAR(hot / c.hot, 1, c.tolerance);
     // The legend shows the same 1/A to its four digits.
     const std::string expected =
-        "I : y=-Ax+B; 1/A= " + text::FormatGeneral(cold / kSecondRadiationConstant, 4, '.');
+        "I : y=-Ax+B; 1/A= " +
+        text::FormatGeneral(cold / physics::kSecondRadiationConstant, 4, '.');
     EXPECT_EQ(chart.Items[1].Title.substr(0, expected.size()), expected);
 }
 
@@ -122,12 +123,14 @@ TEST(BandModel, LinesFollowTheirTemperature) {
         const double Z = row.k * line.Intensity / row.S / (2 * line.K);
         const BandGroup& g = model.Groups[line.LineRow <= 9 ? 0 : 1];
         EXPECT_NEAR(std::log(Z),
-                    std::log(g.Z0) - line.FK * kSecondRadiationConstant / g.Temperature, 1e-12);
+                    std::log(g.Z0) - line.FK * physics::kSecondRadiationConstant / g.Temperature,
+                    1e-12);
     }
     // The hot group joins the cold one at row 10.
     const double F10 = lines[9].FK;
-    EXPECT_NEAR(model.Groups[1].Z0 * std::exp(-F10 * kSecondRadiationConstant / 2000),
-                model.Groups[0].Z0 * std::exp(-F10 * kSecondRadiationConstant / 300), 1e-9);
+    EXPECT_NEAR(model.Groups[1].Z0 * std::exp(-F10 * physics::kSecondRadiationConstant / 2000),
+                model.Groups[0].Z0 * std::exp(-F10 * physics::kSecondRadiationConstant / 300),
+                1e-9);
     // Every line centre is a sample of the spectrum, and the spectrum ascends.
     const Spectrum s = BandSpectrum(model, "band");
     for (std::size_t i = 1; i < s.Points.size(); ++i) {

@@ -1,7 +1,7 @@
 // "Curves.txt" bytes and the export command's dialog paths.
 #include "curves/curves_export.h"
 
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "text/atomic_file.h"
 #include "workspace/curves_window_commands.h"
 

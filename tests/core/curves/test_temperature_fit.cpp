@@ -3,9 +3,9 @@
 // same single-precision points).
 #include "curves/temperature_fit.h"
 
-#include "curves/physical_constants.h"
 #include "error.h"
 #include "fit/line_fit.h"
+#include "physics/constants.h"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +44,23 @@ TEST(TemperatureFit, ExactThreePointCase) {
     EXPECT_EQ(t.Fit.Points, 3);
     EXPECT_EQ(t.Fit.FromX, 0);
     EXPECT_EQ(t.Fit.ToX, 2);
-    EXPECT_NEAR(t.Value, kSecondRadiationConstant / 1.5, 1e-12);
+    EXPECT_NEAR(t.Value, physics::kSecondRadiationConstant / 1.5, 1e-12);
     EXPECT_NEAR(t.InverseA, 1 / 1.5, 1e-12);
-    EXPECT_NEAR(t.Uncertainty, t.Value * std::sqrt(1.0 / 12) / 1.5, 1e-12);
+    EXPECT_NEAR(t.Sigma, t.Value * std::sqrt(1.0 / 12) / 1.5, 1e-12);
     EXPECT_STREQ(t.Unit, "K");
     // One degree of freedom: the slope's interval reaches above 0, so T has no upper bound.
     EXPECT_TRUE(std::isinf(t.High));
-    EXPECT_NEAR(t.Low, kSecondRadiationConstant / (1.5 + 12.706204736432095 * std::sqrt(1.0 / 12)),
-                1e-9);
+    EXPECT_NEAR(
+        t.Low, physics::kSecondRadiationConstant / (1.5 + 12.706204736432095 * std::sqrt(1.0 / 12)),
+        1e-9);
 }
 
 TEST(TemperatureFit, PerfectLineHasNoSpread) {
     // ln Z = 2 − F / 500: T = 500 c₂ exactly, σ 0, the interval collapses onto T.
     const TemperatureResult t = FitTemperature(Points({0, 250, 500, 1000}, {2, 1.5, 1, 0}));
     ASSERT_TRUE(t.Valid);
-    EXPECT_NEAR(t.Value, 500 * kSecondRadiationConstant, 1e-9);
-    EXPECT_NEAR(t.Uncertainty, 0, 1e-9);
+    EXPECT_NEAR(t.Value, 500 * physics::kSecondRadiationConstant, 1e-9);
+    EXPECT_NEAR(t.Sigma, 0, 1e-9);
     EXPECT_NEAR(t.Low, t.Value, 1e-6);
     EXPECT_NEAR(t.High, t.Value, 1e-6);
     EXPECT_NEAR(t.Fit.RSquared, 1, 1e-12);
@@ -79,8 +80,8 @@ TEST(TemperatureFit, CasesWithoutATemperatureOrItsSpread) {
     // Two points fix the line but leave no degree of freedom for its spread.
     const TemperatureResult two = FitTemperature(Points({0, 100}, {1, 0}));
     ASSERT_TRUE(two.Valid);
-    EXPECT_NEAR(two.Value, 100 * kSecondRadiationConstant, 1e-9);
-    EXPECT_TRUE(std::isnan(two.Uncertainty));
+    EXPECT_NEAR(two.Value, 100 * physics::kSecondRadiationConstant, 1e-9);
+    EXPECT_TRUE(std::isnan(two.Sigma));
     EXPECT_TRUE(std::isnan(two.Low));
     EXPECT_TRUE(std::isnan(two.High));
 }
@@ -95,7 +96,7 @@ TEST(TemperatureFit, AgreesWithTheTitlesSolver) {
         band.push_back({static_cast<float>(x),
                         static_cast<float>(12.3 - x / 1300 + 0.002 * std::sin(7.0 * k))});
     }
-    fit::TLineFit title;
+    fit::FittedLine title;
     ASSERT_TRUE(fit::FitLine(band, title));
     const LineRegression r = RegressLine(band);
     ASSERT_TRUE(r.Valid);
@@ -155,7 +156,7 @@ TEST_P(TemperatureFitScipy, AgreesWithLinregress) {
     ExpectRelative(t.Fit.InterceptError, c.interceptStderr, 1e-7, "intercept stderr");
     ExpectRelative(t.Fit.RSquared, c.r2, 1e-9, "R²");
     ExpectRelative(t.Value, c.T, rel, "T");
-    ExpectRelative(t.Uncertainty, c.sigmaT, 1e-7, "σ_T");
+    ExpectRelative(t.Sigma, c.sigmaT, 1e-7, "σ_T");
     ExpectRelative(t.Low, c.low, 1e-7, "low");
     ExpectRelative(t.High, c.high, 1e-7, "high");
     EXPECT_EQ(t.Fit.Points, static_cast<int>(c.x.size()));

@@ -2,10 +2,10 @@
 // results table as text and CSV.
 #include "curves/temperature_results.h"
 
-#include "curves/curves_commands.h"
-#include "curves/physical_constants.h"
+#include "curves/curves_chart_operations.h"
 #include "curves/temperature_curves.h"
 #include "fit/line_fit.h"
+#include "physics/constants.h"
 #include "text/atomic_file.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +39,9 @@ CurvePeaks TwoTemperatureCurve(const CoefficientTable& table, double cold, doubl
     const double joinF = table.Rows[5].FK;
     for (int r = 0; r < table.CoefficientCount(); ++r) {
         const double F = table.Rows[static_cast<std::size_t>(r)].FK;
-        const double lnZ = r < 5 ? -F * kSecondRadiationConstant / cold
-                                 : -joinF * kSecondRadiationConstant / cold -
-                                       (F - joinF) * kSecondRadiationConstant / hot;
+        const double lnZ = r < 5 ? -F * physics::kSecondRadiationConstant / cold
+                                 : -joinF * physics::kSecondRadiationConstant / cold -
+                                       (F - joinF) * physics::kSecondRadiationConstant / hot;
         const double twoK = 2 * (kFirstK + r);
         peaks.Points.push_back({0, std::exp(lnZ) * twoK * 1000, r + 1});
     }
@@ -92,7 +92,7 @@ TEST(TemperatureResults, GroupsFitTheChartsOwnPoints) {
             EXPECT_EQ(ours[i].Y, chartPoints[i].Y);
         }
     }
-    fit::TLineFit title;
+    fit::FittedLine title;
     ASSERT_TRUE(fit::FitSeriesRange(chart, 0, 6, 12, title));
     const auto rows = ComputeTemperatures({peaks}, table, kFirstK, Groups());
     EXPECT_NEAR(rows[0].Hot.InverseA, -1 / title.Slope, 1e-12 * std::abs(1 / title.Slope));
@@ -142,7 +142,7 @@ TEST(LineExclusion, LeavesTheLineOutOfEverySpectrumAndBack) {
     TemperatureSettings s = Groups();
     const auto blended = ComputeTemperatures(peakTable, table, kFirstK, s);
     EXPECT_GT(std::abs(blended[0].Cold.Value - 400), 20);
-    EXPECT_GT(blended[0].Cold.Uncertainty, 1);
+    EXPECT_GT(blended[0].Cold.Sigma, 1);
 
     EXPECT_TRUE(s.Excluded.Toggle(3));
     const auto clean = ComputeTemperatures(peakTable, table, kFirstK, s);
@@ -153,7 +153,7 @@ TEST(LineExclusion, LeavesTheLineOutOfEverySpectrumAndBack) {
     for (const auto& [row, cold] : {std::pair{0, 400.0}, std::pair{1, 500.0}}) {
         EXPECT_EQ(clean[row].Cold.Fit.Points, 4);
         EXPECT_NEAR(clean[row].Cold.Value, cold, cold * 1e-5);
-        EXPECT_NEAR(clean[row].Cold.Uncertainty, 0, 1e-2);
+        EXPECT_NEAR(clean[row].Cold.Sigma, 0, 1e-2);
         EXPECT_EQ(clean[row].Hot.Value, blended[row].Hot.Value); // line 3 is no hot line
     }
 
@@ -261,7 +261,7 @@ TEST(TemperatureTable, CsvOneRowPerSpectrumReadsBackExactly) {
     }
     ASSERT_EQ(fields.size(), 22U);
     EXPECT_EQ(std::stod(fields[0]), row.Cold.Value);
-    EXPECT_EQ(std::stod(fields[1]), row.Cold.Uncertainty);
+    EXPECT_EQ(std::stod(fields[1]), row.Cold.Sigma);
     EXPECT_EQ(std::stod(fields[2]), row.Cold.Low);
     EXPECT_EQ(fields[3], "");
     EXPECT_EQ(fields[5], "3");

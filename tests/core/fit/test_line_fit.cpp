@@ -28,7 +28,7 @@ class FitLineCases : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitLineCases, GivesSlopeInterceptAndRelativeError) {
     const FitCase& c = GetParam();
-    TLineFit fit;
+    FittedLine fit;
     ASSERT_TRUE(FitLine(SeriesPoints(MakeSeries(c.points)), fit));
     EXPECT_NEAR(fit.Slope, c.slope, 1e-12);
     EXPECT_NEAR(fit.Intercept, c.intercept, 1e-12);
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FitLine, EmptyArrayLeavesFitUntouched) {
-    TLineFit fit{7, 8, 9};
+    FittedLine fit{7, 8, 9};
     EXPECT_FALSE(FitLine({}, fit));
     EXPECT_EQ(fit.Slope, 7);
     EXPECT_EQ(fit.Intercept, 8);
@@ -59,14 +59,14 @@ TEST(FitLine, UsesSinglePrecisionRoundings) {
     EXPECT_EQ(points[1].X, 16777220.0F);
     EXPECT_EQ(points[1].Y, 16777220.0F);
     const TPointArr alongY = SeriesPoints(MakeSeries({{0, 16777217}, {1, 16777219}}));
-    TLineFit fit;
+    FittedLine fit;
     ASSERT_TRUE(FitLine(alongY, fit));
     EXPECT_NEAR(fit.Slope, 4, 1e-6);
     EXPECT_NEAR(fit.Intercept, 16777216, 1e-6);
 }
 
 TEST(FitLine, NonFiniteValuesThrowInsteadOfFitting) {
-    TLineFit fit{1, 2, 3};
+    FittedLine fit{1, 2, 3};
     const TPointArr points = {{0, 1}, {1, std::numeric_limits<float>::infinity()}};
     EXPECT_THROW(FitLine(points, fit), kestrane::Error);
     EXPECT_EQ(fit.Slope, 1);
@@ -76,11 +76,11 @@ TEST(FitSeries, IndexOutsideTheChartDoesNothing) {
     SeriesModel chart;
     chart.Append(MakeSeries({{1, 3}, {2, 5}}));
     for (int index : {-1, 1, 5}) {
-        TLineFit fit{4, 5, 6};
+        FittedLine fit{4, 5, 6};
         EXPECT_FALSE(FitSeries(chart, index, fit));
         EXPECT_EQ(fit.Slope, 4);
     }
-    TLineFit fit;
+    FittedLine fit;
     EXPECT_TRUE(FitSeries(chart, 0, fit));
     EXPECT_NEAR(fit.Slope, 2, 1e-12);
 }
@@ -96,7 +96,7 @@ TEST_P(BadBorders, ThrowAndLeaveFitUntouched) {
     SeriesModel chart;
     chart.Append(MakeSeries({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}));
     const BorderCase& c = GetParam();
-    TLineFit fit{7, 8, 9};
+    FittedLine fit{7, 8, 9};
     try {
         FitSeriesRange(chart, c.index, c.first, c.last, fit);
         FAIL() << "no exception";
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, BadBorders,
 TEST(FitSeriesRange, AcceptsLastPointAndSinglePoint) {
     SeriesModel chart;
     chart.Append(MakeSeries({{1, 10}, {2, 3}, {3, 7}, {4, 9}, {5, 11}}));
-    TLineFit fit;
+    FittedLine fit;
     ASSERT_TRUE(FitSeriesRange(chart, 0, 3, 5, fit)); // 7, 9, 11: slope 2
     EXPECT_NEAR(fit.Slope, 2, 1e-12);
     EXPECT_NEAR(fit.Intercept, 1, 1e-12);

@@ -13,29 +13,6 @@ using namespace kestrane::iv;
 
 namespace {
 
-TEST(FitStraightLine, SlopeInterceptAndTheirStandardErrors) {
-    const double x1[] = {1, 2, 3}, y1[] = {3, 5, 7};
-    const StraightLine exact = FitStraightLine(x1, y1, 3);
-    EXPECT_NEAR(exact.Slope, 2, 1e-14);
-    EXPECT_NEAR(exact.Intercept, 1, 1e-14);
-    EXPECT_NEAR(exact.SlopeSigma, 0, 1e-14);
-
-    // Residuals -1/3, 2/3, -1/3: s^2 = 2/3, Sxx = 2, mean x = 1.
-    const double x2[] = {0, 1, 2}, y2[] = {0, 2, 2};
-    const StraightLine line = FitStraightLine(x2, y2, 3);
-    EXPECT_NEAR(line.Slope, 1, 1e-14);
-    EXPECT_NEAR(line.Intercept, 1.0 / 3, 1e-14);
-    EXPECT_NEAR(line.SlopeSigma, std::sqrt(1.0 / 3), 1e-14);
-    EXPECT_NEAR(line.InterceptSigma, std::sqrt(5.0 / 9), 1e-14);
-    EXPECT_NEAR(line.Covariance, -1.0 / 3, 1e-14);
-    // At the mean x the value's variance is s^2 / n.
-    EXPECT_NEAR(line.ValueSigma(1), std::sqrt(2.0 / 9), 1e-14);
-
-    const double same[] = {1, 1};
-    EXPECT_THROW(FitStraightLine(same, y1, 2), kestrane::Error);
-    EXPECT_THROW(FitStraightLine(x1, y1, 1), kestrane::Error);
-}
-
 TEST(WhiteNoiseSigma, IgnoresASmoothCurveAndFindsTheNoise) {
     std::vector<double> line(1000), noisy(200000);
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -54,7 +31,7 @@ TEST(FloatingPotential, InterpolatesTheZeroCrossing) {
     EXPECT_DOUBLE_EQ(FloatingPotential({0, 1, 2}, {-3, 1, 4}).Value, 0.75);
     // Noise crossing three times: the mean of the crossings.
     EXPECT_DOUBLE_EQ(FloatingPotential({0, 1, 2, 3}, {-1, 1, -1, 1}).Value, 1.5);
-    const Quantity vf = FloatingPotential({0, 1}, {-1, 1}, 0.01, 2.0);
+    const MeasuredValue vf = FloatingPotential({0, 1}, {-1, 1}, 0.01, 2.0);
     EXPECT_DOUBLE_EQ(vf.Value, 0.5);
     EXPECT_DOUBLE_EQ(vf.Sigma, 0.005);
     EXPECT_STREQ(vf.Unit, "V");
@@ -68,7 +45,7 @@ TEST(PlasmaPotential, TakesTheDownwardCrossingNearestTheSlopeMaximum) {
     // Two downward crossings of d2 (1.5 and 4.25); dI/dV peaks at index 4.
     const std::vector<double> d2 = {1, 0.5, -0.5, 1, 1, -3, -1};
     const std::vector<double> d1 = {0, 1, 1.5, 1, 2, 1, 0};
-    const Quantity vp = PlasmaPotential(v, d1, d2, 0, 6, 0.4);
+    const MeasuredValue vp = PlasmaPotential(v, d1, d2, 0, 6, 0.4);
     EXPECT_DOUBLE_EQ(vp.Value, 4.25);
     EXPECT_DOUBLE_EQ(vp.Sigma, 0.1); // 0.4 / |d(d2)/dV| = 0.4 / 4
     // Restricted to the first samples only the first crossing is seen.

@@ -206,8 +206,8 @@ TEST(ProbeQuantisedSweep, AveragesRepeatsAndKeepsSigmas) {
     EXPECT_NEAR(p.Temperature.Te.Value, 2.0, 0.1);
     EXPECT_TRUE(HasFlag(p, "усреднены повторы")) << p.Flags.size();
     EXPECT_GT(p.AveragedDuplicates, 3000U);
-    for (const Quantity* q : {&p.FloatingPotential, &p.PlasmaPotential, &p.Temperature.Te,
-                              &p.IonSaturationCurrent, &p.ElectronDensity}) {
+    for (const MeasuredValue* q : {&p.FloatingPotential, &p.PlasmaPotential, &p.Temperature.Te,
+                                   &p.IonSaturationCurrent, &p.ElectronDensity}) {
         EXPECT_GT(q->Sigma, 0) << q->Value;
     }
     // The same record without its noise: the quantised steps alone still give a sigma.

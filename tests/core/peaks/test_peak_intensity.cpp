@@ -231,8 +231,7 @@ TEST_P(BandOnABaseline, HotBandOverTheWholeCurve) {
         const SpectrumTemperatures t = Temperatures(model, s, rule, whole);
         EXPECT_NEAR(t.Cold.Value, 1200, 1200 * 0.03) << PeakIntensityRuleName(rule);
         // The fit's own spread covers what is left of the error.
-        EXPECT_LT(std::abs(t.Cold.Value - 1200), 3 * t.Cold.Uncertainty)
-            << PeakIntensityRuleName(rule);
+        EXPECT_LT(std::abs(t.Cold.Value - 1200), 3 * t.Cold.Sigma) << PeakIntensityRuleName(rule);
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kestrane {
 namespace {
 
@@ -98,7 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         DerivedCase{"RatioOfVanishedSpectrum", {{100}, {300}}, "1*[1]/[3]", '.', "--"},
         DerivedCase{"AverageOfThree", {{10}, {11}, {12}}, "Average", '.', "11"},
         DerivedCase{"AverageHalfToEven", {{1}, {2}}, "Average", '.', "2"},
-        DerivedCase{"AverageHalfToEvenDown", {{2}, {3}}, "Average", '.', "2"}),
+        DerivedCase{"AverageHalfToEvenDown", {{2}, {3}}, "Average", '.', "2"},
+        // The derived columns take the numbers the spectrum cells show (rounded), not the
+        // peaks' own heights, and an infinite height shows no number.
+        DerivedCase{"RatioOfShownNumbers", {{2.5}, {1.5}}, "1*[1]/[2]", '.', "1"},
+        DerivedCase{"AverageOfShownNumbers", {{0.5}, {1.5}, {2.5}}, "Average", '.', "1"},
+        DerivedCase{"RatioOfInfinitePeak", {{INFINITY}, {3}}, "1*[1]/[2]", '.', "--"},
+        DerivedCase{"AverageLeavesOutInfinitePeak", {{-INFINITY}, {4}}, "Average", '.', "4"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(StatsDerived, UnknownFunctionStopsTheRecomputation) {

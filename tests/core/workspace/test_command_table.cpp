@@ -2,7 +2,7 @@
 // looked up and never guessed, and the commands added for the batch tool do what their
 // window does.
 #include "curves/coefficient_table.h"
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 #include "error.h"
 #include "peaks/line_table.h"
 #include "support/nexus_fixture.h"

@@ -1,6 +1,6 @@
-// The temperature-curves window's commands on its chart model: the three least-squares
-// processing commands, clearing and removing series, the group ranges dialog's rule and the
-// tracing text.
+// The domain operations of the temperature-curves window on its chart model (the command rows
+// that run them live in the workspace): the three least-squares processings, clearing and
+// removing series, the group ranges dialog's rule and the tracing text.
 #pragma once
 
 #include "fit/line_fit.h"
@@ -52,7 +52,7 @@ using PointsLeftOut = std::vector<std::vector<bool>>;
 // The legend title of a fit line: prefix, then 1/A = −1/Slope, B and the error in the general
 // form with 4 digits. Throws kestrane::Error "Floating point division by zero" for a zero
 // slope.
-std::string FitTitle(std::string_view prefix, const fit::TLineFit& fit, char separator);
+std::string FitTitle(std::string_view prefix, const fit::FittedLine& fit, char separator);
 
 // "Стандартная обработка МНК": replaces the lines tagged 12 by a cold-group and a hot-group
 // line per curve. A group that does not fit a curve stops the command there with

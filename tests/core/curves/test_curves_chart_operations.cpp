@@ -1,5 +1,5 @@
 // The curves window's processing commands, series removal, ranges rule and tracing text.
-#include "curves/curves_commands.h"
+#include "curves/curves_chart_operations.h"
 
 #include "error.h"
 
@@ -47,7 +47,7 @@ void ExpectTitle(const std::string& title, const std::string& head, double maxEr
 
 TEST(FitTitle, GeneralFormWithFourDigits) {
     struct Case {
-        fit::TLineFit fit;
+        fit::FittedLine fit;
         char separator;
         std::string title;
     };

@@ -1,5 +1,5 @@
-// The temperature-curves window's commands on its chart model.
-#include "curves/curves_commands.h"
+// The temperature-curves window's operations on its chart model.
+#include "curves/curves_chart_operations.h"
 
 #include "error.h"
 #include "text/number_format.h"
@@ -22,7 +22,7 @@ struct GroupFit {
 
 // The fit line over points First … Last of the curve, in the curve's colour.
 fit::Series FitLineSeries(const fit::Series& curve, int first, int last,
-                          const fit::TLineFit& lineFit, std::string title, std::uint8_t tag) {
+                          const fit::FittedLine& lineFit, std::string title, std::uint8_t tag) {
     fit::Series line;
     line.Title = std::move(title);
     line.Color = curve.Color;
@@ -47,7 +47,7 @@ bool LeftOut(const PointsLeftOut& leftOut, std::size_t series, int point) {
 // Points first … last of the curve less the left-out ones; the fit the commands make when
 // some point of the group is left out.
 bool FitKeptPoints(const fit::Series& curve, std::size_t series, int first, int last,
-                   const PointsLeftOut& leftOut, fit::TLineFit& lineFit) {
+                   const PointsLeftOut& leftOut, fit::FittedLine& lineFit) {
     const fit::TPointArr all = fit::SeriesPointRange(curve, first, last);
     fit::TPointArr kept;
     for (int j = first; j <= last; ++j) {
@@ -92,7 +92,7 @@ FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupF
         }
         // Every fit of the curve first, as the command did: a bad group wins over a zero
         // slope, which only shows when the titles are written.
-        std::vector<fit::TLineFit> fits(groups.size());
+        std::vector<fit::FittedLine> fits(groups.size());
         // A group left with fewer than two points has no line: one point would give a line
         // through the origin and a meaningless temperature. The results say why.
         std::vector<bool> drawn(groups.size(), true);
@@ -144,7 +144,7 @@ FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupF
 
 } // namespace
 
-std::string FitTitle(std::string_view prefix, const fit::TLineFit& fit, char separator) {
+std::string FitTitle(std::string_view prefix, const fit::FittedLine& fit, char separator) {
     if (fit.Slope == 0) {
         throw Error("Floating point division by zero");
     }
