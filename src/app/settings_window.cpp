@@ -142,7 +142,7 @@ void TFrmSettings::FormDestroy() {
         }
     }
     mCommands.guard([this] {
-        const std::string kept = mSettings.SaveAtExit();
+        const std::string kept = mSettings.SaveAndGetMessage();
         if (!kept.empty()) {
             mPrompts.Warning(kept);
         }

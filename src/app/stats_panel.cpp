@@ -214,7 +214,7 @@ void StatsPanel::StatsComboExit() {
     mCombo->hide();
     mGrid->setFocus();
     run(
-        "stats-pick", [this, entry] { kestrane::StatsComboExit(*mWs, entry); },
+        "stats-pick", [this, entry] { kestrane::CommitStatsLine(*mWs, entry); },
         [entry] { return std::vector<std::string>{entry}; });
     mCommitting = false;
 }

@@ -169,7 +169,7 @@ text::WorkingFileSave CoefficientSettings::Save() {
     return {true, message};
 }
 
-std::string CoefficientSettings::SaveAtExit() {
+std::string CoefficientSettings::SaveAndGetMessage() {
     return Save().Message;
 }
 

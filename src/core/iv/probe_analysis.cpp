@@ -810,8 +810,8 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     if (!(step > 0)) {
         throw Error("напряжение не растёт вдоль кривой.");
     }
-    fit::TPointVector points;
-    fit::TDoubleVector d2;
+    fit::PointArray points;
+    std::vector<double> d2;
     std::vector<double> c, noise;
     if (potentials != nullptr) {
         p.CurrentNoise = potentials->CurrentNoise;
@@ -968,7 +968,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
         }
     }
     p.DistributionWindow = static_cast<int>(2 * hd);
-    const fit::TDoubleVector d2n =
+    const std::vector<double> d2n =
         hd == h ? d2 : fit::SavGolDerivative(points, p.DistributionWindow, order, 2);
     const std::vector<double> cn =
         hd == h ? c : fit::SavGolCoefficients(static_cast<int>(hd), static_cast<int>(hd), order, 2);
