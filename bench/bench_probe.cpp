@@ -79,7 +79,7 @@ void BM_AnalyseCurves(benchmark::State& state) {
     for (const fs::path& file : files) {
         IVCurve curve;
         std::vector<kestrane::fit::SeriesPoint> points;
-        for (const TPointFloat_cl& s : ReadRawFile(file, '.')) {
+        for (const RawSample& s : ReadRawFile(file, '.')) {
             points.push_back({s.X, s.Y});
         }
         curve.SetPoints(std::move(points));

@@ -12,10 +12,10 @@ namespace {
 
 using namespace kestrane::fit;
 
-TPointVector Sweep(std::size_t n) {
+PointArray Sweep(std::size_t n) {
     std::mt19937 random(5);
     std::normal_distribution<float> noise(0.0F, 0.01F);
-    TPointVector points(n);
+    PointArray points(n);
     for (std::size_t i = 0; i < n; ++i) {
         const float x = -20.0F + 40.0F * static_cast<float>(i) / static_cast<float>(n);
         points[i] = {x, std::exp(x / 8.0F) + noise(random)};
@@ -24,10 +24,10 @@ TPointVector Sweep(std::size_t n) {
 }
 
 void BM_SavGolDerivative(benchmark::State& state) {
-    const TPointVector points = Sweep(static_cast<std::size_t>(state.range(0)));
+    const PointArray points = Sweep(static_cast<std::size_t>(state.range(0)));
     const int ld = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        TDoubleVector d = SavGolDerivative(points, 500, 3, ld);
+        std::vector<double> d = SavGolDerivative(points, 500, 3, ld);
         benchmark::DoNotOptimize(d.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -35,8 +35,8 @@ void BM_SavGolDerivative(benchmark::State& state) {
 
 void BM_PlainLoop(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
-    const TPointVector points = Sweep(n);
-    const TDoubleVector c = SavGolCoefficients(250, 250, 3, static_cast<int>(state.range(1)));
+    const PointArray points = Sweep(n);
+    const std::vector<double> c = SavGolCoefficients(250, 250, 3, static_cast<int>(state.range(1)));
     std::vector<double> y(n);
     for (std::size_t i = 0; i < n; ++i) {
         y[i] = points[i].Y;

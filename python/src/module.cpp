@@ -351,7 +351,7 @@ std::vector<double> SavGol(py::array_t<double, py::array::c_style | py::array::f
     if (x.ndim() != 1 || y.ndim() != 1 || x.size() != y.size()) {
         throw Error("x and y must be one-dimensional and of equal length");
     }
-    fit::TPointVector points(static_cast<std::size_t>(x.size()));
+    fit::PointArray points(static_cast<std::size_t>(x.size()));
     for (py::ssize_t i = 0; i < x.size(); ++i) {
         points[static_cast<std::size_t>(i)] = {fit::ToSingle(x.at(i)), fit::ToSingle(y.at(i))};
     }
@@ -440,7 +440,7 @@ py::dict BoltzmannTemperature(py::array_t<double, py::array::c_style | py::array
     if (fk.ndim() != 1 || lnz.ndim() != 1 || fk.size() != lnz.size()) {
         throw Error("F(K) and ln Z must be one-dimensional and of equal length");
     }
-    fit::TPointArr points(static_cast<std::size_t>(fk.size()));
+    fit::PointArray points(static_cast<std::size_t>(fk.size()));
     for (py::ssize_t i = 0; i < fk.size(); ++i) {
         points[static_cast<std::size_t>(i)] = {fit::ToSingle(fk.at(i)), fit::ToSingle(lnz.at(i))};
     }

@@ -133,7 +133,7 @@ void TFrmSettings::finish() {
     mGrid->setCurrentIndex(QModelIndex());
     takeTypedCells();
     mCommands.guard([this] {
-        const std::string kept = mSettings.SaveAtExit();
+        const std::string kept = mSettings.SaveAndGetMessage();
         if (!kept.empty()) {
             mPrompts.Warning(kept);
         }

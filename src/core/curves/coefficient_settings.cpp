@@ -174,7 +174,7 @@ text::WorkingFileSave CoefficientSettings::Save() {
     return {true, message};
 }
 
-std::string CoefficientSettings::SaveAtExit() {
+std::string CoefficientSettings::SaveAndGetMessage() {
     return Save().Message;
 }
 

@@ -18,7 +18,7 @@ public:
     static constexpr int kColumnCount = 4;
     using GridRow = std::array<std::string, kColumnCount>;
 
-    // FormCreate: 24 rows, the headers, the file, then the grid. A file that does not read
+    // At start: 24 rows, the headers, the file, then the grid. A file that does not read
     // is not fatal: the table keeps what was read (the rest zero) and LoadError() tells why.
     // A file holding NUL bytes (UTF-16, binary) does not read at all.
     void Create(const std::filesystem::path& path, float firstK, char separator);
@@ -40,9 +40,9 @@ public:
     // Only the value cells are editable; returns false for fixed or missing cells.
     bool SetCell(int col, int row, std::string text);
 
-    // FormClose: converts the value cells with `separator` and takes them into the table.
-    // Throws kestrane::Error "'<text>' is not a valid floating point value" for the first cell
-    // that does not convert; the table is then left unchanged and the window stays open.
+    // When the window closes: converts the value cells with `separator` and takes them into the
+    // table. Throws kestrane::Error "'<text>' is not a valid floating point value" for the first
+    // cell that does not convert; the table is then left unchanged and the window stays open.
     void ApplyGrid(char separator);
 
     // Set when the file existed but did not read; the message of the failure.
@@ -56,13 +56,13 @@ public:
     // Where the unread original is kept at exit: "<name>.bak".
     std::filesystem::path BackupPath() const;
 
-    // FormDestroy: writes the table to the file it was loaded from. A file that did not read
+    // At exit: writes the table to the file it was loaded from. A file that did not read
     // is left alone while the table is as read from it. When it did not read, holds rows
     // beyond its count, or was changed on disk since it was read, the original is first
     // copied to BackupPath(), so its rows are never lost, and the message tells the user.
     text::WorkingFileSave Save();
     // The same, the message alone (empty when all went as usual).
-    std::string SaveAtExit();
+    std::string SaveAndGetMessage();
 
 private:
     void FillGrid(float firstK, char separator);

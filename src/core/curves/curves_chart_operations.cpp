@@ -48,8 +48,8 @@ bool LeftOut(const PointsLeftOut& leftOut, std::size_t series, int point) {
 // some point of the group is left out.
 bool FitKeptPoints(const fit::Series& curve, std::size_t series, int first, int last,
                    const PointsLeftOut& leftOut, fit::FittedLine& lineFit) {
-    const fit::TPointArr all = fit::SeriesPointRange(curve, first, last);
-    fit::TPointArr kept;
+    const fit::PointArray all = fit::SeriesPointRange(curve, first, last);
+    fit::PointArray kept;
     for (int j = first; j <= last; ++j) {
         if (!LeftOut(leftOut, series, j)) {
             kept.push_back(all[static_cast<std::size_t>(j - first)]);

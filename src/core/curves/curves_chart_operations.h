@@ -80,12 +80,12 @@ struct RangesDialogResult {
     FitCommandResult Processing; // of the standard processing run on acceptance
     std::string Error;           // an error that stopped that processing
 };
-// bbOKClick: on acceptance stores the groups and runs the standard processing at once; the
+// The dialog's OK: on acceptance stores the groups and runs the standard processing at once; the
 // dialog closes with OK even when that processing stops. Not accepted: nothing changes.
 RangesDialogResult ApplyGroupRanges(CurvesWindowState& state, fit::SeriesModel& chart,
                                     GroupRange cold, GroupRange hot, char separator,
                                     const PointsLeftOut& leftOut = {});
-// What N8Click shows after the dialog.
+// What the ranges command shows after the dialog.
 std::string RangesDialogMessage(bool accepted);
 
 // "X= <x>  Y= <y>": x with 6 and y with 4 significant digits, exponents of two digits.

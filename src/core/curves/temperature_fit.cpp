@@ -26,7 +26,7 @@ namespace {
 // throws the curves window's own message).
 bool SolverLine(std::span<const fit::PointF> points, double& slope, double& intercept) {
     fit::FittedLine line;
-    if (!fit::FitLine(fit::TPointArr(points.begin(), points.end()), line)) {
+    if (!fit::FitLine(fit::PointArray(points.begin(), points.end()), line)) {
         return false;
     }
     slope = line.Slope;
@@ -36,7 +36,7 @@ bool SolverLine(std::span<const fit::PointF> points, double& slope, double& inte
 
 } // namespace
 
-LineRegression RegressLine(const fit::TPointArr& points) {
+LineRegression RegressLine(const fit::PointArray& points) {
     return RegressLine(std::span<const fit::PointF>(points));
 }
 
@@ -140,7 +140,7 @@ TemperatureResult TemperatureFromFit(const LineRegression& fit, double confidenc
     return t;
 }
 
-TemperatureResult FitTemperature(const fit::TPointArr& points, double confidence) {
+TemperatureResult FitTemperature(const fit::PointArray& points, double confidence) {
     return TemperatureFromFit(RegressLine(points), confidence);
 }
 

@@ -38,7 +38,7 @@ struct LineRegression {
     double ToX = 0;
 };
 
-LineRegression RegressLine(const fit::TPointArr& points);
+LineRegression RegressLine(const fit::PointArray& points);
 LineRegression RegressLine(std::span<const fit::PointF> points);
 
 // The two-sided Student t quantile: P(|t| ≤ q) = confidence for `dof` degrees of freedom.
@@ -68,7 +68,7 @@ inline constexpr const char* kNotFallingText = "наклон не отрицат
 
 TemperatureResult TemperatureFromFit(const LineRegression& fit,
                                      double confidence = kDefaultConfidence);
-TemperatureResult FitTemperature(const fit::TPointArr& points,
+TemperatureResult FitTemperature(const fit::PointArray& points,
                                  double confidence = kDefaultConfidence);
 
 } // namespace kestrane

@@ -59,7 +59,7 @@ bool GroupFits(GroupRange group, std::size_t count) {
 }
 
 void FillGroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
-                     const LineExclusion& excluded, fit::TPointArr& points) {
+                     const LineExclusion& excluded, fit::PointArray& points) {
     points.clear();
     if (!GroupFits(group, curve.size())) {
         return;
@@ -74,9 +74,9 @@ void FillGroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
 
 } // namespace
 
-fit::TPointArr GroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
-                           const LineExclusion& excluded) {
-    fit::TPointArr points;
+fit::PointArray GroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
+                            const LineExclusion& excluded) {
+    fit::PointArray points;
     FillGroupPoints(curve, group, excluded, points);
     return points;
 }
@@ -104,11 +104,11 @@ namespace {
 // Buffers a run of many spectra reuses from one spectrum to the next.
 struct FitBuffers {
     std::vector<BoltzmannPoint> Curve;
-    fit::TPointArr Group;
+    fit::PointArray Group;
 };
 
 TemperatureResult GroupTemperature(const std::vector<BoltzmannPoint>& curve, GroupRange group,
-                                   const TemperatureSettings& settings, fit::TPointArr& buffer) {
+                                   const TemperatureSettings& settings, fit::PointArray& buffer) {
     if (!GroupFits(group, curve.size())) {
         TemperatureResult t;
         t.Confidence = settings.Confidence;
@@ -133,7 +133,7 @@ TemperatureResult GroupTemperature(const std::vector<BoltzmannPoint>& curve, Gro
 
 SpectrumTemperatures CurveTemperatures(const std::vector<BoltzmannPoint>& curve,
                                        const TemperatureSettings& settings,
-                                       fit::TPointArr& buffer) {
+                                       fit::PointArray& buffer) {
     SpectrumTemperatures s;
     s.Cold = GroupTemperature(curve, settings.ColdGroup, settings, buffer);
     s.Hot = GroupTemperature(curve, settings.HotGroup, settings, buffer);
@@ -144,7 +144,7 @@ SpectrumTemperatures CurveTemperatures(const std::vector<BoltzmannPoint>& curve,
 
 SpectrumTemperatures CurveTemperatures(const std::vector<BoltzmannPoint>& curve,
                                        const TemperatureSettings& settings) {
-    fit::TPointArr buffer;
+    fit::PointArray buffer;
     return CurveTemperatures(curve, settings, buffer);
 }
 

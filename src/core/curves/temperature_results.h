@@ -45,8 +45,8 @@ struct LineExclusion {
 
 // The points numbered group.From … group.To (from 1) less the left-out lines, rounded to
 // single precision as every fit takes them. Empty when the group does not fit the curve.
-fit::TPointArr GroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
-                           const LineExclusion& excluded);
+fit::PointArray GroupPoints(const std::vector<BoltzmannPoint>& curve, GroupRange group,
+                            const LineExclusion& excluded);
 
 // A point's distance from its group's fit line, for the residual plot under the curves.
 struct GroupResidual {

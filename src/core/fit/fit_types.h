@@ -12,9 +12,7 @@ struct PointF {
     float Y = 0;
 };
 
-using TPointArr = std::vector<PointF>;
-using TPointVector = std::vector<PointF>;
-using TDoubleVector = std::vector<double>;
+using PointArray = std::vector<PointF>;
 
 // Rounds to single precision. A finite value beyond the single range throws kestrane::Error
 // "Floating point overflow" (the conversion would otherwise be undefined); infinities and NaN

@@ -7,8 +7,8 @@
 
 namespace kestrane::fit {
 
-TPointArr SeriesPoints(const Series& series) {
-    TPointArr points;
+PointArray SeriesPoints(const Series& series) {
+    PointArray points;
     points.reserve(series.Points.size());
     for (const SeriesPoint& p : series.Points) {
         points.push_back(PointF{ToSingle(p.X), ToSingle(p.Y)});
@@ -16,8 +16,8 @@ TPointArr SeriesPoints(const Series& series) {
     return points;
 }
 
-TPointArr SeriesPointRange(const Series& series, int First, int Last) {
-    TPointArr points;
+PointArray SeriesPointRange(const Series& series, int First, int Last) {
+    PointArray points;
     const auto count = static_cast<long long>(series.Points.size());
     if (Last < First || First < 1 || Last > count) {
         return points;

@@ -14,10 +14,10 @@ namespace kestrane::fit {
 inline constexpr std::uint8_t kAnyFitTag = 255;
 
 // All points of the series, rounded to single precision.
-TPointArr SeriesPoints(const Series& series);
+PointArray SeriesPoints(const Series& series);
 // Points First..Last (numbers from 1, inclusive); empty when Last < First, First < 1 or Last
 // is beyond the point count.
-TPointArr SeriesPointRange(const Series& series, int First, int Last);
+PointArray SeriesPointRange(const Series& series, int First, int Last);
 
 // Fits all points of series SeriesIndex; an index outside the chart does nothing.
 bool FitSeries(const SeriesModel& chart, int SeriesIndex, FittedLine& Fit);

@@ -24,7 +24,7 @@ long double IntPower(long long base, int exponent) {
 
 } // namespace
 
-TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld) {
+std::vector<double> SavGolCoefficients(int nl, int nr, int m, int ld) {
     if (nl < 0 || nr < 0 || static_cast<long long>(nl) + nr < m) {
         throw Error("Bad arguments");
     }
@@ -80,7 +80,7 @@ TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld) {
     if (info < 0) {
         throw Error("Troubles with matrix solving! :((");
     }
-    TDoubleVector coefficients(static_cast<std::size_t>(nl) + nr + 1);
+    std::vector<double> coefficients(static_cast<std::size_t>(nl) + nr + 1);
     for (long long k = -nl; k <= nr; ++k) {
         double sum = x[0];
         for (int j = 1; j <= m; ++j) {
@@ -96,10 +96,10 @@ namespace {
 // The window's coefficients, kept from the previous call: the I-V commands filter every curve
 // with the same window, and on a sweep of a few thousand points the solve is a quarter of the
 // work. The values are those SavGolCoefficients returns; its errors pass through uncached.
-TDoubleVector CachedCoefficients(int half, int m, int ld) {
+std::vector<double> CachedCoefficients(int half, int m, int ld) {
     struct Entry {
         int half = -1, m = 0, ld = 0;
-        TDoubleVector coefficients;
+        std::vector<double> coefficients;
     };
     static std::mutex lock;
     static Entry last;
@@ -109,7 +109,7 @@ TDoubleVector CachedCoefficients(int half, int m, int ld) {
             return last.coefficients;
         }
     }
-    TDoubleVector coefficients = SavGolCoefficients(half, half, m, ld);
+    std::vector<double> coefficients = SavGolCoefficients(half, half, m, ld);
     const std::lock_guard<std::mutex> guard(lock);
     last = Entry{half, m, ld, coefficients};
     return coefficients;
@@ -117,13 +117,13 @@ TDoubleVector CachedCoefficients(int half, int m, int ld) {
 
 } // namespace
 
-TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, int ld) {
+std::vector<double> SavGolDerivative(const PointArray& points, int window, int m, int ld) {
     const int half = window / 2;
-    const TDoubleVector c = CachedCoefficients(half, m, ld);
+    const std::vector<double> c = CachedCoefficients(half, m, ld);
     const std::size_t n = points.size();
     const std::size_t h2 = static_cast<std::size_t>(half);
     const std::size_t width = 2 * h2 + 1;
-    TDoubleVector out(n, 0.0);
+    std::vector<double> out(n, 0.0);
     if (n < width) {
         return out;
     }

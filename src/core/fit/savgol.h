@@ -13,11 +13,11 @@ namespace kestrane::fit {
 
 // Throws kestrane::Error "Bad arguments", the derivative-order message or "Troubles with
 // matrix solving! :((", tested in that order.
-TDoubleVector SavGolCoefficients(int nl, int nr, int m, int ld);
+std::vector<double> SavGolCoefficients(int nl, int nr, int m, int ld);
 
 // One value per point. A curve with fewer than 2 * (window / 2) + 1 points has no full window
 // and gives all zeros (the I-V commands refuse such curves before they get here). A window
 // whose end samples share X throws "Floating point division by zero".
-TDoubleVector SavGolDerivative(const TPointVector& points, int window, int m, int ld);
+std::vector<double> SavGolDerivative(const PointArray& points, int window, int m, int ld);
 
 } // namespace kestrane::fit

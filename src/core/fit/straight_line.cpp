@@ -55,7 +55,7 @@ StraightLine FitWeightedLine(const double* x, const double* y, const double* w, 
         x, y, [w](std::size_t i) { return w[i]; }, n, order);
 }
 
-bool FitLine(const TPointArr& points, FittedLine& Fit) {
+bool FitLine(const PointArray& points, FittedLine& Fit) {
     const auto n = static_cast<alglib::ae_int_t>(points.size());
     if (n == 0) {
         return false;

@@ -156,6 +156,6 @@ struct FittedLine {
 // Leaves Fit untouched and returns false when there is no point or the solver reports
 // failure. Infinite or NaN values throw kestrane::Error. The solver also takes points that
 // all share one x (it gives its minimum-norm line).
-bool FitLine(const TPointArr& points, FittedLine& Fit);
+bool FitLine(const PointArray& points, FittedLine& Fit);
 
 } // namespace kestrane::fit

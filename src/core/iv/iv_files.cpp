@@ -112,7 +112,7 @@ IVCurve CurveFromSamples(const RawSampleList& samples, const std::string& title)
     IVCurve curve;
     std::vector<fit::SeriesPoint> points;
     points.reserve(samples.size());
-    for (const TPointFloat_cl& s : samples) {
+    for (const RawSample& s : samples) {
         points.push_back({s.X, s.Y});
     }
     curve.SetPoints(std::move(points));
@@ -185,7 +185,7 @@ void OpenProcessedFile(fit::SeriesModel& chart, const fs::path& fileName, char s
     chart.AppendAutoColor(std::move(curve));
 }
 
-void WritePointsCSV(const fit::TPointVector& points, const std::string& pathPrefix,
+void WritePointsCSV(const fit::PointArray& points, const std::string& pathPrefix,
                     const std::string& suffix) {
     text::WriteFileAtomically(fs::path(pathPrefix + suffix + ".csv"), PointsCSVText(points));
 }

@@ -45,7 +45,7 @@ void OpenProcessedFile(fit::SeriesModel& chart, const std::filesystem::path& fil
                        char separator);
 
 // Writes pathPrefix + suffix + ".csv" atomically.
-void WritePointsCSV(const fit::TPointVector& points, const std::string& pathPrefix,
+void WritePointsCSV(const fit::PointArray& points, const std::string& pathPrefix,
                     const std::string& suffix);
 // A curve title as a file name inside the export folder: path separators and control
 // characters become "_".

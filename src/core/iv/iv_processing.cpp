@@ -89,12 +89,12 @@ void CheckCurveFitsWindow(const IVCurve& curve, int window, int polynomialOrder)
 
 IVCurve DerivativeSeries(const IVCurve& curve, int window, int ld, int polynomialOrder) {
     CheckCurveFitsWindow(curve, window, polynomialOrder);
-    fit::TPointVector points;
+    fit::PointArray points;
     points.reserve(curve.Points.size());
     for (const fit::SeriesPoint& p : curve.Points) {
         points.push_back({fit::ToSingle(p.X), fit::ToSingle(p.Y)});
     }
-    const fit::TDoubleVector d = fit::SavGolDerivative(points, window, polynomialOrder, ld);
+    const std::vector<double> d = fit::SavGolDerivative(points, window, polynomialOrder, ld);
     IVCurve result;
     result.Title = curve.Title;
     result.Color = curve.Color;

@@ -28,8 +28,8 @@ std::string_view LineReader::ReadLine() {
     return line;
 }
 
-TParam3 SplitParam3(std::string_view line) {
-    TParam3 fields;
+RawLineFields SplitRawLine(std::string_view line) {
+    RawLineFields fields;
     const std::size_t first = line.find(',');
     if (first == std::string_view::npos) {
         fields.Field1 = line;
@@ -50,9 +50,9 @@ TParam3 SplitParam3(std::string_view line) {
 namespace {
 
 // As ParseXYLine splits: X before the first comma, Y everything after it.
-TParam3 SplitXY(std::string_view line) {
+RawLineFields SplitXY(std::string_view line) {
     const std::size_t comma = line.find(',');
-    TParam3 fields;
+    RawLineFields fields;
     fields.Field1 = line.substr(0, comma);
     fields.Field2 = comma == std::string_view::npos ? std::string_view{} : line.substr(comma + 1);
     return fields;
@@ -227,7 +227,7 @@ RawSampleList ExtractSweep(std::string_view text, char separator,
     std::size_t line = 1;
     double tMin = 0, tMax = 0, vMin = 0, vMax = 0;
     do {
-        const TParam3 f = SplitParam3(reader.ReadLine());
+        const RawLineFields f = SplitRawLine(reader.ReadLine());
         ++line;
         const double t = ReadField(f.Field1, separator, line);
         const double v = ReadField(f.Field2, separator, line);
@@ -273,9 +273,9 @@ RawSampleList ExtractSweep(std::string_view text, char separator,
         }
     };
     RawSampleList samples;
-    TPointFloat_cl held{ch1[at], readCh2(at)};
+    RawSample held{ch1[at], readCh2(at)};
     for (++at; at < count; ++at) {
-        const TPointFloat_cl current{ch1[at], readCh2(at)};
+        const RawSample current{ch1[at], readCh2(at)};
         if (times[at] >= tMax) {
             break;
         }
@@ -295,7 +295,7 @@ IVCurve ParseProcessedText(std::string_view text, char separator) {
     std::vector<fit::SeriesPoint> points;
     std::size_t line = 1;
     while (!reader.AtEnd()) {
-        const TParam3 xy = SplitXY(reader.ReadLine());
+        const RawLineFields xy = SplitXY(reader.ReadLine());
         ++line;
         const double x = ParseField(xy.Field1, separator, line);
         const double y = ParseField(xy.Field2, separator, line);
@@ -309,7 +309,7 @@ IVCurve ParseProcessedText(std::string_view text, char separator) {
 std::string FilteredFileText(const RawSampleList& samples) {
     std::string out = "CH1,CH2\r\n";
     out.reserve(out.size() + samples.size() * 49);
-    for (const TPointFloat_cl& s : samples) {
+    for (const RawSample& s : samples) {
         out += text::FormatIVScientific(s.X);
         out += ',';
         out += text::FormatIVScientific(s.Y);
@@ -318,7 +318,7 @@ std::string FilteredFileText(const RawSampleList& samples) {
     return out;
 }
 
-std::string PointsCSVText(const fit::TPointVector& points) {
+std::string PointsCSVText(const fit::PointArray& points) {
     std::string out;
     out.reserve(points.size() * 49);
     for (const fit::PointF& p : points) {

@@ -17,18 +17,18 @@ namespace kestrane::iv {
 using IVCurve = fit::Series;
 
 // The three comma-separated fields of a raw line (views into the line).
-struct TParam3 {
+struct RawLineFields {
     std::string_view Field1; // before the first comma
     std::string_view Field2; // between the first and the second comma
     std::string_view Field3; // the rest, further commas included
 };
 
 // One raw sample: CH1 and CH2.
-struct TPointFloat_cl {
+struct RawSample {
     double X = 0;
     double Y = 0;
 };
-using RawSampleList = std::vector<TPointFloat_cl>;
+using RawSampleList = std::vector<RawSample>;
 
 // Called with the fraction of the work done, 0 to 1.
 using ProgressCallback = std::function<void(double)>;
@@ -47,7 +47,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-TParam3 SplitParam3(std::string_view line);
+RawLineFields SplitRawLine(std::string_view line);
 // X before the first comma, Y after it, both rounded to single precision. Throws the
 // conversion error of text::ParseNumber.
 fit::PointF ParseXYLine(std::string_view line, char separator);
@@ -65,6 +65,6 @@ IVCurve ParseProcessedText(std::string_view text, char separator);
 // "CH1,CH2", then "X,Y" per sample, in the 23-character scientific form, CR LF.
 std::string FilteredFileText(const RawSampleList& samples);
 // "X,Y" per point, no header.
-std::string PointsCSVText(const fit::TPointVector& points);
+std::string PointsCSVText(const fit::PointArray& points);
 
 } // namespace kestrane::iv

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "fit/straight_line.h"
+#include "iv/current_noise.h"
 #include "iv/druyvesteyn.h"
 #include "iv/iv_processing.h"
 #include "iv/iv_text.h"
@@ -100,10 +101,6 @@ struct ProbeParameters {
     std::vector<std::string> Flags;     // what makes a value doubtful, one phrase each
 };
 
-// The standard deviation of white noise on y, from the median of its second differences
-// (robust against the curve itself when it is sampled finely).
-double WhiteNoiseSigma(const std::vector<double>& y);
-
 // Vf with sigma = noise / |dI/dV|. Noise makes several crossings: Vf is their mean. Throws
 // kestrane::Error when the current never goes from negative to positive.
 MeasuredValue FloatingPotential(const std::vector<double>& v, const std::vector<double>& current,
@@ -130,10 +127,5 @@ double BohmIonDensity(double ionSaturationCurrent, double te, double area, doubl
 // equal voltage are averaged first; a window too wide for the samples above Vp is narrowed for
 // the distribution (and flagged), or refused with the largest that fits.
 ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& settings);
-
-// The local white-noise level at every sample: robust second differences over blocks of
-// `block` samples, with the rms used where quantisation makes most of them exactly zero, and
-// never below the current's quantum / sqrt(12).
-std::vector<double> LocalNoiseSigma(const std::vector<double>& y, std::size_t block);
 
 } // namespace kestrane::iv

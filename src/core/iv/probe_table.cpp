@@ -59,6 +59,11 @@ struct Column {
 
 using ValueOf = const MeasuredValue& (*)(const ProbeParameters&);
 
+// The value at the end of a path of members, as a plain function.
+template <auto... Path> const MeasuredValue& Of(const ProbeParameters& p) {
+    return (p.*....*Path);
+}
+
 // The titles of the measured values come from their units, so a value and its header cannot
 // disagree: "Vf (В)", "σ Vf (В)" and, where the method's spread is kept, "сист. Vf (В)".
 const std::vector<Column>& Columns() {
@@ -81,58 +86,29 @@ const std::vector<Column>& Columns() {
                               std::function<std::string(const ProbeParameters&)> field) {
             c.push_back({std::move(title), std::move(field)});
         };
-        measured(
-            "Vf",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.FloatingPotential; },
-            true);
-        measured(
-            "Vp",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.PlasmaPotential; },
-            true);
-        measured(
-            "Vp по изгибу",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.KneePotential; },
-            false);
-        measured(
-            "Te", [](const ProbeParameters& p) -> const MeasuredValue& { return p.Temperature.Te; },
-            true);
+        using P = ProbeParameters;
+        measured("Vf", Of<&P::FloatingPotential>, true);
+        measured("Vp", Of<&P::PlasmaPotential>, true);
+        measured("Vp по изгибу", Of<&P::KneePotential>, false);
+        measured("Te", Of<&P::Temperature, &TemperatureFit::Te>, true);
         const char* volts = units.FloatingPotential.Unit;
         text(physics::ColumnTitle("Te от", volts),
              [](const ProbeParameters& p) { return Number(p.Temperature.Range.Low); });
         text(physics::ColumnTitle("Te до", volts),
              [](const ProbeParameters& p) { return Number(p.Temperature.Range.High); });
-        measured(
-            "T хол.",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.TwoGroups.Cold; },
-            false);
-        measured(
-            "T гор.",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.TwoGroups.Hot; },
-            false);
-        measured(
-            "доля горячих",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.TwoGroups.HotShare; },
-            false, "σ доли горячих");
+        measured("T хол.", Of<&P::TwoGroups, &BiMaxwellianFit::Cold>, false);
+        measured("T гор.", Of<&P::TwoGroups, &BiMaxwellianFit::Hot>, false);
+        measured("доля горячих", Of<&P::TwoGroups, &BiMaxwellianFit::HotShare>, false,
+                 "σ доли горячих");
         text("две температуры", [](const ProbeParameters& p) -> std::string {
             return !std::isfinite(p.TwoGroups.Cold.Value) ? ""
                    : p.TwoGroups.Preferred                ? "да"
                                                           : "нет";
         });
-        measured(
-            "Iis",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.IonSaturationCurrent; },
-            true);
-        measured(
-            "ne",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.ElectronDensity; },
-            true);
-        measured(
-            "Teff",
-            [](const ProbeParameters& p) -> const MeasuredValue& { return p.EffectiveTemperature; },
-            true);
-        measured(
-            "ni", [](const ProbeParameters& p) -> const MeasuredValue& { return p.IonDensity; },
-            true);
+        measured("Iis", Of<&P::IonSaturationCurrent>, true);
+        measured("ne", Of<&P::ElectronDensity>, true);
+        measured("Teff", Of<&P::EffectiveTemperature>, true);
+        measured("ni", Of<&P::IonDensity>, true);
         text("ионный ток",
              [](const ProbeParameters& p) -> std::string { return IonModelName(p.Settings.Ion); });
         text("окно",

@@ -21,14 +21,14 @@ struct ChooserControls {
 
 inline constexpr double kChooserCoeffIncrement = 0.5;
 
-// FormShow: both lists become 1 … spectrumCount with the first item selected.
+// When the dialog opens: both lists become 1 … spectrumCount with the first item selected.
 void ChooserShow(ChooserControls& controls, int spectrumCount);
 
-// rbFClick: the labels, cbOne, cbTwo and fseCoeff of "Между столбцами" are enabled exactly
-// when the function is not chosen.
+// Whenever the function or the ratio is chosen: the labels, cbOne, cbTwo and fseCoeff of
+// "Между столбцами" are enabled exactly when the function is not chosen.
 bool ChooserGroupEnabled(const ChooserControls& controls);
 
-// bbOKClick: the function name, or "K*[a]/[b]" with K in the shortest general form. nullopt
+// On OK: the function name, or "K*[a]/[b]" with K in the shortest general form. nullopt
 // when the ratio is chosen but a list has no selected item (the dialog then stays open).
 std::optional<std::string> ChooserDefinition(const ChooserControls& controls, char separator);
 

@@ -27,7 +27,7 @@ bool SaveSeriesAsCSV(const fit::SeriesModel& chart, const std::string& suffix, P
     }
     std::set<std::string> used;
     for (const IVCurve& curve : chart.Items) {
-        fit::TPointVector points;
+        fit::PointArray points;
         points.reserve(curve.Points.size());
         for (const fit::SeriesPoint& p : curve.Points) {
             points.push_back({fit::ToSingle(p.X), fit::ToSingle(p.Y)});

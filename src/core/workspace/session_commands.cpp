@@ -368,7 +368,7 @@ void StatsPick(CommandContext& c) {
                     std::to_string(ws.LineRange.FirstLineRow) + ".." +
                     std::to_string(ws.LineRange.LastLineRow));
     }
-    StatsComboExit(ws, entry);
+    CommitStatsLine(ws, entry);
 }
 
 void StatsRatio(CommandContext& c) {

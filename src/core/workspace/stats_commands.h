@@ -17,8 +17,9 @@ void RefreshStats(Workspace& ws);
 void SortStats(Workspace& ws);
 // "Удалить выделение" with `row` the top row of the selection.
 void DeleteStatsSelection(Workspace& ws, int row);
-// StatsComboChange / StatsComboExit with the picked entry.
-bool StatsComboChange(Workspace& ws, const std::string& entry);
-bool StatsComboExit(Workspace& ws, const std::string& entry);
+// A line picked in the input row's list, and the list left with it picked (a new input row and
+// a recomputation): PickStatsLine and CommitStatsLine on the workspace's grid.
+bool PickStatsLine(Workspace& ws, const std::string& entry);
+bool CommitStatsLine(Workspace& ws, const std::string& entry);
 
 } // namespace kestrane

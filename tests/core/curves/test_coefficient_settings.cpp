@@ -44,7 +44,7 @@ TEST_F(CoefficientSettingsTest, NoFileShowsKColumnAndZeros) {
         EXPECT_EQ(settings_.Cell(3, 24), "0");
         EXPECT_FALSE(settings_.LoadError());
     }
-    settings_.SaveAtExit();
+    settings_.SaveAndGetMessage();
     std::string expected = "24\r\n";
     for (int r = 0; r < 24; ++r) {
         expected += "      0.00\t     0.000\t         0\r\n";
@@ -60,7 +60,7 @@ TEST_F(CoefficientSettingsTest, ThreeRowFileIsShownAndWrittenBack) {
     EXPECT_EQ(settings_.Cell(2, 1), "0,5");
     EXPECT_EQ(settings_.Cell(3, 1), "12,6");
     EXPECT_EQ(settings_.Cell(0, 3), "3,5");
-    settings_.SaveAtExit();
+    settings_.SaveAndGetMessage();
     EXPECT_EQ(text::ReadWholeFile(file_), "3\r\n"
                                           "      1.00\t     0.500\t        13\r\n"
                                           "      2.00\t     0.250\t        30\r\n"
@@ -127,13 +127,13 @@ TEST_F(CoefficientSettingsTest, FailedLoadIsReportedAndTheFileLeftAloneUntilEdit
 
     settings_.SetCell(2, 2, "5.5");
     settings_.ApplyGrid('.');
-    EXPECT_EQ(settings_.SaveAtExit(),
+    EXPECT_EQ(settings_.SaveAndGetMessage(),
               "Файл Coeffs.txt был прочитан не полностью; прежняя версия сохранена как "
               "Coeffs.txt.bak");
     EXPECT_EQ(text::ReadWholeFile(dir_ / "Coeffs.txt.bak"), original);
     EXPECT_EQ(text::ReadWholeFile(file_).substr(0, 3), "3\r\n");
     // A second save must not replace the kept original with the program's own file.
-    settings_.SaveAtExit();
+    settings_.SaveAndGetMessage();
     EXPECT_EQ(text::ReadWholeFile(dir_ / "Coeffs.txt.bak"), original);
 }
 
@@ -173,7 +173,7 @@ TEST_F(CoefficientSettingsTest, RowsBeyondTheCountAreKeptAsBackupAndTold) {
     WriteFile("2 rows\r\n1 2 3 first\r\n4 5 6\r\n\x1a");
     settings_.Create(file_, 1.5F, '.');
     EXPECT_FALSE(settings_.SourceHoldsMore());
-    EXPECT_EQ(settings_.SaveAtExit(), "");
+    EXPECT_EQ(settings_.SaveAndGetMessage(), "");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Coeffs.txt.bak"));
 }
 

@@ -16,8 +16,8 @@
 namespace kestrane {
 namespace {
 
-fit::TPointArr Points(const std::vector<double>& x, const std::vector<double>& y) {
-    fit::TPointArr points;
+fit::PointArray Points(const std::vector<double>& x, const std::vector<double>& y) {
+    fit::PointArray points;
     for (std::size_t i = 0; i < x.size(); ++i) {
         points.push_back({static_cast<float>(x[i]), static_cast<float>(y[i])});
     }
@@ -90,7 +90,7 @@ TEST(TemperatureFit, CasesWithoutATemperatureOrItsSpread) {
 // far-off-centre F(K) range (where uncentred sums would cancel), and the solver's own answer
 // where the closed form has none.
 TEST(TemperatureFit, AgreesWithTheTitlesSolver) {
-    fit::TPointArr band;
+    fit::PointArray band;
     for (int k = 0; k < 14; ++k) {
         const double x = 4000 + 37.5 * k + 0.01 * k * k;
         band.push_back({static_cast<float>(x),
@@ -104,7 +104,7 @@ TEST(TemperatureFit, AgreesWithTheTitlesSolver) {
     EXPECT_NEAR(r.Intercept, title.Intercept, 1e-12 * std::abs(title.Intercept));
 
     // One x for all: no slope in closed form, the solver's minimum-norm line instead.
-    const fit::TPointArr upright = Points({5, 5, 5}, {1, 2, 3});
+    const fit::PointArray upright = Points({5, 5, 5}, {1, 2, 3});
     ASSERT_TRUE(fit::FitLine(upright, title));
     const LineRegression same = RegressLine(upright);
     ASSERT_TRUE(same.Valid);

@@ -84,8 +84,8 @@ TEST(TemperatureResults, GroupsFitTheChartsOwnPoints) {
     ASSERT_TRUE(BuildCurves(chart, {peaks}, table, kFirstK));
     const auto curve = BoltzmannPoints(peaks, table, kFirstK);
     for (const GroupRange g : {GroupRange{1, 5}, GroupRange{6, 12}, GroupRange{3, 3}}) {
-        const fit::TPointArr ours = GroupPoints(curve, g, {});
-        const fit::TPointArr chartPoints = fit::SeriesPointRange(chart.Items[0], g.From, g.To);
+        const fit::PointArray ours = GroupPoints(curve, g, {});
+        const fit::PointArray chartPoints = fit::SeriesPointRange(chart.Items[0], g.From, g.To);
         ASSERT_EQ(ours.size(), chartPoints.size());
         for (std::size_t i = 0; i < ours.size(); ++i) {
             EXPECT_EQ(ours[i].X, chartPoints[i].X);

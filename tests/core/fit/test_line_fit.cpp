@@ -54,11 +54,11 @@ TEST(FitLine, EmptyArrayLeavesFitUntouched) {
 TEST(FitLine, UsesSinglePrecisionRoundings) {
     // 16777217 and 16777219 round to 16777216 and 16777220 in single precision.
     const Series s = MakeSeries({{16777217, 16777217}, {16777219, 16777219}});
-    const TPointArr points = SeriesPoints(s);
+    const PointArray points = SeriesPoints(s);
     EXPECT_EQ(points[0].X, 16777216.0F);
     EXPECT_EQ(points[1].X, 16777220.0F);
     EXPECT_EQ(points[1].Y, 16777220.0F);
-    const TPointArr alongY = SeriesPoints(MakeSeries({{0, 16777217}, {1, 16777219}}));
+    const PointArray alongY = SeriesPoints(MakeSeries({{0, 16777217}, {1, 16777219}}));
     FittedLine fit;
     ASSERT_TRUE(FitLine(alongY, fit));
     EXPECT_NEAR(fit.Slope, 4, 1e-6);
@@ -67,7 +67,7 @@ TEST(FitLine, UsesSinglePrecisionRoundings) {
 
 TEST(FitLine, NonFiniteValuesThrowInsteadOfFitting) {
     FittedLine fit{1, 2, 3};
-    const TPointArr points = {{0, 1}, {1, std::numeric_limits<float>::infinity()}};
+    const PointArray points = {{0, 1}, {1, std::numeric_limits<float>::infinity()}};
     EXPECT_THROW(FitLine(points, fit), kestrane::Error);
     EXPECT_EQ(fit.Slope, 1);
 }

@@ -31,7 +31,7 @@ class SavGolFractions : public ::testing::TestWithParam<FractionCase> {};
 
 TEST_P(SavGolFractions, MatchPublishedValues) {
     const FractionCase& c = GetParam();
-    const TDoubleVector got = SavGolCoefficients(c.nl, c.nr, c.m, c.ld);
+    const std::vector<double> got = SavGolCoefficients(c.nl, c.nr, c.m, c.ld);
     ASSERT_EQ(got.size(), c.numerators.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_NEAR(got[i], c.numerators[i] / c.denominator, 1e-14) << "entry " << i;
@@ -116,7 +116,7 @@ struct WindowCase {
 };
 
 void ExpectClose(const WindowCase& c, const std::vector<double>& reference, double scale) {
-    const TDoubleVector ours = SavGolCoefficients(c.half, c.half, c.m, c.ld);
+    const std::vector<double> ours = SavGolCoefficients(c.half, c.half, c.m, c.ld);
     ASSERT_EQ(ours.size(), reference.size());
     double largest = 0;
     for (double v : reference) {
@@ -199,13 +199,13 @@ TEST(SavGolCoefficients, CloseToTheExactRationalValues) {
 TEST(SavGolDerivative, QuadraticGivesItsDerivatives) {
     // y = 1 + 2x + 3x^2 on x = k / 4: every value is exact in single precision.
     for (int window : {20, 500}) {
-        TPointVector points;
+        PointArray points;
         for (int k = 0; k < 700; ++k) {
             const double x = k / 4.0;
             points.push_back({static_cast<float>(x), static_cast<float>(1 + 2 * x + 3 * x * x)});
         }
-        const TDoubleVector second = SavGolDerivative(points, window, 3, 2);
-        const TDoubleVector first = SavGolDerivative(points, window, 3, 1);
+        const std::vector<double> second = SavGolDerivative(points, window, 3, 2);
+        const std::vector<double> first = SavGolDerivative(points, window, 3, 1);
         const std::size_t half = static_cast<std::size_t>(window / 2);
         for (std::size_t j = half; j + half < points.size(); ++j) {
             EXPECT_NEAR(second[j], 6.0, 1e-6) << "window " << window << " j " << j;
@@ -218,11 +218,11 @@ TEST(SavGolDerivative, QuadraticGivesItsDerivatives) {
 }
 
 TEST(SavGolDerivative, CurveOfOneWindowRepeatsItsOnlyValue) {
-    TPointVector points;
+    PointArray points;
     for (int k = 0; k < 11; ++k) {
         points.push_back({static_cast<float>(k), static_cast<float>(k * k % 7)});
     }
-    const TDoubleVector d = SavGolDerivative(points, 10, 3, 1);
+    const std::vector<double> d = SavGolDerivative(points, 10, 3, 1);
     for (double v : d) {
         EXPECT_EQ(v, d[5]);
     }
@@ -232,7 +232,7 @@ TEST(SavGolDerivative, CurveOfOneWindowRepeatsItsOnlyValue) {
 TEST(SavGolDerivative, EvenAndOddWindowsAreTheSame) {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(-1, 1);
-    TPointVector points;
+    PointArray points;
     for (int k = 0; k < 1200; ++k) {
         points.push_back({static_cast<float>(k) * 0.5F, value(random)});
     }
@@ -242,14 +242,14 @@ TEST(SavGolDerivative, EvenAndOddWindowsAreTheSame) {
 TEST(SavGolDerivative, SpacingIsTheMeanOverTheWindow) {
     // Y equals the sample index, so the window sum of a first derivative is exactly 1 per
     // sample and the output is 1 / h with h the mean spacing between the window's ends.
-    TPointVector points;
+    PointArray points;
     float x = 0;
     for (int k = 0; k < 40; ++k) {
         points.push_back({x, static_cast<float>(k)});
         x += (k % 3 == 0) ? 0.5F : 0.25F;
     }
     const int half = 4;
-    const TDoubleVector d = SavGolDerivative(points, 2 * half, 2, 1);
+    const std::vector<double> d = SavGolDerivative(points, 2 * half, 2, 1);
     for (std::size_t j = half; j + half < points.size(); ++j) {
         const double h = (static_cast<double>(points[j + half].X) - points[j - half].X) / 8;
         EXPECT_NEAR(d[j], 1 / h, 1e-12 / h) << j;
@@ -257,8 +257,8 @@ TEST(SavGolDerivative, SpacingIsTheMeanOverTheWindow) {
 }
 
 TEST(SavGolDerivative, ShortCurveGivesZerosAndEqualEndsAreADivisionByZero) {
-    TPointVector shortCurve(10, PointF{1, 2});
-    EXPECT_EQ(SavGolDerivative(shortCurve, 20, 3, 2), TDoubleVector(10, 0.0));
+    PointArray shortCurve(10, PointF{1, 2});
+    EXPECT_EQ(SavGolDerivative(shortCurve, 20, 3, 2), std::vector<double>(10, 0.0));
     // A plateau of equal X as wide as the window, on a short curve and, at either end, on one
     // long enough to be split between two threads.
     struct Case {
@@ -268,7 +268,7 @@ TEST(SavGolDerivative, ShortCurveGivesZerosAndEqualEndsAreADivisionByZero) {
     for (const Case& c : {Case{30, 25, 20}, Case{20000, 510, 500}}) {
         const std::size_t n = c.n;
         for (bool early : {true, false}) {
-            TPointVector points(n);
+            PointArray points(n);
             for (std::size_t i = 0; i < n; ++i) {
                 points[i] = {static_cast<float>(i), 1};
             }

@@ -31,7 +31,7 @@ std::string Record(int samples, int minAt, int maxAt) {
     return text;
 }
 
-TEST(SplitParam3, GivesThreeFieldsWithTheRestInTheThird) {
+TEST(SplitRawLine, GivesThreeFieldsWithTheRestInTheThird) {
     struct Case {
         const char* line;
         const char *f1, *f2, *f3;
@@ -40,7 +40,7 @@ TEST(SplitParam3, GivesThreeFieldsWithTheRestInTheThird) {
                           {"1,2", "1", "2", ""},    {"1", "1", "", ""},
                           {"", "", "", ""},         {",,", "", "", ""}};
     for (const Case& c : cases) {
-        const TParam3 p = SplitParam3(c.line);
+        const RawLineFields p = SplitRawLine(c.line);
         EXPECT_EQ(p.Field1, c.f1) << c.line;
         EXPECT_EQ(p.Field2, c.f2) << c.line;
         EXPECT_EQ(p.Field3, c.f3) << c.line;

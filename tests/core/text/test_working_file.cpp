@@ -102,12 +102,13 @@ TEST_F(WorkingFile, CoefficientsSavedAtExitKeepAnEditorsChange) {
     kestrane::CoefficientSettings settings;
     settings.Create(file, 1.5F, '.');
     ASSERT_FALSE(settings.LoadError());
-    EXPECT_EQ(settings.SaveAtExit(), "");
+    EXPECT_EQ(settings.SaveAndGetMessage(), "");
     EXPECT_FALSE(fs::exists(dir_ / "Coeffs.txt.bak"));
 
     WriteFileAtomically(file, "1\r\n9 9 9\r\n");
-    EXPECT_EQ(settings.SaveAtExit(), "Файл Coeffs.txt был изменён другой программой; прежняя "
-                                     "версия сохранена как Coeffs.txt.bak");
+    EXPECT_EQ(settings.SaveAndGetMessage(),
+              "Файл Coeffs.txt был изменён другой программой; прежняя "
+              "версия сохранена как Coeffs.txt.bak");
     EXPECT_EQ(ReadWholeFile(dir_ / "Coeffs.txt.bak"), "1\r\n9 9 9\r\n");
 }
 
