@@ -3,6 +3,7 @@
 #include "app_session.h"
 #include "chart/spectra_chart.h"
 #include "curves_window.h"
+#include "iv_window.h"
 #include "line_table_view.h"
 #include "main_window.h"
 #include "probe_dialogs.h"
@@ -10,7 +11,6 @@
 #include "support/scripted_prompts.h"
 #include "support/work_folder.h"
 #include "temperature_views.h"
-#include "vah_window.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -166,7 +166,7 @@ const std::map<QString, TestWindowParity::Action>& TestWindowParity::Actions() {
     static const std::map<QString, Action> actions = {
         {QStringLiteral("plasma parameters, probe area, export"),
          [](TestWindowParity& t) {
-             TFrmVAH* vah = t.window->vahWindow();
+             IvWindow* vah = t.window->vahWindow();
              t.prompts->OpenAnswers.push_back(t.in("probe_1.csv"));
              vah->action(QStringLiteral("N4"))->trigger();
              vah->action(QStringLiteral("PlasmaParametersAction"))->trigger();
@@ -203,16 +203,16 @@ const std::map<QString, TestWindowParity::Action>& TestWindowParity::Actions() {
         {QStringLiteral("curve removal"),
          [](TestWindowParity& t) {
              t.buildCurves();
-             TFrmCurves* curves = t.window->curvesWindow();
+             CurvesWindow* curves = t.window->curvesWindow();
              curves->action(QStringLiteral("N1910231"))->trigger();
              const std::size_t shown = curves->model().Count();
-             curves->ChartCurvesClickSeries(0, Qt::RightButton);
+             curves->clickOnSeries(0, Qt::RightButton);
              QCOMPARE(curves->model().Count(), shown - 1);
              t.exportCurves();
          }},
         {QStringLiteral("refused coefficient edit"),
          [](TestWindowParity& t) {
-             TFrmSettings* settings = t.window->settingsWindow();
+             SettingsWindow* settings = t.window->settingsWindow();
              settings->showWindow();
              settings->grid()->item(2, 1)->setText(QStringLiteral("2,6"));
              QVERIFY(!settings->close());
@@ -223,7 +223,7 @@ const std::map<QString, TestWindowParity::Action>& TestWindowParity::Actions() {
          }},
         {QStringLiteral("failed command then Ctrl+Z"),
          [](TestWindowParity& t) {
-             TFrmVAH* vah = t.window->vahWindow();
+             IvWindow* vah = t.window->vahWindow();
              t.prompts->OpenAnswers.push_back(t.in("probe_1.csv"));
              vah->action(QStringLiteral("N4"))->trigger();
              vah->action(QStringLiteral("N17"))->trigger(); // first derivative
@@ -236,7 +236,7 @@ const std::map<QString, TestWindowParity::Action>& TestWindowParity::Actions() {
         {QStringLiteral("series window export"),
          [](TestWindowParity& t) {
              t.buildCurves();
-             TFrmCurves* curves = t.window->curvesWindow();
+             CurvesWindow* curves = t.window->curvesWindow();
              curves->action(QStringLiteral("N1910231"))->trigger();
              curves->action(QStringLiteral("TemperatureSeriesShow"))->trigger();
              t.prompts->SaveAnswers.push_back(t.out("series.csv"));

@@ -100,8 +100,8 @@ struct Reference {
         ClearPeakMarks(ws);
         LoadContainerSpectra(ws, dir / "band.spectrs");
         SearchPeaks(ws);
-        EXPECT_TRUE(StatsComboExit(ws, "3"));
-        EXPECT_TRUE(StatsComboExit(ws, "12"));
+        EXPECT_TRUE(CommitLineInStats(ws, "3"));
+        EXPECT_TRUE(CommitLineInStats(ws, "12"));
         AddDerivedColumn(ws.Stats, ws.PeakTable, "1.5*[1]/[2]", '.');
         AddDerivedColumn(ws.Stats, ws.PeakTable, "Average", '.');
         CoefficientTable table;

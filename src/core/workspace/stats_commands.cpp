@@ -27,11 +27,11 @@ void DeleteStatsSelection(Workspace& ws, int row) {
     ws.Stats.DeleteRow(row);
 }
 
-bool StatsComboChange(Workspace& ws, const std::string& entry) {
+bool PickLineInStats(Workspace& ws, const std::string& entry) {
     return PickStatsLine(ws.Stats, ws.PeakTable, entry);
 }
 
-bool StatsComboExit(Workspace& ws, const std::string& entry) {
+bool CommitLineInStats(Workspace& ws, const std::string& entry) {
     return CommitStatsLine(ws.Stats, ws.PeakTable, entry, ws.WorkspaceDecimalSeparator);
 }
 

@@ -17,8 +17,8 @@ void RefreshStats(Workspace& ws);
 void SortStats(Workspace& ws);
 // "Удалить выделение" with `row` the top row of the selection.
 void DeleteStatsSelection(Workspace& ws, int row);
-// StatsComboChange / StatsComboExit with the picked entry.
-bool StatsComboChange(Workspace& ws, const std::string& entry);
-bool StatsComboExit(Workspace& ws, const std::string& entry);
+// PickLineInStats / CommitLineInStats with the picked entry.
+bool PickLineInStats(Workspace& ws, const std::string& entry);
+bool CommitLineInStats(Workspace& ws, const std::string& entry);
 
 } // namespace kestrane

@@ -163,11 +163,11 @@ TEST(StatsRows, SortKeepsInputRowLast) {
 TEST(StatsRows, DeletingTheInputRowMakesTheLastLineRowTheInputRow) {
     Workspace ws;
     ws.PeakTable = Peaks({{1, 2, 3}});
-    StatsComboExit(ws, "1");
-    StatsComboExit(ws, "2");
+    CommitLineInStats(ws, "1");
+    CommitLineInStats(ws, "2");
     DeleteStatsSelection(ws, 3);
     EXPECT_EQ(ws.Stats.RowCount(), 3);
-    EXPECT_TRUE(StatsComboChange(ws, "3"));
+    EXPECT_TRUE(PickLineInStats(ws, "3"));
     EXPECT_EQ(ws.Stats.Cell(0, 2), "3");
     DeleteStatsSelection(ws, 0); // the header stays
     EXPECT_EQ(ws.Stats.RowCount(), 3);
@@ -175,8 +175,8 @@ TEST(StatsRows, DeletingTheInputRowMakesTheLastLineRowTheInputRow) {
 
 TEST(StatsRows, PickingWithoutPeaksChangesNothing) {
     Workspace ws;
-    EXPECT_FALSE(StatsComboChange(ws, "1"));
-    EXPECT_FALSE(StatsComboExit(ws, "1"));
+    EXPECT_FALSE(PickLineInStats(ws, "1"));
+    EXPECT_FALSE(CommitLineInStats(ws, "1"));
     EXPECT_EQ(ws.Stats.RowCount(), 2);
     EXPECT_EQ(ws.Stats.Cell(0, 1), "");
 }
@@ -189,7 +189,7 @@ TEST(StatsRows, LineChoicesFollowTheActiveRange) {
 TEST(StatsColumns, AddColumnThroughTheChooserResult) {
     Workspace ws;
     ws.PeakTable = Peaks({{100}, {300}});
-    StatsComboExit(ws, "1");
+    CommitLineInStats(ws, "1");
     ASSERT_TRUE(IsAddColumnCell(ws.Stats, 3, 0));
     EXPECT_FALSE(IsAddColumnCell(ws.Stats, 2, 0));
     PeaksPrompts prompts;
@@ -206,7 +206,7 @@ TEST(StatsColumns, AddColumnThroughTheChooserResult) {
 TEST(StatsColumns, ClearThenRefreshCutsDerivedColumnsAndUsesOldPeaks) {
     Workspace ws;
     ws.PeakTable = Peaks({{100}, {300}});
-    StatsComboExit(ws, "1");
+    CommitLineInStats(ws, "1");
     ws.ChooserResult = "Average";
     PeaksPrompts prompts;
     AddStatsColumn(ws, prompts, true);
@@ -223,7 +223,7 @@ TEST(StatsHints, SpectrumHeadersShowTitles) {
     ws.Spectra.resize(2);
     ws.Spectra[0].Title = "first.txt";
     ws.Spectra[1].Title = "second.txt";
-    StatsComboExit(ws, "1");
+    CommitLineInStats(ws, "1");
     ws.ChooserResult = "Average";
     PeaksPrompts prompts;
     AddStatsColumn(ws, prompts, true);

@@ -126,8 +126,8 @@ TEST(SearchPeaks, DropsStatsRowsOutsideRangeAndRecomputes) {
     Workspace ws = MakeWorkspace({"401", "403", "405"});
     ws.Spectra.push_back(MakeSpectrum(0, "a", {401, 403, 405}, {10, 20, 30}));
     SearchPeaks(ws);
-    ASSERT_TRUE(StatsComboExit(ws, "3"));
-    ASSERT_TRUE(StatsComboExit(ws, "1"));
+    ASSERT_TRUE(CommitLineInStats(ws, "3"));
+    ASSERT_TRUE(CommitLineInStats(ws, "1"));
     EXPECT_EQ(ws.Stats.Cell(1, 1), "30");
     ws.LineRange = {1, 2};
     SearchPeaks(ws);
@@ -159,7 +159,7 @@ TEST(ClearAndReset, ClearKeepsPeakTableResetRestoresDefaults) {
     ws.Spectra.push_back(MakeSpectrum(0, "a", {401}, {5}));
     ws.NextSpectrumId = 1;
     SearchPeaks(ws);
-    StatsComboExit(ws, "1");
+    CommitLineInStats(ws, "1");
     ws.Stats.Derived.push_back("Average");
     ws.LineRange = {2, 2};
     ws.PeakTolerance = 0.5;
