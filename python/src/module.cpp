@@ -12,7 +12,7 @@
 #include "workspace/session_runner.h"
 #include "workspace/session_script.h"
 #include "workspace/spectrum_loading.h"
-#include "workspace/temperature_commands.h"
+#include "workspace/temperature_rows.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>

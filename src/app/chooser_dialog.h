@@ -21,7 +21,7 @@ public:
     // The controls' values live in `controls`, so they last from one showing to the next.
     ChooserDialog(kestrane::ChooserControls& controls, char separator, QWidget* parent = nullptr);
 
-    // FormShow: the spectrum-number lists become 1 … spectrumCount.
+    // On showing: the spectrum-number lists become 1 … spectrumCount.
     void prepare(int spectrumCount);
     // The definition left by OK (ChooserResult); empty before.
     const std::string& definition() const { return mDefinition; }

@@ -8,7 +8,7 @@
 #include "curves/group_break.h"
 #include "curves/temperature_curves.h"
 #include "edit_menu.h"
-#include "intervals_dialog.h"
+#include "group_ranges_dialog.h"
 #include "main_menu.h"
 #include "temperature_views.h"
 #include "window_geometry.h"
@@ -25,9 +25,9 @@
 
 #include <exception>
 
-TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-                       kestrane::FileDialogSpec& saveChartDialog, QWidget* parent,
-                       AppSession* session)
+CurvesWindow::CurvesWindow(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
+                           kestrane::FileDialogSpec& saveChartDialog, QWidget* parent,
+                           AppSession* session)
     : QMainWindow(parent, Qt::Window), mWs(ws), mSession(SessionOf(session, this)),
       mCommands(*this, prompts), mPrompts(mCommands.prompts()), mSaveChartDialog(saveChartDialog),
       mModel(mSession.state().Curves), mState(mSession.state().CurvesState),
@@ -62,33 +62,31 @@ TFrmCurves::TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts
     split->setCollapsible(0, false);
     setCentralWidget(split);
     buildMenu();
-    mSeriesWindow = new TFrmTemperatureSeries(mPrompts, mSaveChartDialog, mSession, this);
+    mSeriesWindow = new TemperatureSeriesWindow(mPrompts, mSaveChartDialog, mSession, this);
     resize(477, 375 + 160 + menuBar()->sizeHint().height());
-    mIntervals = new TFrmIntervals(this);
-    connect(mChart, &SeriesChart::seriesClicked, this, [this](int i, Qt::MouseButton b) {
-        mCommands.guard([&] { ChartCurvesClickSeries(i, b); });
-    });
+    mIntervals = new GroupRangesDialog(this);
+    connect(mChart, &SeriesChart::seriesClicked, this,
+            [this](int i, Qt::MouseButton b) { mCommands.guard([&] { clickOnSeries(i, b); }); });
     connect(mChart, &SeriesChart::chartMouseMoved, this,
-            [this](QPoint pos) { mCommands.guard([&] { ChartCurvesMouseMove(pos); }); });
-    connect(mChart, &SeriesChart::legendCheckToggled, this, [this](int i, bool shown) {
-        mCommands.guard([&] { ChartCurvesLegendCheck(i, shown); });
-    });
+            [this](QPoint pos) { mCommands.guard([&] { moveOverChart(pos); }); });
+    connect(mChart, &SeriesChart::legendCheckToggled, this,
+            [this](int i, bool shown) { mCommands.guard([&] { checkInLegend(i, shown); }); });
     connect(mChart, &SeriesChart::chartMousePressed, this,
             [this](QPoint pos, Qt::MouseButton) { mPressPos = pos; });
     connect(mChart, &SeriesChart::chartMouseLeft, this,
             [this] { mChart->setTrace(std::nullopt, {}); });
-    FormCreate();
+    start();
     RestoreWindowGeometry(*this);
 }
 
-TFrmCurves::~TFrmCurves() = default;
+CurvesWindow::~CurvesWindow() = default;
 
-void TFrmCurves::FormCreate() {
+void CurvesWindow::start() {
     mState = kestrane::CurvesWindowState{};
     mActions.value(QStringLiteral("N2"))->setChecked(false);
 }
 
-void TFrmCurves::buildMenu() {
+void CurvesWindow::buildMenu() {
     static const std::vector<MenuSpec> menus = {{"", "Файл"}, {"", "Опции"}};
     static const std::vector<MenuItemSpec> items = {
         {"Файл", "Origin1"},
@@ -112,23 +110,24 @@ void TFrmCurves::buildMenu() {
     };
     mActions = BuildMenuBar(*this, "MenuCurves", menus, items, "curves");
     AddEditMenu(*this, mActions, mSession, mCommands);
-    ConnectHandlers<TFrmCurves>(mCommands, mActions, this,
-                                {
-                                    {"export-curves", &TFrmCurves::exportCurves},
-                                    {"N6", &TFrmCurves::saveChartPicture},
-                                    {"N11", &TFrmCurves::printChart},
-                                    {"N4", &TFrmCurves::closeWindow},
-                                    {"N2", &TFrmCurves::toggleTracing},
-                                    {"fit-visible", &TFrmCurves::fitWholeCurves},
-                                    {"fit-standard", &TFrmCurves::fitStandard},
-                                    {"fit-hot", &TFrmCurves::fitHotGroup},
-                                    {"fit-clear", &TFrmCurves::clearFits},
-                                    {"N8", &TFrmCurves::showGroupRanges},
-                                    {"results", &TFrmCurves::exportTemperatureTable},
-                                    {"temperature-series", &TFrmCurves::exportTemperatureSeries},
-                                    {"ShowResidualsMenuItem", &TFrmCurves::toggleResiduals},
-                                    {"TemperatureSeriesShow", &TFrmCurves::showTemperatureSeries},
-                                });
+    ConnectHandlers<CurvesWindow>(
+        mCommands, mActions, this,
+        {
+            {"export-curves", &CurvesWindow::exportCurves},
+            {"N6", &CurvesWindow::saveChartPicture},
+            {"N11", &CurvesWindow::printChart},
+            {"N4", &CurvesWindow::closeWindow},
+            {"N2", &CurvesWindow::toggleTracing},
+            {"fit-visible", &CurvesWindow::fitWholeCurves},
+            {"fit-standard", &CurvesWindow::fitStandard},
+            {"fit-hot", &CurvesWindow::fitHotGroup},
+            {"fit-clear", &CurvesWindow::clearFits},
+            {"N8", &CurvesWindow::showGroupRanges},
+            {"results", &CurvesWindow::exportTemperatureTable},
+            {"temperature-series", &CurvesWindow::exportTemperatureSeries},
+            {"ShowResidualsMenuItem", &CurvesWindow::toggleResiduals},
+            {"TemperatureSeriesShow", &CurvesWindow::showTemperatureSeries},
+        });
     mActions.value(QStringLiteral("N2"))->setCheckable(true);
     mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setCheckable(true);
     QAction* logY = mActions.value(QStringLiteral("LogScaleYAction"));
@@ -136,26 +135,26 @@ void TFrmCurves::buildMenu() {
     connect(logY, &QAction::toggled, this, [this](bool log) { SetLogScaleY(*mChart, log); });
 }
 
-void TFrmCurves::hideEvent(QHideEvent* event) {
+void CurvesWindow::hideEvent(QHideEvent* event) {
     SaveWindowGeometry(*this);
     QMainWindow::hideEvent(event);
 }
 
-void TFrmCurves::refresh() {
+void CurvesWindow::refresh() {
     mChart->setTrace(std::nullopt, {});
     mChart->showSeries(mModel);
     showSelection();
 }
 
-kestrane::PointsLeftOut TFrmCurves::leftOut() const {
+kestrane::PointsLeftOut CurvesWindow::leftOut() const {
     return kestrane::SelectionLeftOut(mModel, mSelection);
 }
 
-std::vector<kestrane::SpectrumTemperatures> TFrmCurves::temperatures() const {
+std::vector<kestrane::SpectrumTemperatures> CurvesWindow::temperatures() const {
     return kestrane::ChartTemperatures(mModel, mSelection, mState);
 }
 
-void TFrmCurves::showSelection() {
+void CurvesWindow::showSelection() {
     for (QCPAbstractPlottable* p : mHollow) {
         mChart->removePlottable(p);
     }
@@ -205,7 +204,7 @@ void TFrmCurves::showSelection() {
     }
 }
 
-bool TFrmCurves::togglePoint(int position, int point) {
+bool CurvesWindow::togglePoint(int position, int point) {
     if (position < 0 || static_cast<std::size_t>(position) >= mModel.Count() ||
         mModel.Items[static_cast<std::size_t>(position)].Kind ==
             kestrane::fit::SeriesKind::FastLine) {
@@ -221,7 +220,7 @@ bool TFrmCurves::togglePoint(int position, int point) {
     return true;
 }
 
-bool TFrmCurves::togglePointAt(QPoint pos) {
+bool CurvesWindow::togglePointAt(QPoint pos) {
     constexpr int kReach = 8; // pixels: about a marker's size
     int bestSeries = -1;
     int bestPoint = -1;
@@ -245,19 +244,19 @@ bool TFrmCurves::togglePointAt(QPoint pos) {
     return bestSeries >= 0 && togglePoint(bestSeries, bestPoint);
 }
 
-void TFrmCurves::exportTemperatureTable() {
+void CurvesWindow::exportTemperatureTable() {
     exportFile("results", TemperatureTableDialog());
 }
 
-void TFrmCurves::exportTemperatureSeries() {
+void CurvesWindow::exportTemperatureSeries() {
     exportFile("temperature-series", TemperatureSeriesDialog());
 }
 
-void TFrmCurves::exportCurves() {
+void CurvesWindow::exportCurves() {
     exportFile("export-curves", kestrane::CurvesExportDialog());
 }
 
-void TFrmCurves::exportFile(const char* id, const kestrane::FileDialogSpec& dialog) {
+void CurvesWindow::exportFile(const char* id, const kestrane::FileDialogSpec& dialog) {
     // Without curves the items do nothing, as they always did.
     if (mModel.Empty()) {
         return;
@@ -270,14 +269,14 @@ void TFrmCurves::exportFile(const char* id, const kestrane::FileDialogSpec& dial
     mCommands.row(id, {choice->Path});
 }
 
-void TFrmCurves::showTemperatureSeries() {
+void CurvesWindow::showTemperatureSeries() {
     mSeriesWindow->setSeries(
         kestrane::MakeTemperatureSeries(temperatures(), kestrane::PeakTableStamps(mWs)));
     mSeriesWindow->show();
     mSeriesWindow->raise();
 }
 
-void TFrmCurves::alignResiduals() {
+void CurvesWindow::alignResiduals() {
     if (!mResiduals->isVisible()) {
         return;
     }
@@ -292,29 +291,29 @@ void TFrmCurves::alignResiduals() {
     mResiduals->replot();
 }
 
-void TFrmCurves::toggleResiduals() {
+void CurvesWindow::toggleResiduals() {
     const bool shown = !mResiduals->isVisible();
     mResiduals->setVisible(shown);
     mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setChecked(shown);
     showSelection();
 }
 
-void TFrmCurves::clearChart() {
+void CurvesWindow::clearChart() {
     mModel.Clear();
     refresh();
 }
 
-void TFrmCurves::saveChartPicture() {
+void CurvesWindow::saveChartPicture() {
     mCommands.guard([this] {
         SaveChartPictureAs(*mChart, mPrompts, mSaveChartDialog, "ChartTemperatureCurves");
     });
 }
 
-void TFrmCurves::printTo(QPrinter& printer) {
+void CurvesWindow::printTo(QPrinter& printer) {
     PrintChart(*mChart, printer);
 }
 
-void TFrmCurves::printChart() {
+void CurvesWindow::printChart() {
     if (!mPrinter) {
         mPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     }
@@ -324,11 +323,11 @@ void TFrmCurves::printChart() {
     }
 }
 
-void TFrmCurves::closeWindow() {
+void CurvesWindow::closeWindow() {
     close();
 }
 
-void TFrmCurves::toggleTracing() {
+void CurvesWindow::toggleTracing() {
     mState.CurveTraceValues = !mState.CurveTraceValues;
     mActions.value(QStringLiteral("N2"))->setChecked(mState.CurveTraceValues);
     if (!mState.CurveTraceValues) {
@@ -338,30 +337,30 @@ void TFrmCurves::toggleTracing() {
 
 // Without curves the fit items do nothing, as they always did; the rows would refuse. A group
 // that does not fit a curve fails the row, and so the window's error box and its script agree.
-void TFrmCurves::runOnCurves(std::string_view id) {
+void CurvesWindow::runOnCurves(std::string_view id) {
     if (!mModel.Empty()) {
         mCommands.row(id);
     }
 }
 
-void TFrmCurves::fitWholeCurves() {
+void CurvesWindow::fitWholeCurves() {
     runOnCurves("fit-visible");
 }
 
-void TFrmCurves::fitStandard() {
+void CurvesWindow::fitStandard() {
     runOnCurves("fit-standard");
 }
 
-void TFrmCurves::fitHotGroup() {
+void CurvesWindow::fitHotGroup() {
     runOnCurves("fit-hot");
 }
 
-void TFrmCurves::clearFits() {
+void CurvesWindow::clearFits() {
     mCommands.row("fit-clear");
 }
 
-void TFrmCurves::showGroupRanges() {
-    mIntervals->FormShow(mState.ColdGroup, mState.HotGroup);
+void CurvesWindow::showGroupRanges() {
+    mIntervals->showRanges(mState.ColdGroup, mState.HotGroup);
     const kestrane::GroupBreak split = kestrane::SuggestGroupBreak(
         kestrane::SelectionCurves(mModel, mSelection), mSelection.Excluded);
     mIntervals->setHint(split.Found ? QStringLiteral("Предлагаемое разбиение: I %1–%2, II %3–%4")
@@ -386,7 +385,7 @@ void TFrmCurves::showGroupRanges() {
     }
 }
 
-void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {
+void CurvesWindow::clickOnSeries(int position, Qt::MouseButton button) {
     if (button == Qt::LeftButton) {
         togglePointAt(mPressPos);
         return;
@@ -396,13 +395,13 @@ void TFrmCurves::ChartCurvesClickSeries(int position, Qt::MouseButton button) {
     }
 }
 
-void TFrmCurves::ChartCurvesLegendCheck(int position, bool shown) {
+void CurvesWindow::checkInLegend(int position, bool shown) {
     if (position >= 0 && position < static_cast<int>(mModel.Count())) {
         mModel.Items[static_cast<std::size_t>(position)].Visible = shown;
     }
 }
 
-void TFrmCurves::ChartCurvesMouseMove(QPoint pos) {
+void CurvesWindow::moveOverChart(QPoint pos) {
     if (mModel.Empty() || !mState.CurveTraceValues) {
         return;
     }

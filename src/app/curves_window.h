@@ -6,7 +6,7 @@
 #include "curves/curves_chart_operations.h"
 #include "curves/point_selection.h"
 #include "fit/series_model.h"
-#include "window_commands.h"
+#include "window_rows.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -20,8 +20,8 @@ class QCustomPlot;
 class QCPAbstractPlottable;
 class QPrinter;
 class SeriesChart;
-class TFrmIntervals;
-class TFrmTemperatureSeries;
+class GroupRangesDialog;
+class TemperatureSeriesWindow;
 class TemperatureTable;
 
 namespace kestrane {
@@ -30,25 +30,25 @@ struct FileDialogSpec;
 class Workspace;
 } // namespace kestrane
 
-class TFrmCurves : public QMainWindow {
+class CurvesWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `saveChartDialog` is the main window's picture dialog, borrowed for "Сохранить как
     // картинку". Without prompts the window answers with its own dialogs.
     // `session` holds the window's curves; without one the window keeps its own.
-    TFrmCurves(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-               kestrane::FileDialogSpec& saveChartDialog, QWidget* parent = nullptr,
-               AppSession* session = nullptr);
-    ~TFrmCurves() override;
+    CurvesWindow(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
+                 kestrane::FileDialogSpec& saveChartDialog, QWidget* parent = nullptr,
+                 AppSession* session = nullptr);
+    ~CurvesWindow() override;
 
     SeriesChart* chart() const { return mChart; }
     const kestrane::fit::SeriesModel& model() const { return mModel; }
     kestrane::CurvesWindowState& state() { return mState; }
     QAction* action(const QString& name) const { return mActions.value(name); }
-    TFrmIntervals* intervalsDialog() const { return mIntervals; }
+    GroupRangesDialog* intervalsDialog() const { return mIntervals; }
     TemperatureTable* resultsTable() const { return mResults; }
     QCustomPlot* residualsChart() const { return mResiduals; }
-    TFrmTemperatureSeries* seriesWindow() const { return mSeriesWindow; }
+    TemperatureSeriesWindow* seriesWindow() const { return mSeriesWindow; }
     const kestrane::PointSelection& selection() const { return mSelection; }
     // The temperatures of the curves on the chart, with the groups and left-out lines.
     std::vector<kestrane::SpectrumTemperatures> temperatures() const;
@@ -74,9 +74,9 @@ public slots:
     void fitHotGroup();
     void clearFits();
     void showGroupRanges();
-    void ChartCurvesClickSeries(int position, Qt::MouseButton button);
-    void ChartCurvesMouseMove(QPoint pos);
-    void ChartCurvesLegendCheck(int position, bool shown);
+    void clickOnSeries(int position, Qt::MouseButton button);
+    void moveOverChart(QPoint pos);
+    void checkInLegend(int position, bool shown);
     void exportTemperatureTable();
     void exportTemperatureSeries();
     void showTemperatureSeries();
@@ -90,7 +90,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void FormCreate();
+    void start();
     void buildMenu();
     // Asks `dialog` for the file and runs the export row `id` with it.
     void exportFile(const char* id, const kestrane::FileDialogSpec& dialog);
@@ -100,17 +100,17 @@ private:
 
     const kestrane::Workspace& mWs;
     AppSession& mSession;
-    WindowCommands mCommands;
+    WindowRows mCommands;
     kestrane::Prompts& mPrompts;
     kestrane::FileDialogSpec& mSaveChartDialog;
     kestrane::fit::SeriesModel& mModel;
     kestrane::CurvesWindowState& mState;
     SeriesChart* mChart = nullptr;
-    TFrmIntervals* mIntervals = nullptr;
+    GroupRangesDialog* mIntervals = nullptr;
     kestrane::PointSelection& mSelection;
     TemperatureTable* mResults = nullptr;
     QCustomPlot* mResiduals = nullptr;
-    TFrmTemperatureSeries* mSeriesWindow = nullptr;
+    TemperatureSeriesWindow* mSeriesWindow = nullptr;
     std::vector<QCPAbstractPlottable*> mHollow; // the left-out points drawn over the curves
     QPoint mPressPos;
     std::unique_ptr<QPrinter> mPrinter;

@@ -21,7 +21,7 @@ void ShowHistory(QAction* undo, QAction* redo, const AppSession& session) {
 }
 
 void AddEditMenu(QMainWindow& window, QHash<QString, QAction*>& actions, AppSession& session,
-                 WindowCommands& commands) {
+                 WindowRows& commands) {
     auto* menu = new QMenu(QStringLiteral("Правка"), &window);
     menu->setObjectName(QStringLiteral("EditMenu"));
     menu->menuAction()->setObjectName(QStringLiteral("EditMenu"));
@@ -53,7 +53,7 @@ const kestrane::FileDialogSpec& ScriptDialog() {
     return dialog;
 }
 
-void SaveSessionScript(WindowCommands& commands, AppSession& session) {
+void SaveSessionScript(WindowRows& commands, AppSession& session) {
     commands.guard([&] {
         const std::optional<kestrane::FileChoice> file =
             commands.prompts().SaveFile(ScriptDialog());
@@ -63,7 +63,7 @@ void SaveSessionScript(WindowCommands& commands, AppSession& session) {
     });
 }
 
-void RunSessionScript(WindowCommands& commands, AppSession& session) {
+void RunSessionScript(WindowRows& commands, AppSession& session) {
     commands.guard([&] {
         const std::optional<kestrane::FileChoice> file =
             commands.prompts().OpenFile(ScriptDialog());

@@ -2,7 +2,7 @@
 // any window takes back the last row of the session), and the session's script saved or run.
 #pragma once
 
-#include "window_commands.h"
+#include "window_rows.h"
 
 #include <QHash>
 #include <QString>
@@ -14,11 +14,11 @@ class QMainWindow;
 // main window, with the command table's captions and shortcuts; they are enabled, and name
 // what they would take back, as the session's history allows.
 void AddEditMenu(QMainWindow& window, QHash<QString, QAction*>& actions, AppSession& session,
-                 WindowCommands& commands);
+                 WindowRows& commands);
 // Enables the two items and sets their tips from the session's history.
 void ShowHistory(QAction* undo, QAction* redo, const AppSession& session);
 
 // "Сохранить сценарий…": the session's script to a file the dialog picks.
-void SaveSessionScript(WindowCommands& commands, AppSession& session);
+void SaveSessionScript(WindowRows& commands, AppSession& session);
 // "Выполнить сценарий…": every step of a script the dialog picks, on the session.
-void RunSessionScript(WindowCommands& commands, AppSession& session);
+void RunSessionScript(WindowRows& commands, AppSession& session);

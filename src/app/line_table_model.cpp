@@ -1,7 +1,7 @@
 // The line table model.
 #include "line_table_model.h"
 
-#include "window_commands.h"
+#include "window_rows.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,7 +1,7 @@
 // The main window's menu tree: menus and items by their names, with captions and pictures.
 #pragma once
 
-#include "window_commands.h"
+#include "window_rows.h"
 
 #include <QAction>
 #include <QHash>
@@ -64,8 +64,7 @@ QString ItemOf(const char* key);
 // Connects each action, named by its command's id or its own object name, to its handler; the
 // handler runs under the window's guard.
 template <typename W>
-void ConnectHandlers(const WindowCommands& commands, const QHash<QString, QAction*>& actions,
-                     W* window,
+void ConnectHandlers(const WindowRows& commands, const QHash<QString, QAction*>& actions, W* window,
                      std::initializer_list<std::pair<const char*, void (W::*)()>> table) {
     for (const auto& [key, handler] : table) {
         QObject::connect(

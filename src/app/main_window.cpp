@@ -7,6 +7,7 @@
 #include "desktop_tools.h"
 #include "edit_menu.h"
 #include "error.h"
+#include "iv_window.h"
 #include "line_table_model.h"
 #include "line_table_view.h"
 #include "main_menu.h"
@@ -18,10 +19,9 @@
 #include "text/atomic_file.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
-#include "vah_window.h"
 #include "version.h"
-#include "window_commands.h"
 #include "window_geometry.h"
+#include "window_rows.h"
 #include "workspace/chart_commands.h"
 #include "workspace/export_commands.h"
 #include "workspace/peak_commands.h"
@@ -73,9 +73,9 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     connectCommands();
     start();
     // Given prompts serve every window; otherwise each window asks with dialogs of its own.
-    mCurves = new TFrmCurves(mWs, prompts, mSaveChartDialog, this, mSession);
-    mSettings = new TFrmSettings(mWs, prompts, this, mSession);
-    mVah = new TFrmVAH(prompts, &mSaveChartDialog, this, mSession);
+    mCurves = new CurvesWindow(mWs, prompts, mSaveChartDialog, this, mSession);
+    mSettings = new SettingsWindow(mWs, prompts, this, mSession);
+    mVah = new IvWindow(prompts, &mSaveChartDialog, this, mSession);
     connect(mSession, &AppSession::changed, this,
             [this] { mCommands.guard([&] { showSession(); }); });
     showSession();

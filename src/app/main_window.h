@@ -3,7 +3,7 @@
 // table.
 #pragma once
 
-#include "window_commands.h"
+#include "window_rows.h"
 #include "workspace/mark_drag.h"
 #include "workspace/open_commands.h"
 #include "workspace/workspace.h"
@@ -22,9 +22,9 @@ class QSplitter;
 class LineTableView;
 class SpectraChart;
 class StatsPanel;
-class TFrmCurves;
-class TFrmSettings;
-class TFrmVAH;
+class CurvesWindow;
+class SettingsWindow;
+class IvWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -38,10 +38,10 @@ public:
     AppSession& session() const { return *mSession; }
     SpectraChart* chart() const { return mChart; }
     StatsPanel* statsPanel() const { return mStats; }
-    TFrmCurves* curvesWindow() const { return mCurves; }
-    TFrmSettings* settingsWindow() const { return mSettings; }
+    CurvesWindow* curvesWindow() const { return mCurves; }
+    SettingsWindow* settingsWindow() const { return mSettings; }
     LineTableView* lineTable() const { return mValueList; }
-    TFrmVAH* vahWindow() const { return mVah; }
+    IvWindow* vahWindow() const { return mVah; }
     QAction* action(const QString& name) const { return mActions.value(name); }
     QString statusText(int panel) const;
     const kestrane::MarkDrag& markDrag() const { return mMarkDrag; }
@@ -115,7 +115,7 @@ private:
 
     AppSession* mSession;
     kestrane::Workspace& mWs;
-    WindowCommands mCommands;
+    WindowRows mCommands;
     kestrane::Prompts* mPrompts;
     kestrane::SpectrumFileDialog& mOpenDialog;
     // The session as it was when a mark was picked up: the release puts it back and runs the
@@ -134,8 +134,8 @@ private:
     QSplitter* mSplitter = nullptr;
     SpectraChart* mChart = nullptr;
     StatsPanel* mStats = nullptr;
-    TFrmCurves* mCurves = nullptr;
-    TFrmSettings* mSettings = nullptr;
-    TFrmVAH* mVah = nullptr;
+    CurvesWindow* mCurves = nullptr;
+    SettingsWindow* mSettings = nullptr;
+    IvWindow* mVah = nullptr;
     QLabel* mStatus[3] = {nullptr, nullptr, nullptr};
 };

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 
-TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-                           QWidget* parent, AppSession* session)
+SettingsWindow::SettingsWindow(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
+                               QWidget* parent, AppSession* session)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -67,7 +67,7 @@ TFrmSettings::TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* pro
     RestoreWindowGeometry(*this);
 }
 
-void TFrmSettings::fillGrid() {
+void SettingsWindow::fillGrid() {
     mFilling = true;
     // The header row of the table's grid is the grid's fixed header here.
     QStringList headers;
@@ -97,7 +97,7 @@ void TFrmSettings::fillGrid() {
     mFilling = false;
 }
 
-void TFrmSettings::fitColumns() {
+void SettingsWindow::fitColumns() {
     // Wide enough for every header ("k(вес линии)" among them) and the scroll bar.
     QHeaderView* header = mGrid->horizontalHeader();
     int width = 2 * mGrid->frameWidth() + mGrid->verticalScrollBar()->sizeHint().width();
@@ -109,13 +109,13 @@ void TFrmSettings::fitColumns() {
     setFixedSize(std::max(kDesignedWidth, width), kDesignedHeight);
 }
 
-void TFrmSettings::showWindow() {
+void SettingsWindow::showWindow() {
     show();
     raise();
     activateWindow();
 }
 
-bool TFrmSettings::takeTypedCells() {
+bool SettingsWindow::takeTypedCells() {
     while (!mTyped.empty()) {
         // A cell that does not convert stays typed, and the window open, until it is put right.
         if (!mCommands.row("coeff-set", mTyped.front())) {
@@ -126,7 +126,7 @@ bool TFrmSettings::takeTypedCells() {
     return true;
 }
 
-void TFrmSettings::finish() {
+void SettingsWindow::finish() {
     // Cells typed into the open window are taken in as closing it would (the close box of the
     // main window or a signal ends the program with the window open); a cell that does not
     // convert is told and the table stays as last taken in.
@@ -140,12 +140,12 @@ void TFrmSettings::finish() {
     });
 }
 
-void TFrmSettings::hideEvent(QHideEvent* event) {
+void SettingsWindow::hideEvent(QHideEvent* event) {
     SaveWindowGeometry(*this);
     QWidget::hideEvent(event);
 }
 
-void TFrmSettings::closeEvent(QCloseEvent* event) {
+void SettingsWindow::closeEvent(QCloseEvent* event) {
     // Moving off the current cell commits a cell being typed, so its text is converted too.
     mGrid->setCurrentIndex(QModelIndex());
     if (takeTypedCells()) {

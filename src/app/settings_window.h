@@ -4,7 +4,7 @@
 #pragma once
 
 #include "curves/coefficient_settings.h"
-#include "window_commands.h"
+#include "window_rows.h"
 
 #include <QWidget>
 
@@ -18,14 +18,14 @@ class Prompts;
 class Workspace;
 } // namespace kestrane
 
-class TFrmSettings : public QWidget {
+class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
     // Without a session the window keeps one of its own and reads the working files into it at
     // once; a file that does not read fully is told through `prompts`; without prompts the
     // window asks with its own dialogs.
-    TFrmSettings(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
-                 QWidget* parent = nullptr, AppSession* session = nullptr);
+    SettingsWindow(const kestrane::Workspace& ws, kestrane::Prompts* prompts,
+                   QWidget* parent = nullptr, AppSession* session = nullptr);
 
     const kestrane::CoefficientTable& table() const { return mSettings.Table(); }
     QTableWidget* grid() const { return mGrid; }
@@ -50,7 +50,7 @@ private:
 
     const kestrane::Workspace& mWs;
     AppSession& mSession;
-    WindowCommands mCommands;
+    WindowRows mCommands;
     kestrane::Prompts& mPrompts;
     kestrane::CoefficientSettings& mSettings;
     QTableWidget* mGrid = nullptr;

@@ -9,7 +9,7 @@
 #include "peaks/exports.h"
 #include "peaks/stats_compute.h"
 #include "text/number_format.h"
-#include "window_commands.h"
+#include "window_rows.h"
 #include "workspace/export_commands.h"
 #include "workspace/stats_commands.h"
 #include "workspace/workspace.h"
@@ -57,11 +57,9 @@ StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
     mCombo->installEventFilter(this);
     mGrid->verticalHeader()->setDefaultSectionSize(mCombo->sizeHint().height());
 
-    connect(mGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
-        guard([&] { SGStatsSelectCell(column, row); });
-    });
-    connect(mCombo, &QComboBox::activated, this,
-            [this](int) { guard([this] { StatsComboChange(); }); });
+    connect(mGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { guard([&] { selectCell(column, row); }); });
+    connect(mCombo, &QComboBox::activated, this, [this](int) { guard([this] { pickLine(); }); });
     connect(action(QStringLiteral("N19")), &QAction::triggered, this, &StatsPanel::deleteSelection);
     connect(action(QStringLiteral("N20")), &QAction::triggered, this,
             &StatsPanel::refreshStatistics);
@@ -136,7 +134,7 @@ void StatsPanel::placeCombo(int column, int row) {
     mCombo->setGeometry(cell.left() + 2, cell.top() + 1, cell.width() + 1, cell.height() + 1);
 }
 
-void StatsPanel::SGStatsSelectCell(int column, int row) {
+void StatsPanel::selectCell(int column, int row) {
     if (mWs == nullptr || column != 0 || row != mGrid->rowCount() - 1 || row < 1) {
         return;
     }
@@ -177,7 +175,7 @@ void StatsPanel::guard(const std::function<void()>& handler) {
     }
 }
 
-void StatsPanel::StatsComboChange() {
+void StatsPanel::pickLine() {
     if (mWs == nullptr || mCombo->currentIndex() < 0) {
         return;
     }
@@ -187,10 +185,10 @@ void StatsPanel::StatsComboChange() {
         return;
     }
     // Leaving the box commits the line, as its exit does.
-    StatsComboExit();
+    commitLine();
 }
 
-void StatsPanel::StatsComboExit() {
+void StatsPanel::commitLine() {
     if (mWs == nullptr || mCommitting || mWs->PeakTable.empty()) {
         return;
     }
@@ -210,7 +208,7 @@ void StatsPanel::StatsComboExit() {
     mCommitting = false;
 }
 
-void StatsPanel::SGStatsMouseDown(int column, int row) {
+void StatsPanel::pressOnCell(int column, int row) {
     if (mWs == nullptr || !kestrane::IsAddColumnCell(mWs->Stats, column, row)) {
         return;
     }
@@ -233,7 +231,7 @@ void StatsPanel::SGStatsMouseDown(int column, int row) {
     }
 }
 
-void StatsPanel::SGStatsMouseMove(int column, int row) {
+void StatsPanel::moveOverCell(int column, int row) {
     if (mWs == nullptr || !mHint.MoveTo(column, row)) {
         return;
     }
@@ -285,7 +283,7 @@ bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
             (mCombo->view() == nullptr || !mCombo->view()->isVisible())) {
             guard([this] {
                 if (acceptTypedLine()) {
-                    StatsComboChange();
+                    pickLine();
                 }
             });
             return true;
@@ -294,7 +292,7 @@ bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mCombo && event->type() == QEvent::FocusOut && mCombo->isVisible()) {
         // A focus move into the box's own list is no exit.
         if (mCombo->view() == nullptr || !mCombo->view()->isVisible()) {
-            guard([this] { StatsComboExit(); });
+            guard([this] { commitLine(); });
         }
     } else if (watched == mGrid->viewport()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) {
@@ -303,14 +301,14 @@ bool StatsPanel::eventFilter(QObject* watched, QEvent* event) {
             const int column = mGrid->columnAt(pos.x());
             if (row >= 0 && column >= 0) {
                 if (event->type() == QEvent::MouseButtonPress) {
-                    guard([&] { SGStatsMouseDown(column, row); });
+                    guard([&] { pressOnCell(column, row); });
                     // A click on the input cell opens the picker even when the cell is
                     // already current, where no cell change is reported.
                     if (row == mGrid->currentRow() && column == mGrid->currentColumn()) {
-                        guard([&] { SGStatsSelectCell(column, row); });
+                        guard([&] { selectCell(column, row); });
                     }
                 } else {
-                    guard([&] { SGStatsMouseMove(column, row); });
+                    guard([&] { moveOverCell(column, row); });
                 }
             }
         }

@@ -53,11 +53,11 @@ public:
     void showTable(const kestrane::StatsTable& table);
 
     // handlers:
-    void SGStatsSelectCell(int column, int row);
-    void SGStatsMouseDown(int column, int row);
-    void SGStatsMouseMove(int column, int row);
-    void StatsComboChange();
-    void StatsComboExit();
+    void selectCell(int column, int row);
+    void pressOnCell(int column, int row);
+    void moveOverCell(int column, int row);
+    void pickLine();
+    void commitLine();
     void deleteSelection();
     void refreshStatistics();
     void sortRows();

@@ -130,9 +130,9 @@ kestrane::FileDialogSpec TemperatureSeriesDialog() {
             "TemperatureSeries.csv", 1};
 }
 
-TFrmTemperatureSeries::TFrmTemperatureSeries(kestrane::Prompts& prompts,
-                                             kestrane::FileDialogSpec& pictureDialog,
-                                             AppSession& session, QWidget* parent)
+TemperatureSeriesWindow::TemperatureSeriesWindow(kestrane::Prompts& prompts,
+                                                 kestrane::FileDialogSpec& pictureDialog,
+                                                 AppSession& session, QWidget* parent)
     : QMainWindow(parent, Qt::Window), mCommands(*this, &prompts), mPrompts(prompts),
       mPictureDialog(pictureDialog) {
     mCommands.setSession(&session);
@@ -149,17 +149,17 @@ TFrmTemperatureSeries::TFrmTemperatureSeries(kestrane::Prompts& prompts,
         {"Опции", "TemperatureSeriesAgainstTime", "По времени записи", ""},
     };
     mActions = BuildMenuBar(*this, "MenuTemperatureSeries", menus, items);
-    ConnectHandlers<TFrmTemperatureSeries>(
+    ConnectHandlers<TemperatureSeriesWindow>(
         mCommands, mActions, this,
-        {{"TemperatureSeriesWindowExportCsv", &TFrmTemperatureSeries::exportCsv},
-         {"TemperatureSeriesSavePicture", &TFrmTemperatureSeries::savePicture},
-         {"TemperatureSeriesAgainstTime", &TFrmTemperatureSeries::toggleTimeAxis}});
+        {{"TemperatureSeriesWindowExportCsv", &TemperatureSeriesWindow::exportCsv},
+         {"TemperatureSeriesSavePicture", &TemperatureSeriesWindow::savePicture},
+         {"TemperatureSeriesAgainstTime", &TemperatureSeriesWindow::toggleTimeAxis}});
     mActions.value(QStringLiteral("TemperatureSeriesAgainstTime"))->setCheckable(true);
     AddEditMenu(*this, mActions, session, mCommands);
     resize(640, 420);
 }
 
-void TFrmTemperatureSeries::setSeries(kestrane::TemperatureSeries series) {
+void TemperatureSeriesWindow::setSeries(kestrane::TemperatureSeries series) {
     mSeries = std::move(series);
     if (!mSeries.HasStamps) {
         mAgainstTime = false;
@@ -170,7 +170,7 @@ void TFrmTemperatureSeries::setSeries(kestrane::TemperatureSeries series) {
     plot();
 }
 
-void TFrmTemperatureSeries::plot() {
+void TemperatureSeriesWindow::plot() {
     mChart->clearPlottables();
     const auto add = [&](const QString& name, const QColor& color, bool cold) {
         QCPGraph* graph = mChart->addGraph();
@@ -208,7 +208,7 @@ void TFrmTemperatureSeries::plot() {
 }
 
 // The series shown is the session's curves' series: its row writes the same file.
-void TFrmTemperatureSeries::exportCsv() {
+void TemperatureSeriesWindow::exportCsv() {
     const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(TemperatureSeriesDialog());
     if (!choice) {
         mPrompts.Information(kNotSaved);
@@ -217,12 +217,12 @@ void TFrmTemperatureSeries::exportCsv() {
     mCommands.row("temperature-series", {choice->Path});
 }
 
-void TFrmTemperatureSeries::savePicture() {
+void TemperatureSeriesWindow::savePicture() {
     mCommands.guard(
         [this] { SaveChartPictureAs(*mChart, mPrompts, mPictureDialog, "TemperatureSeries"); });
 }
 
-void TFrmTemperatureSeries::toggleTimeAxis() {
+void TemperatureSeriesWindow::toggleTimeAxis() {
     mAgainstTime = mSeries.HasStamps && !mAgainstTime;
     mActions.value(QStringLiteral("TemperatureSeriesAgainstTime"))->setChecked(mAgainstTime);
     plot();

@@ -5,7 +5,7 @@
 
 #include "curves/temperature_results.h"
 #include "curves/temperature_series.h"
-#include "window_commands.h"
+#include "window_rows.h"
 
 #include <QColor>
 #include <QHash>
@@ -46,12 +46,12 @@ void ShowResiduals(QCustomPlot& plot,
 
 // FrmTemperatureSeries: T_cold and T_hot with their σ as error bars against the spectrum
 // number or the recording time; CSV export and picture.
-class TFrmTemperatureSeries : public QMainWindow {
+class TemperatureSeriesWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Its export runs on `session`, whose curves it shows.
-    TFrmTemperatureSeries(kestrane::Prompts& prompts, kestrane::FileDialogSpec& pictureDialog,
-                          AppSession& session, QWidget* parent = nullptr);
+    TemperatureSeriesWindow(kestrane::Prompts& prompts, kestrane::FileDialogSpec& pictureDialog,
+                            AppSession& session, QWidget* parent = nullptr);
     void setSeries(kestrane::TemperatureSeries series);
     const kestrane::TemperatureSeries& series() const { return mSeries; }
     QCustomPlot* chart() const { return mChart; }
@@ -66,7 +66,7 @@ public slots:
 private:
     void plot();
 
-    WindowCommands mCommands;
+    WindowRows mCommands;
     kestrane::Prompts& mPrompts;
     kestrane::FileDialogSpec& mPictureDialog;
     QCustomPlot* mChart = nullptr;

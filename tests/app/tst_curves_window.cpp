@@ -4,7 +4,7 @@
 #include "chart/check_legend_item.h"
 #include "chart/series_chart.h"
 #include "curves_window.h"
-#include "intervals_dialog.h"
+#include "group_ranges_dialog.h"
 #include "main_window.h"
 #include "support/curves_fixture.h"
 #include "support/scripted_prompts.h"
@@ -266,7 +266,7 @@ private slots:
             window->action(QStringLiteral("N16"))->trigger();
         }
         const kestrane::CurvesWindowState before = curves->state();
-        TFrmIntervals* dialog = curves->intervalsDialog();
+        GroupRangesDialog* dialog = curves->intervalsDialog();
         bool shownGroups = false;
         QTimer::singleShot(0, dialog, [&] {
             const char* names[] = {"se1From", "se1To", "se2From", "se2To"};
@@ -312,7 +312,7 @@ private:
     std::unique_ptr<WorkingFolder> folder;
     ScriptedPrompts* prompts = nullptr;
     MainWindow* window = nullptr;
-    TFrmCurves* curves = nullptr;
+    CurvesWindow* curves = nullptr;
 };
 
 QTEST_MAIN(TestCurvesWindow)

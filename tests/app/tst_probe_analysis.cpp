@@ -5,12 +5,12 @@
 #include "chart/series_chart.h"
 #include "curves_window.h"
 #include "iv/iv_files.h"
+#include "iv_window.h"
 #include "main_window.h"
 #include "probe_dialogs.h"
 #include "support/curves_fixture.h"
 #include "support/scripted_prompts.h"
 #include "text/uncertainty_text.h"
-#include "vah_window.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -69,7 +69,7 @@ private slots:
     void init() {
         QSettings().clear();
         prompts = new ScriptedPrompts;
-        window = new TFrmVAH(prompts, nullptr);
+        window = new IvWindow(prompts, nullptr);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/probe_1.csv"),
@@ -107,7 +107,7 @@ private slots:
         }
 
         // The next window starts with the kept values.
-        TFrmVAH next(prompts, nullptr);
+        IvWindow next(prompts, nullptr);
         QCOMPARE(next.probeSettings().Smoothing.Window, 101);
         QCOMPARE(next.probeSettings().Smoothing.PolynomialOrder, 2);
     }
@@ -369,7 +369,7 @@ private slots:
         WorkingFolder folder;
         ScriptedPrompts mainPrompts;
         MainWindow main(&mainPrompts);
-        TFrmCurves* curves = main.curvesWindow();
+        CurvesWindow* curves = main.curvesWindow();
         QAction* curvesLog = curves->action(QStringLiteral("LogScaleYAction"));
         QVERIFY(curvesLog != nullptr && curvesLog->isCheckable());
         curvesLog->trigger();
@@ -381,7 +381,7 @@ private slots:
 private:
     QTemporaryDir dir;
     ScriptedPrompts* prompts = nullptr;
-    TFrmVAH* window = nullptr;
+    IvWindow* window = nullptr;
 };
 
 QTEST_MAIN(TestProbeAnalysis)

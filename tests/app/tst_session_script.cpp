@@ -3,7 +3,8 @@
 #include "app_session.h"
 #include "chart/series_chart.h"
 #include "curves_window.h"
-#include "intervals_dialog.h"
+#include "group_ranges_dialog.h"
+#include "iv_window.h"
 #include "line_table_view.h"
 #include "main_window.h"
 #include "peaks/chooser.h"
@@ -12,7 +13,6 @@
 #include "stats_panel.h"
 #include "support/scripted_prompts.h"
 #include "support/work_folder.h"
-#include "vah_window.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -131,7 +131,7 @@ private slots:
     // "Обработать и открыть" empties the chart before it asks: cancelled, that is a clear the
     // script says and Ctrl+Z takes back.
     void aCancelledLoadThatEmptiedTheChartIsAClear() {
-        TFrmVAH* vah = window->vahWindow();
+        IvWindow* vah = window->vahWindow();
         prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("probe_1.csv")))};
         vah->action(QStringLiteral("N4"))->trigger();
         const std::size_t shown = vah->curves().Count();
@@ -168,11 +168,11 @@ private slots:
         window->action(QStringLiteral("N3"))->trigger();
         window->action(QStringLiteral("N14"))->trigger();
         window->action(QStringLiteral("N16"))->trigger();
-        TFrmCurves* curves = window->curvesWindow();
+        CurvesWindow* curves = window->curvesWindow();
         const std::size_t shown = curves->model().Count();
         curves->action(QStringLiteral("N1910231"))->trigger();
         QVERIFY(curves->model().Count() > shown);
-        TFrmVAH* vah = window->vahWindow();
+        IvWindow* vah = window->vahWindow();
         vah->action(QStringLiteral("N4"))->trigger();
         QVERIFY(!vah->curves().Empty());
         const std::size_t raw = vah->curves().Count();
@@ -194,7 +194,7 @@ private slots:
     // The plasma parameters follow the session: shown, then the probe area changed, the
     // window's export and the replayed script's iv-params write the same file.
     void plasmaParametersAfterAProbeChangeReplayToTheSameFile() {
-        TFrmVAH* vah = window->vahWindow();
+        IvWindow* vah = window->vahWindow();
         prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("probe_1.csv")))};
         vah->action(QStringLiteral("N4"))->trigger();
         vah->action(QStringLiteral("PlasmaParametersAction"))->trigger();
@@ -235,7 +235,7 @@ private slots:
         window->action(QStringLiteral("N3"))->trigger();
         window->action(QStringLiteral("N14"))->trigger();
         window->action(QStringLiteral("N16"))->trigger();
-        TFrmCurves* curves = window->curvesWindow();
+        CurvesWindow* curves = window->curvesWindow();
         const std::size_t shown = curves->model().Count();
         curves->action(QStringLiteral("N1910231"))->trigger();
         QVERIFY(curves->model().Count() > shown);
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(curves->model().Count(), shown);
         QVERIFY(window->action(QStringLiteral("EditRedo"))->isEnabled());
 
-        TFrmVAH* vah = window->vahWindow();
+        IvWindow* vah = window->vahWindow();
         vah->action(QStringLiteral("N4"))->trigger();
         const kestrane::SharedPoints<kestrane::fit::SeriesPoint> raw =
             vah->curves().Items.front().Points;
@@ -294,7 +294,7 @@ private slots:
         const QTableWidget* statsGrid = stats->grid();
         const int plus = statsGrid->columnCount() - 1;
         QCOMPARE(statsGrid->item(0, plus)->text(), QStringLiteral(" +"));
-        stats->SGStatsMouseDown(plus, 0);
+        stats->pressOnCell(plus, 0);
         prompts->SaveAnswers = {out("Peaks.txt"), out("PeaksForOrigin.txt"), out("Stats.txt")};
         window->action(QStringLiteral("N4"))->trigger();
         window->action(QStringLiteral("Origin1"))->trigger();
@@ -305,11 +305,11 @@ private slots:
         QVERIFY(window->settingsWindow()->close());
         // temperature curves
         window->action(QStringLiteral("N16"))->trigger();
-        TFrmCurves* curves = window->curvesWindow();
+        CurvesWindow* curves = window->curvesWindow();
         curves->action(QStringLiteral("N1910231"))->trigger();
         QVERIFY(curves->togglePoint(0, 2));
         // the ranges dialog: groups 2..8 and 10..20
-        TFrmIntervals* ranges = curves->intervalsDialog();
+        GroupRangesDialog* ranges = curves->intervalsDialog();
         QTimer::singleShot(0, ranges, [ranges] {
             const char* names[] = {"se1From", "se1To", "se2From", "se2To"};
             const int values[] = {2, 8, 10, 20};
@@ -323,7 +323,7 @@ private slots:
         curves->action(QStringLiteral("Origin1"))->trigger();
         curves->action(QStringLiteral("TemperatureResultsExportCsv"))->trigger();
         // I-V
-        TFrmVAH* vah = window->vahWindow();
+        IvWindow* vah = window->vahWindow();
         prompts->OpenAnswers = {Choice(folder->path(QStringLiteral("probe_1.csv")))};
         vah->action(QStringLiteral("N4"))->trigger();
         vah->action(QStringLiteral("N6"))->trigger();

@@ -69,7 +69,7 @@ private slots:
         }
         kestrane::Workspace ws;
         ws.WorkspaceDecimalSeparator = separator;
-        TFrmSettings settings(ws, prompts.get());
+        SettingsWindow settings(ws, prompts.get());
         QTableWidget* grid = settings.grid();
         QCOMPARE(settings.windowTitle(), QStringLiteral("Настройки и коэффициенты"));
         QCOMPARE(grid->objectName(), QStringLiteral("SGSettings"));
@@ -103,7 +103,7 @@ private slots:
     void closeConvertsTheGridOrStaysOpen() {
         folder->write("Coeffs.txt", LinearCoefficients(2));
         kestrane::Workspace ws;
-        TFrmSettings settings(ws, prompts.get());
+        SettingsWindow settings(ws, prompts.get());
         settings.show();
         settings.grid()->item(1, 2)->setText(QStringLiteral("2,5"));
         QVERIFY(!settings.close());
@@ -124,7 +124,7 @@ private slots:
         const std::string original = "3\r\n1 2 3\r\n4,5 6 7\r\n8 9 10\r\n";
         folder->write("Coeffs.txt", original);
         kestrane::Workspace ws;
-        TFrmSettings settings(ws, prompts.get());
+        SettingsWindow settings(ws, prompts.get());
         QCOMPARE(prompts->Messages.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(prompts->Messages[0])
                     .contains(QStringLiteral("Invalid numeric input")));
@@ -137,7 +137,7 @@ private slots:
 
     void mainWindowShowsItAndWritesItAtExit() {
         auto window = std::make_unique<MainWindow>(prompts.get());
-        TFrmSettings* settings = window->settingsWindow();
+        SettingsWindow* settings = window->settingsWindow();
         QVERIFY(settings != nullptr && settings->isHidden());
         window->action(QStringLiteral("N17"))->trigger();
         QVERIFY(settings->isVisible());
@@ -159,7 +159,7 @@ private slots:
         auto window = std::make_unique<MainWindow>(prompts.get());
         window->show();
         window->action(QStringLiteral("N17"))->trigger();
-        TFrmSettings* settings = window->settingsWindow();
+        SettingsWindow* settings = window->settingsWindow();
         settings->grid()->item(1, 2)->setText(QStringLiteral("7.5"));
         QVERIFY(window->close());
         QCOMPARE(window->session().runner().Script().Lines().back(),

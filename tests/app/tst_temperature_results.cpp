@@ -4,7 +4,7 @@
 #include "chart/series_chart.h"
 #include "curves/temperature_results.h"
 #include "curves_window.h"
-#include "intervals_dialog.h"
+#include "group_ranges_dialog.h"
 #include "main_window.h"
 #include "settings_window.h"
 #include "support/curves_fixture.h"
@@ -150,7 +150,7 @@ private slots:
 
         bool hinted = false;
         QTimer::singleShot(0, [&] {
-            TFrmIntervals* dialog = curves->intervalsDialog();
+            GroupRangesDialog* dialog = curves->intervalsDialog();
             QLabel* hint = dialog->findChild<QLabel*>(QStringLiteral("IntervalsBreakHint"));
             hinted = hint != nullptr && hint->isVisibleTo(dialog) &&
                      hint->text().startsWith(QStringLiteral("Предлагаемое разбиение: I 1–"));
@@ -168,7 +168,7 @@ private slots:
         curves->action(QStringLiteral("TemperatureResultsExportCsv"))->trigger();
         QCOMPARE(folder->read("t.csv"), kestrane::FormatTemperatureCsv(curves->temperatures()));
         curves->action(QStringLiteral("TemperatureSeriesShow"))->trigger();
-        TFrmTemperatureSeries* series = curves->seriesWindow();
+        TemperatureSeriesWindow* series = curves->seriesWindow();
         QVERIFY(series->isVisible());
         QCOMPARE(series->series().Rows.size(), std::size_t(2));
         QCOMPARE(series->chart()->graphCount(), 2);
@@ -226,7 +226,7 @@ private:
     std::unique_ptr<WorkingFolder> folder;
     ScriptedPrompts* prompts = nullptr;
     MainWindow* window = nullptr;
-    TFrmCurves* curves = nullptr;
+    CurvesWindow* curves = nullptr;
 };
 
 QTEST_MAIN(TestTemperatureResults)

@@ -1,10 +1,10 @@
 // The I-V window: its menu, load and save commands, processing order and cut-off markers.
 #include "chart/cutoff_markers.h"
 #include "chart/series_chart.h"
+#include "iv_window.h"
 #include "main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/window_fixture.h"
-#include "vah_window.h"
 
 #include <QAction>
 #include <QFile>
@@ -45,7 +45,7 @@ private slots:
     void init() {
         prompts = new ScriptedPrompts;
         saveDialog = {"Сохранить спектры как", "x|*.bmp", "*.bmp", "ChartOut", 1};
-        window = new TFrmVAH(prompts, &saveDialog);
+        window = new IvWindow(prompts, &saveDialog);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         chart = window->chart();
@@ -554,7 +554,7 @@ private slots:
         ScriptedPrompts mainPrompts;
         MainWindow main(&mainPrompts);
         main.show();
-        TFrmVAH* vah = main.vahWindow();
+        IvWindow* vah = main.vahWindow();
         QVERIFY(vah != nullptr);
         QVERIFY(!vah->isVisible());
         main.action(QStringLiteral("N26"))->trigger();
@@ -571,7 +571,7 @@ private slots:
 private:
     ScriptedPrompts* prompts = nullptr;
     kestrane::FileDialogSpec saveDialog;
-    TFrmVAH* window = nullptr;
+    IvWindow* window = nullptr;
     VahChart* chart = nullptr;
     char separator = '.';
     QTemporaryDir dir;

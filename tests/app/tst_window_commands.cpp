@@ -5,6 +5,7 @@
 #include "curves_window.h"
 #include "desktop_tools.h"
 #include "error.h"
+#include "iv_window.h"
 #include "main_menu.h"
 #include "main_window.h"
 #include "qt_prompts.h"
@@ -12,9 +13,8 @@
 #include "signal_close.h"
 #include "support/scripted_prompts.h"
 #include "support/work_folder.h"
-#include "vah_window.h"
 #include "version.h"
-#include "window_commands.h"
+#include "window_rows.h"
 #include "workspace/workspace.h"
 
 #include <QAction>
@@ -47,7 +47,7 @@ public:
     void fail() { throw std::out_of_range("out of range"); }
 
 private:
-    WindowCommands mCommands;
+    WindowRows mCommands;
     QHash<QString, QAction*> mActions;
 };
 
@@ -110,7 +110,7 @@ private slots:
         ScriptedPrompts prompts;
         QWidget window;
         AppSession session;
-        WindowCommands commands(window, &prompts);
+        WindowRows commands(window, &prompts);
         commands.setSession(&session);
         int redrawn = 0;
         QObject::connect(&session, &AppSession::changed, &window, [&] {
@@ -145,10 +145,10 @@ private slots:
         QMainWindow window;
         window.setCentralWidget(new QWidget(&window));
         window.show();
-        WindowCommands commands(window, &prompts);
+        WindowRows commands(window, &prompts);
         double last = -1;
         commands.runLong(
-            [&](const WindowCommands::Progress& report) {
+            [&](const WindowRows::Progress& report) {
                 report(0.5);
                 last = 0.5;
             },
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(last, 0.5);
         bool thrown = false;
         try {
-            commands.runLong([](const WindowCommands::Progress&) { throw kestrane::Error("x"); },
+            commands.runLong([](const WindowRows::Progress&) { throw kestrane::Error("x"); },
                              QStringLiteral("Загрузка…"));
         } catch (const kestrane::Error&) {
             thrown = true;
@@ -213,7 +213,7 @@ private slots:
         if (!answer.isEmpty()) {
             prompts.OpenAnswers = {kestrane::FileChoice{answer.toStdString(), 1}};
         }
-        TFrmVAH window(&prompts, nullptr);
+        IvWindow window(&prompts, nullptr);
         window.action(item)->trigger();
         QCOMPARE(prompts.Kinds, std::vector<MessageKind>{static_cast<MessageKind>(kind)});
         QCOMPARE(QString::fromStdString(prompts.Messages.at(0)), message);
@@ -223,8 +223,8 @@ private slots:
         kestrane::Workspace ws;
         kestrane::FileDialogSpec pictureDialog{"Сохранить спектры как", "Bitmaps|*.bmp", "*.bmp",
                                                "", 1};
-        TFrmCurves curves(ws, nullptr, pictureDialog);
-        TFrmVAH vah(nullptr, nullptr);
+        CurvesWindow curves(ws, nullptr, pictureDialog);
+        IvWindow vah(nullptr, nullptr);
         for (QMainWindow* window :
              {static_cast<QMainWindow*>(&curves), static_cast<QMainWindow*>(&vah)}) {
             window->show();
@@ -308,14 +308,14 @@ private slots:
     void windowsReopenWhereTheyWereLeft() {
         QRect left;
         {
-            TFrmVAH vah(nullptr, nullptr);
+            IvWindow vah(nullptr, nullptr);
             vah.show();
             QVERIFY(QTest::qWaitForWindowExposed(&vah));
             vah.resize(640, 520);
             left = vah.geometry();
             vah.close();
         }
-        TFrmVAH again(nullptr, nullptr);
+        IvWindow again(nullptr, nullptr);
         QCOMPARE(again.size(), left.size());
     }
 
@@ -323,7 +323,7 @@ private slots:
         WorkFolder folder;
         ScriptedPrompts prompts;
         kestrane::Workspace ws;
-        TFrmSettings settings(ws, &prompts);
+        SettingsWindow settings(ws, &prompts);
         settings.show();
         QVERIFY(QTest::qWaitForWindowExposed(&settings));
         QHeaderView* header = settings.grid()->horizontalHeader();

@@ -5,10 +5,10 @@
 #include "text/number_parse.h"
 #include "version.h"
 #include "workspace/band_commands.h"
-#include "workspace/probe_commands.h"
-#include "workspace/session_commands.h"
-#include "workspace/spectrometer_commands.h"
-#include "workspace/temperature_commands.h"
+#include "workspace/probe_rows.h"
+#include "workspace/rows.h"
+#include "workspace/spectrometer_rows.h"
+#include "workspace/temperature_rows.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,17 +40,6 @@ const std::vector<WindowInfo>& Windows() {
         {"vah", "FrmVAH", "Обработка со сглаживанием кривых ВАХ", "I-V window"},
     };
     return windows;
-}
-
-const std::vector<MenuInfo>& Menus() {
-    static const std::vector<MenuInfo> menus = {
-        {"main", "Af1", "Файл"},       {"main", "", "Правка"},
-        {"main", "N5", "Опции"},       {"main", "N25", "Модули"},
-        {"main", "N6", "О программе"}, {"curves", "", "Файл"},
-        {"curves", "", "Опции"},       {"vah", "N1", "Файл"},
-        {"vah", "N5", "Опции"},        {"vah", "N11", "Корректировка данных"},
-    };
-    return menus;
 }
 
 const std::vector<CommandDef>& Commands() {

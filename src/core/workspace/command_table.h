@@ -42,14 +42,6 @@ struct WindowInfo {
 };
 const std::vector<WindowInfo>& Windows();
 
-// The menus of the menu bars, in order.
-struct MenuInfo {
-    std::string_view Window;
-    std::string_view ObjectName; // empty where the window gives its menu none
-    std::string_view Caption;
-};
-const std::vector<MenuInfo>& Menus();
-
 // Where a running command reports: the status texts, its results (fit titles) and notes
 // (information boxes, files written).
 class CommandOutput {

@@ -8,9 +8,9 @@ namespace {
 const std::string kNone;
 }
 
-void SessionHistory::Push(Session before, std::string label) {
+void SessionHistory::Push(Session before, std::string label, bool failed) {
     redo_.clear();
-    undo_.push_back({std::move(before), std::move(label)});
+    undo_.push_back({std::move(before), std::move(label), failed});
     while (undo_.size() > limit_) {
         undo_.pop_front();
     }
@@ -18,6 +18,14 @@ void SessionHistory::Push(Session before, std::string label) {
 
 const std::string& SessionHistory::UndoLabel() const {
     return undo_.empty() ? kNone : undo_.back().Label;
+}
+
+bool SessionHistory::UndoIsOfFailed() const {
+    return !undo_.empty() && undo_.back().Failed;
+}
+
+bool SessionHistory::RedoIsOfFailed() const {
+    return !redo_.empty() && redo_.back().Failed;
 }
 
 const std::string& SessionHistory::RedoLabel() const {
@@ -29,7 +37,7 @@ bool SessionHistory::Undo(Session& current) {
         return false;
     }
     Step& step = undo_.back();
-    redo_.push_back({std::move(current), step.Label});
+    redo_.push_back({std::move(current), step.Label, step.Failed});
     current = std::move(step.State);
     undo_.pop_back();
     return true;
@@ -40,7 +48,7 @@ bool SessionHistory::Redo(Session& current) {
         return false;
     }
     Step& step = redo_.back();
-    undo_.push_back({std::move(current), step.Label});
+    undo_.push_back({std::move(current), step.Label, step.Failed});
     current = std::move(step.State);
     redo_.pop_back();
     return true;

@@ -18,11 +18,15 @@ void SessionRunner::Run(const CommandCall& call, CommandOutput& out) {
     if (changes) {
         before.emplace(session_);
     }
+    // A failed command is a comment in the script, so the undo or redo of its step is one too:
+    // a replay has no such step to take.
+    const bool ofFailed = (call.Def->Id == "undo" && history_.UndoIsOfFailed()) ||
+                          (call.Def->Id == "redo" && history_.RedoIsOfFailed());
     try {
         RunCommand(session_, call, out, &history_);
     } catch (const std::exception& e) {
         if (changes) {
-            history_.Push(std::move(*before), ScriptLineText(call));
+            history_.Push(std::move(*before), ScriptLineText(call), true);
         }
         script_.AddFailed(call, folder, e.what());
         throw;
@@ -30,7 +34,11 @@ void SessionRunner::Run(const CommandCall& call, CommandOutput& out) {
     if (changes) {
         history_.Push(std::move(*before), ScriptLineText(call));
     }
-    script_.Add(call, folder);
+    if (ofFailed) {
+        script_.AddComment(ScriptLineText(call) + " -- of a failed step");
+    } else {
+        script_.Add(call, folder);
+    }
 }
 
 void SessionRunner::Run(std::string_view id, const std::vector<std::string>& words,

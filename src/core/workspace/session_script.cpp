@@ -275,13 +275,17 @@ void ScriptRecorder::Add(const CommandCall& call, const fs::path& folder) {
 
 void ScriptRecorder::AddFailed(const CommandCall& call, const fs::path& folder,
                                const std::string& message) {
-    std::string text = ScriptLineText(RelativeToFolder(call, folder)) + " -- failed: " + message;
-    for (char& c : text) {
+    AddComment(ScriptLineText(RelativeToFolder(call, folder)) + " -- failed: " + message);
+}
+
+void ScriptRecorder::AddComment(const std::string& text) {
+    std::string line = "# " + text;
+    for (char& c : line) {
         if (c == '\n' || c == '\r') {
             c = ' ';
         }
     }
-    lines_.push_back("# " + text);
+    lines_.push_back(std::move(line));
 }
 
 std::string ScriptRecorder::Text(const std::string& date, const fs::path& folder) const {

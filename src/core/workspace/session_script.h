@@ -64,6 +64,8 @@ public:
     // A call that failed: kept as a comment, so a replay does not stop on it.
     void AddFailed(const CommandCall& call, const std::filesystem::path& folder,
                    const std::string& message);
+    // A comment line: "# " and `text`.
+    void AddComment(const std::string& text);
     void Clear() { lines_.clear(); }
     // The recorded lines, comments included, without the header.
     const std::vector<std::string>& Lines() const { return lines_; }

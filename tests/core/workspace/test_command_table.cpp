@@ -119,7 +119,9 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
     using Args = std::function<std::vector<std::string>()>;
     const auto fixed = [](std::vector<std::string> a) { return [a] { return a; }; };
     const std::vector<std::pair<std::string, Args>> steps = {
+        {"read-working-files", fixed({})},
         {"lines", fixed({Path("TableValues.txt")})},
+        {"line-set", fixed({"3", "2", "390.88"})},
         {"coeffs", fixed({Path("Coeffs.txt")})},
         {"coeff-set", fixed({"3", "1", "0.25"})},
         {"open-txt", fixed({Path("band_1.txt")})},
@@ -169,6 +171,7 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"fit-standard", fixed({})},
         {"exclude", fixed({"4", "12"})},
         {"include", fixed({"4"})},
+        {"remove-curve", fixed({"1"})},
         {"suggest-groups", fixed({})},
         {"results", fixed({Path("out/temperatures.csv")})},
         {"temperature-series", fixed({Path("out/series.csv")})},
@@ -182,6 +185,7 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"iv-process-open", fixed({Path("probe_2.csv")})},
         {"iv-add", fixed({Path("probe_1 - filtered.csv")})},
         {"iv-open", fixed({Path("probe_2 - filtered.csv")})},
+        {"iv-load-cancelled", fixed({"iv-add"})},
         {"probe-area", fixed({"2e-6"})},
         {"gas", fixed({"He", "4.0026"})},
         {"iv-te-range", fixed({"4", "0"})},
@@ -222,6 +226,43 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
           "out/sweeps.csv", "out/bands.csv"}) {
         EXPECT_TRUE(fs::exists(dir / file)) << file;
     }
+}
+
+// The rows of what the windows did by hand before: each refuses what the window refused, with
+// the session left as it was.
+TEST_F(CommandTable, WindowGesturesRefuseWhatTheWindowRefused) {
+    LoadBand();
+    Run("search");
+    Run("curves");
+    const Session before = session;
+    const struct {
+        std::string Id;
+        std::vector<std::string> Words;
+        std::string Message;
+    } cases[] = {
+        {"line-set", {"2", "1", "1"}, "Номер линии 1 уже есть в таблице"},
+        {"line-set", {"2", "3", "390"}, "ячейки таблицы линий: строки от 1 до"},
+        {"line-set", {"0", "2", "390"}, "ячейки таблицы линий: строки от 1 до"},
+        {"remove-curve", {"0"}, "кривые пронумерованы от 1 до 2"},
+        {"remove-curve", {"3"}, "кривые пронумерованы от 1 до 2"},
+        {"iv-load-cancelled", {"iv-trim"}, "загрузка ВАХ:"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Run(c.Id, c.Words);
+            ADD_FAILURE() << c.Id << " ran";
+        } catch (const Error& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.Message)) << c.Id << ": " << e.what();
+        }
+        EXPECT_EQ(session.Main.Lines.RowCount(), before.Main.Lines.RowCount());
+        EXPECT_EQ(session.Main.Lines.Key(2), before.Main.Lines.Key(2));
+        EXPECT_EQ(session.Main.Lines.Value(2), before.Main.Lines.Value(2));
+        EXPECT_EQ(session.Curves.Count(), before.Curves.Count());
+    }
+    Run("line-set", {"2", "2", "390.5"});
+    EXPECT_EQ(session.Main.Lines.Value(2), "390.5");
+    Run("remove-curve", {"2"});
+    EXPECT_EQ(session.Curves.Count(), before.Curves.Count() - 1);
 }
 
 TEST_F(CommandTable, RemoveSpectrumDropsItAndItsMarksOnly) {

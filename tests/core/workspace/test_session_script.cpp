@@ -3,6 +3,9 @@
 // named relative to it.
 #include "workspace/session_script.h"
 
+#include "error.h"
+#include "workspace/session_runner.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrane {
@@ -167,6 +170,30 @@ TEST(SessionScript, RecorderWritesHeaderStepsAndFailures) {
     const auto steps = ParseScript(text);
     ASSERT_EQ(steps.size(), 1U);
     EXPECT_EQ(steps[0].Call.Words[0], "probe_1 - filtered.csv");
+}
+
+// A failed command is a comment in the script; so is the undo of its step, else a replay's undo
+// would take back the command before it.
+TEST(SessionScript, TheUndoOfAFailedStepIsACommentToo) {
+    SessionRunner runner;
+    QuietOutput out;
+    runner.Run("tolerance", {"0.05"}, out);
+    EXPECT_THROW(runner.Run("tolerance", {"0"}, out), Error);
+    runner.Run("undo", {}, out);
+    runner.Run("redo", {}, out);
+    runner.Run("undo", {}, out);
+    EXPECT_EQ(runner.State().Main.PeakTolerance, 0.05);
+    const std::vector<std::string>& lines = runner.Script().Lines();
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0], "tolerance 0.05");
+    EXPECT_TRUE(lines[1].starts_with("# tolerance 0 -- failed: ")) << lines[1];
+    EXPECT_EQ(lines[2], "# undo -- of a failed step");
+    EXPECT_EQ(lines[3], "# redo -- of a failed step");
+    EXPECT_EQ(lines[4], "# undo -- of a failed step");
+    // The undo of a step that ran is a step of the script.
+    runner.Run("undo", {}, out);
+    EXPECT_EQ(lines.back(), "undo");
+    EXPECT_EQ(runner.State().Main.PeakTolerance, 0.075);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "text/number_format.h"
 #include "workspace/command_table.h"
 #include "workspace/session.h"
-#include "workspace/temperature_commands.h"
+#include "workspace/temperature_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Spectrometer files by a named reader.
-#include "workspace/spectrometer_commands.h"
+#include "workspace/spectrometer_rows.h"
 
 #include "error.h"
 #include "spectra/formats/hdf5_export.h"

@@ -1,5 +1,5 @@
 // The shared plumbing of the windows' commands.
-#include "window_commands.h"
+#include "window_rows.h"
 
 #include "qt_prompts.h"
 
@@ -28,7 +28,7 @@ void Guard(kestrane::Prompts& prompts, const std::function<void()>& handler) noe
     }
 }
 
-WindowCommands::WindowCommands(QWidget& window, kestrane::Prompts* prompts)
+WindowRows::WindowRows(QWidget& window, kestrane::Prompts* prompts)
     : mWindow(window), mPrompts(prompts) {
     if (mPrompts == nullptr) {
         mOwnPrompts = std::make_unique<QtPrompts>(&window);
@@ -36,7 +36,7 @@ WindowCommands::WindowCommands(QWidget& window, kestrane::Prompts* prompts)
     }
 }
 
-WindowCommands::~WindowCommands() = default;
+WindowRows::~WindowRows() = default;
 
 namespace {
 
@@ -44,7 +44,7 @@ namespace {
 // shows the session instead.
 class WindowOutput : public kestrane::CommandOutput {
 public:
-    WindowOutput(WindowCommands& commands, const std::function<void(const std::string&)>& status,
+    WindowOutput(WindowRows& commands, const std::function<void(const std::string&)>& status,
                  const QString& busyText)
         : mCommands(commands), mStatus(status), mBusyText(busyText) {}
     void Status(const std::string& text) override {
@@ -69,7 +69,7 @@ public:
     }
     void Long(const std::function<void()>& work) override {
         mCommands.runLong(
-            [&](const WindowCommands::Progress& report) {
+            [&](const WindowRows::Progress& report) {
                 mReport = &report;
                 work();
             },
@@ -78,15 +78,15 @@ public:
     }
 
 private:
-    WindowCommands& mCommands;
+    WindowRows& mCommands;
     const std::function<void(const std::string&)>& mStatus;
     const QString& mBusyText;
-    const WindowCommands::Progress* mReport = nullptr;
+    const WindowRows::Progress* mReport = nullptr;
 };
 
 } // namespace
 
-bool WindowCommands::row(std::string_view id, const std::vector<std::string>& words) noexcept {
+bool WindowRows::row(std::string_view id, const std::vector<std::string>& words) noexcept {
     // Every window is given the session when it is made.
     if (mSession == nullptr) {
         return false;
@@ -102,8 +102,7 @@ bool WindowCommands::row(std::string_view id, const std::vector<std::string>& wo
     return ran;
 }
 
-void WindowCommands::runLong(const std::function<void(const Progress&)>& work,
-                             const QString& label) {
+void WindowRows::runLong(const std::function<void(const Progress&)>& work, const QString& label) {
     QWidget* input = &mWindow;
     QWidget* menu = nullptr;
     if (auto* main = qobject_cast<QMainWindow*>(&mWindow)) {

@@ -1,5 +1,9 @@
-// The run functions of the command table: each calls the same core commands as the window it
-// comes from, in the order that window's handler does.
+// The rows' run functions, by window: main_rows.cpp (the main window, its statistics grid and
+// chooser, the settings window, undo and redo), curves_rows.cpp (the temperature curves and
+// their ranges dialog), iv_rows.cpp (the I-V window). The probe's and the temperatures' rows
+// are in probe_rows.h and temperature_rows.h. Each calls the core commands of its window
+// (peak_commands.h, stats_commands.h, … in this folder, or a domain folder's) on the session;
+// the windows only gather a row's words (src/app/window_rows.h).
 #pragma once
 
 #include "workspace/command_table.h"

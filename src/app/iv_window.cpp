@@ -1,5 +1,5 @@
 // The I-V window: layout, menu, and the handlers of its menu and chart.
-#include "vah_window.h"
+#include "iv_window.h"
 
 #include "chart/cutoff_markers.h"
 #include "chart/log_axis.h"
@@ -76,8 +76,8 @@ const std::vector<MenuItemSpec>& VahMenuItems() {
 
 } // namespace
 
-TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
-                 QWidget* parent, AppSession* session)
+IvWindow::IvWindow(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
+                   QWidget* parent, AppSession* session)
     : QMainWindow(parent), mSession(SessionOf(session, this)), mCommands(*this, prompts),
       mPrompts(&mCommands.prompts()), mSaveChartDialog(saveChartDialog),
       mCurves(mSession.state().IV), mState(mSession.state().IVState),
@@ -99,17 +99,16 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
     buildMenu();
     resize(563, 501 + menuBar()->sizeHint().height());
 
-    connect(mChart, &VahChart::chartMousePressed, this, [this](QPoint pos, Qt::MouseButton) {
-        mCommands.guard([&] { ChartVAHMouseDown(pos); });
-    });
+    connect(mChart, &VahChart::chartMousePressed, this,
+            [this](QPoint pos, Qt::MouseButton) { mCommands.guard([&] { pressOnChart(pos); }); });
     connect(mChart, &VahChart::chartMouseMoved, this,
-            [this](QPoint pos) { mCommands.guard([&] { ChartVAHMouseMove(pos); }); });
+            [this](QPoint pos) { mCommands.guard([&] { moveOverChart(pos); }); });
     connect(mChart, &VahChart::chartMouseReleased, this,
-            [this] { mCommands.guard([&] { ChartVAHMouseUp(); }); });
+            [this] { mCommands.guard([&] { releaseOnChart(); }); });
     connect(mChart, &VahChart::chartMouseLeft, this,
-            [this] { mCommands.guard([&] { ChartVAHMouseLeave(); }); });
+            [this] { mCommands.guard([&] { leaveChart(); }); });
     connect(mChart, &VahChart::legendCheckToggled, this, [this](int position, bool shown) {
-        mCommands.guard([&] { ChartVAHLegendCheck(position, shown); });
+        mCommands.guard([&] { checkInLegend(position, shown); });
     });
     buildParametersDock();
     // The smoothing chosen last time; values that no longer make sense give the start values.
@@ -133,49 +132,49 @@ TFrmVAH::TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChart
     RestoreWindowGeometry(*this);
 }
 
-TFrmVAH::~TFrmVAH() = default;
+IvWindow::~IvWindow() = default;
 
-void TFrmVAH::buildMenu() {
+void IvWindow::buildMenu() {
     mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems(), "vah");
     AddEditMenu(*this, mActions, mSession, mCommands);
-    ConnectHandlers<TFrmVAH>(mCommands, mActions, this,
-                             {
-                                 {"iv-process-open", &TFrmVAH::processAndOpen},
-                                 {"iv-process", &TFrmVAH::processAndAdd},
-                                 {"iv-open", &TFrmVAH::openProcessed},
-                                 {"iv-add", &TFrmVAH::addProcessed},
-                                 {"N13", &TFrmVAH::saveChartPicture},
-                                 {"iv-save-svd", &TFrmVAH::saveAll},
-                                 {"N2", &TFrmVAH::closeWindow},
-                                 {"N19", &TFrmVAH::toggleFlatView},
-                                 {"iv-fit", &TFrmVAH::fitLines},
-                                 {"iv-diff1", &TFrmVAH::firstDerivative},
-                                 {"iv-diff2", &TFrmVAH::secondDerivative},
-                                 {"iv-mirror", &TFrmVAH::mirror},
-                                 {"iv-compare", &TFrmVAH::compareWithReference},
-                                 {"iv-clear", &TFrmVAH::clearCurves},
-                                 {"N18", &TFrmVAH::toggleCutoffs},
-                                 {"iv-trim", &TFrmVAH::trim},
-                                 {"iv-save-ch", &TFrmVAH::saveChanges},
-                                 {"iv-window", &TFrmVAH::chooseSmoothing},
-                                 {"iv-energy-zero", &TFrmVAH::chooseEnergyZero},
-                                 {"probe-area", &TFrmVAH::chooseProbe},
-                                 {"PlasmaParametersAction", &TFrmVAH::showPlasmaParameters},
-                                 {"iv-params", &TFrmVAH::exportPlasmaParameters},
-                                 {"LogScaleYAction", &TFrmVAH::toggleLogScaleY},
-                             });
+    ConnectHandlers<IvWindow>(mCommands, mActions, this,
+                              {
+                                  {"iv-process-open", &IvWindow::processAndOpen},
+                                  {"iv-process", &IvWindow::processAndAdd},
+                                  {"iv-open", &IvWindow::openProcessed},
+                                  {"iv-add", &IvWindow::addProcessed},
+                                  {"N13", &IvWindow::saveChartPicture},
+                                  {"iv-save-svd", &IvWindow::saveAll},
+                                  {"N2", &IvWindow::closeWindow},
+                                  {"N19", &IvWindow::toggleFlatView},
+                                  {"iv-fit", &IvWindow::fitLines},
+                                  {"iv-diff1", &IvWindow::firstDerivative},
+                                  {"iv-diff2", &IvWindow::secondDerivative},
+                                  {"iv-mirror", &IvWindow::mirror},
+                                  {"iv-compare", &IvWindow::compareWithReference},
+                                  {"iv-clear", &IvWindow::clearCurves},
+                                  {"N18", &IvWindow::toggleCutoffs},
+                                  {"iv-trim", &IvWindow::trim},
+                                  {"iv-save-ch", &IvWindow::saveChanges},
+                                  {"iv-window", &IvWindow::chooseSmoothing},
+                                  {"iv-energy-zero", &IvWindow::chooseEnergyZero},
+                                  {"probe-area", &IvWindow::chooseProbe},
+                                  {"PlasmaParametersAction", &IvWindow::showPlasmaParameters},
+                                  {"iv-params", &IvWindow::exportPlasmaParameters},
+                                  {"LogScaleYAction", &IvWindow::toggleLogScaleY},
+                              });
     for (const char* name :
          {"N19", "N18", "EnergyZeroAtPlasmaPotentialAction", "LogScaleYAction"}) {
         action(QString::fromLatin1(name))->setCheckable(true);
     }
 }
 
-void TFrmVAH::hideEvent(QHideEvent* event) {
+void IvWindow::hideEvent(QHideEvent* event) {
     SaveWindowGeometry(*this);
     QMainWindow::hideEvent(event);
 }
 
-void TFrmVAH::start() {
+void IvWindow::start() {
     mState = {};
     mMarkers->release();
     mChart->setMouseHeld(false);
@@ -183,7 +182,7 @@ void TFrmVAH::start() {
     refresh();
 }
 
-void TFrmVAH::refresh() {
+void IvWindow::refresh() {
     action(QStringLiteral("EnergyZeroAtPlasmaPotentialAction"))
         ->setChecked(mEnergyZero == kestrane::iv::EnergyZero::PlasmaPotential);
     mChart->showSeries(mCurves);
@@ -191,7 +190,7 @@ void TFrmVAH::refresh() {
     mChart->replot();
 }
 
-void TFrmVAH::refreshParameters() {
+void IvWindow::refreshParameters() {
     // Made again from the session after every change (curves, probe settings, smoothing, an
     // undo), so the table never holds numbers its own iv-params step would not write. It shows
     // the I-V curves as loaded; a derivative or fit on the chart empties it until undone.
@@ -208,29 +207,29 @@ void TFrmVAH::refreshParameters() {
     }
 }
 
-void TFrmVAH::setFlat(bool flat) {
+void IvWindow::setFlat(bool flat) {
     mChart->setFlat(flat);
     action(QStringLiteral("N19"))->setChecked(flat);
     mChart->replot();
 }
 
-void TFrmVAH::processAndOpen() {
+void IvWindow::processAndOpen() {
     loadCurves("iv-process-open", true);
 }
 
-void TFrmVAH::processAndAdd() {
+void IvWindow::processAndAdd() {
     loadCurves("iv-process", false);
 }
 
-void TFrmVAH::openProcessed() {
+void IvWindow::openProcessed() {
     loadCurves("iv-open", true);
 }
 
-void TFrmVAH::addProcessed() {
+void IvWindow::addProcessed() {
     loadCurves("iv-add", false);
 }
 
-void TFrmVAH::loadCurves(const char* id, bool replace) {
+void IvWindow::loadCurves(const char* id, bool replace) {
     const std::optional<kestrane::FileChoice> choice = mPrompts->OpenFile(mOpenDialogCSV);
     if (choice) {
         mCommands.row(id, {choice->Path});
@@ -243,14 +242,14 @@ void TFrmVAH::loadCurves(const char* id, bool replace) {
     mPrompts->Information(kNoFile);
 }
 
-void TFrmVAH::saveChartPicture() {
+void IvWindow::saveChartPicture() {
     kestrane::FileDialogSpec own{"Сохранить спектры как", SaveChartFilter().toStdString(), "*.bmp",
                                  "", 1};
     kestrane::FileDialogSpec& dialog = mSaveChartDialog != nullptr ? *mSaveChartDialog : own;
     mCommands.guard([&] { SaveChartPictureAs(*mChart, *mPrompts, dialog, "ChartVAHCurves"); });
 }
 
-void TFrmVAH::saveCurves(const char* id) {
+void IvWindow::saveCurves(const char* id) {
     if (mCurves.Empty()) {
         return;
     }
@@ -260,61 +259,61 @@ void TFrmVAH::saveCurves(const char* id) {
     }
 }
 
-void TFrmVAH::saveAll() {
+void IvWindow::saveAll() {
     saveCurves("iv-save-svd");
 }
 
-void TFrmVAH::saveChanges() {
+void IvWindow::saveChanges() {
     saveCurves("iv-save-ch");
 }
 
-void TFrmVAH::closeWindow() {
+void IvWindow::closeWindow() {
     close();
 }
 
-void TFrmVAH::toggleFlatView() {
+void IvWindow::toggleFlatView() {
     // A checkable item has already flipped its mark when triggered: follow the chart instead.
     setFlat(!mChart->isFlat());
 }
 
 // Without curves the window's items do nothing, as they always did; the rows would refuse.
-bool TFrmVAH::runOnCurves(std::string_view id) {
+bool IvWindow::runOnCurves(std::string_view id) {
     return !mCurves.Empty() && mCommands.row(id);
 }
 
-void TFrmVAH::fitLines() {
+void IvWindow::fitLines() {
     runOnCurves("iv-fit");
 }
 
-void TFrmVAH::firstDerivative() {
+void IvWindow::firstDerivative() {
     runOnCurves("iv-diff1");
 }
 
-void TFrmVAH::secondDerivative() {
+void IvWindow::secondDerivative() {
     runOnCurves("iv-diff2");
 }
 
-void TFrmVAH::mirror() {
+void IvWindow::mirror() {
     runOnCurves("iv-mirror");
 }
 
-void TFrmVAH::compareWithReference() {
+void IvWindow::compareWithReference() {
     if (runOnCurves("iv-compare")) {
         setFlat(true);
     }
 }
 
-void TFrmVAH::clearCurves() {
+void IvWindow::clearCurves() {
     mCommands.row("iv-clear");
 }
 
-void TFrmVAH::toggleCutoffs() {
+void IvWindow::toggleCutoffs() {
     mState.ShowCutoffs = !mState.ShowCutoffs;
     action(QStringLiteral("N18"))->setChecked(mState.ShowCutoffs);
     setFlat(mState.ShowCutoffs);
 }
 
-void TFrmVAH::trim() {
+void IvWindow::trim() {
     if (mCurves.Empty() || !mState.ShowCutoffs) {
         return;
     }
@@ -329,13 +328,13 @@ void TFrmVAH::trim() {
     mCommands.row("iv-trim", {valueAt(mMarkers->leftPixel()), valueAt(mMarkers->rightPixel())});
 }
 
-void TFrmVAH::ChartVAHMouseDown(QPoint pos) {
+void IvWindow::pressOnChart(QPoint pos) {
     if (mMarkers->press(pos.x())) {
         mChart->setMouseHeld(true);
     }
 }
 
-void TFrmVAH::ChartVAHMouseMove(QPoint pos) {
+void IvWindow::moveOverChart(QPoint pos) {
     if (!mMarkers->drag().active()) {
         return;
     }
@@ -346,16 +345,16 @@ void TFrmVAH::ChartVAHMouseMove(QPoint pos) {
     mMarkers->repaint();
 }
 
-void TFrmVAH::ChartVAHMouseUp() {
+void IvWindow::releaseOnChart() {
     mMarkers->release();
     mChart->setMouseHeld(false);
 }
 
-void TFrmVAH::ChartVAHMouseLeave() {
-    ChartVAHMouseUp();
+void IvWindow::leaveChart() {
+    releaseOnChart();
 }
 
-void TFrmVAH::ChartVAHLegendCheck(int position, bool shown) {
+void IvWindow::checkInLegend(int position, bool shown) {
     if (position >= 0 && position < static_cast<int>(mCurves.Count())) {
         mCurves.Items[static_cast<std::size_t>(position)].Visible = shown;
     }
@@ -364,7 +363,7 @@ void TFrmVAH::ChartVAHLegendCheck(int position, bool shown) {
 
 // ---- probe analysis ----
 
-void TFrmVAH::buildParametersDock() {
+void IvWindow::buildParametersDock() {
     mParametersDock = new QDockWidget(QStringLiteral("Параметры плазмы"), this);
     mParametersDock->setObjectName(QStringLiteral("PlasmaParametersDock"));
     mParametersTable = new QTableWidget(mParametersDock);
@@ -385,12 +384,12 @@ void TFrmVAH::buildParametersDock() {
     mParametersDock->hide();
 }
 
-QString TFrmVAH::parametersText() const {
+QString IvWindow::parametersText() const {
     return QString::fromStdString(
         kestrane::iv::ProbeTableText(mProbeRows, kestrane::iv::TableFormat::Tabs));
 }
 
-void TFrmVAH::showParameters() {
+void IvWindow::showParameters() {
     mParametersTable->clear();
     mParametersTable->setRowCount(0);
     mParametersTable->setColumnCount(0);
@@ -435,14 +434,14 @@ void TFrmVAH::showParameters() {
     mParametersTable->resizeColumnsToContents();
 }
 
-void TFrmVAH::clearProbeMarks() {
+void IvWindow::clearProbeMarks() {
     for (QCPAbstractItem* item : mProbeMarks) {
         mChart->removeItem(item);
     }
     mProbeMarks.clear();
 }
 
-void TFrmVAH::drawProbeMarks() {
+void IvWindow::drawProbeMarks() {
     clearProbeMarks();
     const auto vertical = [this](double x, const QColor& color, const char* name) {
         auto* line = new QCPItemStraightLine(mChart);
@@ -488,7 +487,7 @@ void TFrmVAH::drawProbeMarks() {
     mChart->replot();
 }
 
-void TFrmVAH::chooseSmoothing() {
+void IvWindow::chooseSmoothing() {
     SmoothingDialog dialog(mProbe.Smoothing, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
@@ -503,12 +502,12 @@ void TFrmVAH::chooseSmoothing() {
     }
 }
 
-void TFrmVAH::chooseEnergyZero() {
+void IvWindow::chooseEnergyZero() {
     const bool atVp = action(QStringLiteral("EnergyZeroAtPlasmaPotentialAction"))->isChecked();
     mCommands.row("iv-energy-zero", {atVp ? "vp" : "default"});
 }
 
-void TFrmVAH::chooseProbe() {
+void IvWindow::chooseProbe() {
     ProbeDialog dialog(mProbe, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
@@ -543,7 +542,7 @@ void TFrmVAH::chooseProbe() {
     }
 }
 
-void TFrmVAH::showPlasmaParameters() {
+void IvWindow::showPlasmaParameters() {
     if (mCurves.Empty()) {
         return;
     }
@@ -551,7 +550,7 @@ void TFrmVAH::showPlasmaParameters() {
     mCommands.guard([this] { refresh(); });
 }
 
-void TFrmVAH::exportPlasmaParameters() {
+void IvWindow::exportPlasmaParameters() {
     if (mCurves.Empty()) {
         return;
     }
@@ -567,12 +566,12 @@ void TFrmVAH::exportPlasmaParameters() {
     }
 }
 
-void TFrmVAH::copyPlasmaParameters() {
+void IvWindow::copyPlasmaParameters() {
     if (!mProbeRows.empty()) {
         QGuiApplication::clipboard()->setText(parametersText());
     }
 }
 
-void TFrmVAH::toggleLogScaleY() {
+void IvWindow::toggleLogScaleY() {
     SetLogScaleY(*mChart, action(QStringLiteral("LogScaleYAction"))->isChecked());
 }

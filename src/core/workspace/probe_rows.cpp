@@ -1,5 +1,5 @@
 // The probe-analysis commands over a session.
-#include "workspace/probe_commands.h"
+#include "workspace/probe_rows.h"
 
 #include "error.h"
 #include "iv/probe_table.h"

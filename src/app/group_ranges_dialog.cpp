@@ -1,5 +1,5 @@
 // The group ranges dialog.
-#include "intervals_dialog.h"
+#include "group_ranges_dialog.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TFrmIntervals::TFrmIntervals(QWidget* parent)
+GroupRangesDialog::GroupRangesDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FrmIntervals"));
@@ -51,32 +51,32 @@ TFrmIntervals::TFrmIntervals(QWidget* parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TFrmIntervals::bbOKClick);
+    connect(ok, &QPushButton::clicked, this, &GroupRangesDialog::bbOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(248, 144)));
 }
 
-void TFrmIntervals::setHint(const QString& text) {
+void GroupRangesDialog::setHint(const QString& text) {
     mHint->setText(text);
     mHint->setVisible(!text.isEmpty());
     setFixedSize(sizeHint().expandedTo(QSize(248, 144)));
 }
 
-QSpinBox* TFrmIntervals::makeSpin(const char* name) {
+QSpinBox* GroupRangesDialog::makeSpin(const char* name) {
     auto* spin = new QSpinBox(this);
     spin->setObjectName(QString::fromLatin1(name));
     spin->setRange(kestrane::kGroupSpinMin, kestrane::kGroupSpinMax);
     return spin;
 }
 
-void TFrmIntervals::FormShow(kestrane::GroupRange cold, kestrane::GroupRange hot) {
+void GroupRangesDialog::showRanges(kestrane::GroupRange cold, kestrane::GroupRange hot) {
     mSe1From->setValue(cold.From);
     mSe1To->setValue(cold.To);
     mSe2From->setValue(hot.From);
     mSe2To->setValue(hot.To);
 }
 
-void TFrmIntervals::bbOKClick() {
+void GroupRangesDialog::bbOKClick() {
     // Text typed but not yet taken by a spin edit counts as its value.
     for (QSpinBox* spin : {mSe1From, mSe1To, mSe2From, mSe2To}) {
         spin->interpretText();

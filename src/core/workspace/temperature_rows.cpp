@@ -1,5 +1,5 @@
 // The temperature commands of the curves window and the peak intensity option.
-#include "workspace/temperature_commands.h"
+#include "workspace/temperature_rows.h"
 
 #include "curves/temperature_curves.h"
 #include "error.h"

@@ -38,16 +38,16 @@ void Guard(kestrane::Prompts& prompts, const std::function<void()>& handler) noe
 // and runs the row here. Status texts go to the window's status bar, notes to information
 // boxes, warnings and errors to boxes of their kind, long work to a progress box; afterwards
 // every window shows the session again.
-class WindowCommands {
+class WindowRows {
 public:
     // Reports the fraction done, 0 to 1, from the worker thread.
     using Progress = std::function<void(double)>;
 
     // Without prompts the window answers with its own dialogs, which belong to it.
-    WindowCommands(QWidget& window, kestrane::Prompts* prompts);
-    ~WindowCommands();
-    WindowCommands(const WindowCommands&) = delete;
-    WindowCommands& operator=(const WindowCommands&) = delete;
+    WindowRows(QWidget& window, kestrane::Prompts* prompts);
+    ~WindowRows();
+    WindowRows(const WindowRows&) = delete;
+    WindowRows& operator=(const WindowRows&) = delete;
 
     // The window's dialogs and message boxes.
     kestrane::Prompts& prompts() const { return *mPrompts; }

@@ -1,5 +1,6 @@
-// The commands of every window over a session.
-#include "workspace/session_commands.h"
+// The row run functions of the main window, its statistics grid and chooser, the settings
+// window, and undo and redo.
+#include "workspace/rows.h"
 
 #include "curves/temperature_curves.h"
 #include "error.h"
@@ -16,6 +17,7 @@
 #include "workspace/iv_commands.h"
 #include "workspace/mark_drag.h"
 #include "workspace/peak_commands.h"
+#include "workspace/row_checks.h"
 #include "workspace/session_history.h"
 #include "workspace/spectrum_loading.h"
 #include "workspace/stats_commands.h"
@@ -29,27 +31,12 @@ namespace kestrane::commands {
 
 namespace {
 
-void RequireFile(const fs::path& file) {
-    text::RequireRegularFile(file);
-}
-
-void RequireFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        throw Error(folder.string() + ": no such folder");
-    }
-}
-
 // Whether the file's extension asks for the container reader (".spectrs", any case).
 bool IsContainerFileName(const fs::path& file) {
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     return ext == ".spectrs";
-}
-
-char Separator(const CommandContext& c) {
-    return c.S.Main.WorkspaceDecimalSeparator;
 }
 
 enum class Reader { ByExtension, Text, Container };
@@ -70,42 +57,6 @@ void LoadSpectra(CommandContext& c, Reader reader, bool replace) {
         AddSpectrumFile(c.S.Main, c.Ask, c.S.OpenDialog, countStatus, hooks);
     }
     c.Out.Status(countStatus);
-}
-
-// Every statistics and peak export command works on the peak table; the windows would do
-// nothing without it.
-void RequirePeakTable(const CommandContext& c) {
-    if (c.S.Main.PeakTable.empty()) {
-        throw Error(kNoPeakDataText);
-    }
-}
-
-void RequireCurves(const CommandContext& c) {
-    if (c.S.Curves.Empty()) {
-        throw Error("нет температурных кривых (сначала curves)");
-    }
-}
-
-void RequireIVCurve(const CommandContext& c) {
-    if (c.S.IV.Empty()) {
-        throw Error("на графике ВАХ нет кривых");
-    }
-}
-
-void PrintFitTitles(CommandContext& c, const fit::SeriesModel& chart, std::size_t fromIndex) {
-    for (std::size_t i = fromIndex; i < chart.Items.size(); ++i) {
-        if (chart.Items[i].Kind == fit::SeriesKind::FastLine) {
-            c.Out.Result(chart.Items[i].Title);
-        }
-    }
-}
-
-void ReportFits(CommandContext& c, const FitCommandResult& result) {
-    const std::size_t first = c.S.Curves.Items.size() - static_cast<std::size_t>(result.LinesAdded);
-    PrintFitTitles(c, c.S.Curves, first);
-    if (!result.Problem.empty()) {
-        throw Error(result.Problem);
-    }
 }
 
 void ExportPeakFile(CommandContext& c, void (*exporter)(const Workspace&, Prompts&)) {
@@ -135,35 +86,33 @@ void AddChooserColumn(CommandContext& c, bool average) {
     AddStatsColumn(ws, c.Ask, true);
 }
 
-void ProcessRaw(CommandContext& c) {
-    RequireFile(c.Word(0));
-    iv::ClearProcessedBeforeLoad(c.S.IV, c.S.IVState, false);
-    std::string warning;
-    c.Out.Long(
-        [&] { warning = iv::ProcessRawFile(c.S.IV, c.Word(0), Separator(c), c.Out.Progress()); });
-    c.Out.ProgressDone();
-    c.S.IVState.ProcessingStage = iv::kStageNone;
-    c.Out.Note("записан файл " + iv::FilteredFileName(c.Word(0)).string());
-    if (!warning.empty()) {
-        c.Out.Warning(warning);
+} // namespace
+
+void RequirePeakTable(const CommandContext& c) {
+    if (c.S.Main.PeakTable.empty()) {
+        throw Error(kNoPeakDataText);
     }
 }
 
-void AddProcessed(CommandContext& c) {
-    RequireFile(c.Word(0));
-    iv::ClearProcessedBeforeLoad(c.S.IV, c.S.IVState, true);
-    iv::OpenProcessedFile(c.S.IV, c.Word(0), Separator(c));
+void RequireCurves(const CommandContext& c) {
+    if (c.S.Curves.Empty()) {
+        throw Error("нет температурных кривых (сначала curves)");
+    }
 }
 
-void SaveCurvesCSV(CommandContext& c, const char* suffix) {
-    RequireIVCurve(c);
-    RequireFolder(c.Word(0));
-    c.Ask.AnswerFolder(c.Word(0));
-    iv::SaveSeriesAsCSV(c.S.IV, suffix, c.Ask);
-    c.Out.Note("записано файлов: " + std::to_string(c.S.IV.Count()) + ", папка " + c.Word(0));
+void RequireIVCurve(const CommandContext& c) {
+    if (c.S.IV.Empty()) {
+        throw Error("на графике ВАХ нет кривых");
+    }
 }
 
-} // namespace
+void PrintFitTitles(CommandContext& c, const fit::SeriesModel& chart, std::size_t fromIndex) {
+    for (std::size_t i = fromIndex; i < chart.Items.size(); ++i) {
+        if (chart.Items[i].Kind == fit::SeriesKind::FastLine) {
+            c.Out.Result(chart.Items[i].Title);
+        }
+    }
+}
 
 // A file that does not read leaves the table, the separator and the range as they were.
 void LoadLines(CommandContext& c) {
@@ -412,156 +361,6 @@ void SetCoefficient(CommandContext& c) {
         settings.SetCell(column, row, before);
         throw;
     }
-}
-
-void Curves(CommandContext& c) {
-    if (!CalculateTemperatureCurves(c.S.Curves, c.S.Main, c.S.Coefficients.Table(), c.Ask)) {
-        c.Ask.TakeMessages();
-        throw Error(kNoPeakDataText);
-    }
-    c.S.CurvesSelection.RecordCurves(c.S.Main.PeakTable, c.S.Coefficients.Table(), c.S.Main.FirstK,
-                                     c.S.Main.PeakIntensity.Rule);
-}
-
-void Groups(CommandContext& c) {
-    RequireCurves(c);
-    const RangesDialogResult dialog =
-        ApplyGroupRanges(c.S.CurvesState, c.S.Curves, {c.Call.Whole(0), c.Call.Whole(1)},
-                         {c.Call.Whole(2), c.Call.Whole(3)}, Separator(c),
-                         SelectionLeftOut(c.S.Curves, c.S.CurvesSelection));
-    if (!dialog.Accepted) {
-        throw Error(kRangesRejectedText);
-    }
-    c.Out.Note(RangesDialogMessage(true));
-    if (!dialog.Error.empty()) {
-        throw Error(dialog.Error);
-    }
-    ReportFits(c, dialog.Processing);
-}
-
-void GroupsCancel(CommandContext& c) {
-    c.Out.Note(RangesDialogMessage(false));
-}
-
-void FitStandard(CommandContext& c) {
-    RequireCurves(c);
-    ReportFits(c, StandardProcessing(c.S.Curves, c.S.CurvesState, Separator(c),
-                                     SelectionLeftOut(c.S.Curves, c.S.CurvesSelection)));
-}
-
-void FitHot(CommandContext& c) {
-    RequireCurves(c);
-    ReportFits(c, ProcessHotGroup(c.S.Curves, c.S.CurvesState, Separator(c),
-                                  SelectionLeftOut(c.S.Curves, c.S.CurvesSelection)));
-}
-
-void FitVisible(CommandContext& c) {
-    RequireCurves(c);
-    ReportFits(c, ProcessWholeCurves(c.S.Curves, Separator(c),
-                                     SelectionLeftOut(c.S.Curves, c.S.CurvesSelection)));
-}
-
-void FitClear(CommandContext& c) {
-    ClearAllFits(c.S.Curves);
-}
-
-void RemoveCurve(CommandContext& c) {
-    const int position = c.Call.Whole(0);
-    if (!RemoveSeries(c.S.Curves, position - 1)) {
-        throw Error(c.S.Curves.Empty()
-                        ? std::string("кривых нет")
-                        : "кривые пронумерованы от 1 до " + std::to_string(c.S.Curves.Count()));
-    }
-}
-
-void ExportCurvesFile(CommandContext& c) {
-    RequireCurves(c);
-    c.Ask.AnswerFile(c.Word(0));
-    ExportCurves(c.S.Curves, c.Ask);
-    c.Out.Note("записан файл " + c.Word(0));
-}
-
-void IvProcess(CommandContext& c) {
-    ProcessRaw(c);
-}
-
-// As the window: the chart is cleared before the file is looked at.
-void IvProcessOpen(CommandContext& c) {
-    c.S.IV.Clear();
-    ProcessRaw(c);
-}
-
-void IvAdd(CommandContext& c) {
-    AddProcessed(c);
-}
-
-void IvOpen(CommandContext& c) {
-    c.S.IV.Clear();
-    AddProcessed(c);
-}
-
-// A load whose dialog was cancelled still did what the window does before it asks: the chart of
-// an open is empty, a processed result shown is gone.
-void IvLoadCancelled(CommandContext& c) {
-    const std::string& load = c.Word(0);
-    const bool raw = load == "iv-process-open" || load == "iv-process";
-    if (!raw && load != "iv-open" && load != "iv-add") {
-        throw Error("загрузка ВАХ: iv-process-open, iv-process, iv-open или iv-add, а не '" + load +
-                    "'");
-    }
-    if (load == "iv-process-open" || load == "iv-open") {
-        c.S.IV.Clear();
-    }
-    iv::ClearProcessedBeforeLoad(c.S.IV, c.S.IVState, !raw);
-}
-
-void IvFit(CommandContext& c) {
-    RequireIVCurve(c);
-    iv::FitAllCurves(c.S.IV, c.S.IVState, Separator(c));
-    PrintFitTitles(c, c.S.IV, 0);
-}
-
-void IvDiff1(CommandContext& c) {
-    RequireIVCurve(c);
-    iv::DifferentiateAll(c.S.IV, c.S.IVState, 1, c.S.Probe.Smoothing);
-}
-
-void IvDiff2(CommandContext& c) {
-    RequireIVCurve(c);
-    iv::DifferentiateAll(c.S.IV, c.S.IVState, 2, c.S.Probe.Smoothing);
-}
-
-void IvMirror(CommandContext& c) {
-    RequireIVCurve(c);
-    if (!iv::MirrorAll(c.S.IV, c.S.IVState, c.S.IVEnergyZero)) {
-        throw Error("развернуть можно только вторую производную (сначала iv-diff2)");
-    }
-}
-
-void IvCompare(CommandContext& c) {
-    RequireIVCurve(c);
-    if (!iv::CompareWithTheory(c.S.IV, c.S.IVState)) {
-        throw Error("сравнить можно только развёрнутую кривую (сначала iv-mirror)");
-    }
-}
-
-void IvTrim(CommandContext& c) {
-    RequireIVCurve(c);
-    // The markers are shown and placed at the two X values.
-    c.S.IVState.ShowCutoffs = true;
-    iv::TrimAll(c.S.IV, c.S.IVState, c.Call.Numbers[0], c.Call.Numbers[1]);
-}
-
-void IvClear(CommandContext& c) {
-    c.S.IV.Clear();
-}
-
-void IvSaveChanges(CommandContext& c) {
-    SaveCurvesCSV(c, "_CH");
-}
-
-void IvSaveAll(CommandContext& c) {
-    SaveCurvesCSV(c, "_SVD");
 }
 
 void Undo(CommandContext& c) {

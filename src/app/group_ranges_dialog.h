@@ -12,17 +12,17 @@ class QLabel;
 class QSpinBox;
 class QPushButton;
 
-class TFrmIntervals : public QDialog {
+class GroupRangesDialog : public QDialog {
     Q_OBJECT
 public:
     // Decides on OK whether the groups are taken (and acts on them); the dialog then closes
     // with OK or Cancel accordingly.
     using Acceptor = std::function<bool(kestrane::GroupRange cold, kestrane::GroupRange hot)>;
 
-    explicit TFrmIntervals(QWidget* parent = nullptr);
+    explicit GroupRangesDialog(QWidget* parent = nullptr);
 
-    // FormShow: the spin edits take the groups in force.
-    void FormShow(kestrane::GroupRange cold, kestrane::GroupRange hot);
+    // showRanges: the spin edits take the groups in force.
+    void showRanges(kestrane::GroupRange cold, kestrane::GroupRange hot);
     void setAcceptor(Acceptor acceptor) { mAcceptor = std::move(acceptor); }
     // The suggested split beside the user's values; empty hides it.
     void setHint(const QString& text);

@@ -1,4 +1,4 @@
-// TFrmVAH: the I-V window. It shows the I-V curves on ChartVAH, runs the load, processing and
+// IvWindow: the I-V window. It shows the I-V curves on ChartVAH, runs the load, processing and
 // export commands on them, and lets the user drag the two cut-off markers.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include "iv/energy_zero.h"
 #include "iv/iv_processing.h"
 #include "iv/probe_table.h"
-#include "window_commands.h"
+#include "window_rows.h"
 #include "workspace/prompts.h"
 
 #include <QHash>
@@ -26,15 +26,15 @@ class QTableWidget;
 class SeriesChart;
 using VahChart = SeriesChart;
 
-class TFrmVAH : public QMainWindow {
+class IvWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `saveChartDialog` is the main window's picture dialog, borrowed for "Сохранить как
     // картинку". Without prompts the window answers with its own dialogs; without a session
     // it keeps one of its own.
-    TFrmVAH(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
-            QWidget* parent = nullptr, AppSession* session = nullptr);
-    ~TFrmVAH() override;
+    IvWindow(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
+             QWidget* parent = nullptr, AppSession* session = nullptr);
+    ~IvWindow() override;
 
     const kestrane::fit::SeriesModel& curves() const { return mCurves; }
     kestrane::fit::SeriesModel& curves() { return mCurves; }
@@ -86,11 +86,11 @@ public slots:
     void toggleLogScaleY();
     void copyPlasmaParameters();
     // chart events:
-    void ChartVAHMouseDown(QPoint pos);
-    void ChartVAHMouseMove(QPoint pos);
-    void ChartVAHMouseUp();
-    void ChartVAHMouseLeave();
-    void ChartVAHLegendCheck(int position, bool shown);
+    void pressOnChart(QPoint pos);
+    void moveOverChart(QPoint pos);
+    void releaseOnChart();
+    void leaveChart();
+    void checkInLegend(int position, bool shown);
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -116,7 +116,7 @@ private:
     void refreshParameters();
 
     AppSession& mSession;
-    WindowCommands mCommands;
+    WindowRows mCommands;
     kestrane::Prompts* mPrompts;
     kestrane::FileDialogSpec* mSaveChartDialog;
     kestrane::FileDialogSpec mOpenDialogCSV;

@@ -1,0 +1,252 @@
+// Parity of the windows and the batch tool: each window action, with its dialog answers, then the
+// session's script replayed by kestrane-batch, writes the same files byte for byte.
+#include "app_session.h"
+#include "chart/spectra_chart.h"
+#include "curves_window.h"
+#include "iv_window.h"
+#include "line_table_view.h"
+#include "main_window.h"
+#include "probe_dialogs.h"
+#include "settings_window.h"
+#include "support/scripted_prompts.h"
+#include "support/work_folder.h"
+#include "temperature_views.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+kestrane::FileChoice Choice(const QString& path, int filter = 1) {
+    return {path.toStdString(), filter};
+}
+
+QMap<QString, QByteArray> FilesIn(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    const QDir root(dir);
+    for (const QString& name : root.entryList(QDir::Files)) {
+        QFile f(root.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) {
+            files.insert(name, f.readAll());
+        }
+    }
+    return files;
+}
+
+// Accepts the next dialog of type D after `answer` has set its controls.
+template <typename D> void AnswerDialog(std::function<void(D&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<D*>(w); d != nullptr && d->isVisible()) {
+                answer(*d);
+                d->accept();
+            }
+        }
+    });
+}
+
+// A pixel on which the chart shows a peak mark's label.
+std::optional<QPoint> MarkPixel(const SpectraChart& chart) {
+    for (int y = 0; y < chart.height(); y += 2) {
+        for (int x = 0; x < chart.width(); x += 2) {
+            if (chart.markAt({x, y})) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestWindowParity : public QObject {
+    Q_OBJECT
+
+    using Action = std::function<void(TestWindowParity&)>;
+    static const std::map<QString, Action>& Actions();
+
+    std::unique_ptr<WorkFolder> folder;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<MainWindow> window;
+
+    kestrane::FileChoice in(const char* name, int filter = 1) const {
+        return Choice(folder->path(QString::fromLatin1(name)), filter);
+    }
+    kestrane::FileChoice out(const char* name) const {
+        return Choice(folder->path(QStringLiteral("out/") + QString::fromLatin1(name)));
+    }
+    void openSpectrumAndSearch() {
+        prompts->OpenAnswers.push_back(in("band_1.txt"));
+        window->action(QStringLiteral("N3"))->trigger();
+        window->action(QStringLiteral("N14"))->trigger();
+    }
+    void exportPeaks() {
+        prompts->SaveAnswers.push_back(out("Peaks.txt"));
+        window->action(QStringLiteral("N4"))->trigger();
+    }
+    void buildCurves() {
+        openSpectrumAndSearch();
+        window->action(QStringLiteral("N16"))->trigger();
+    }
+    void exportCurves() {
+        prompts->SaveAnswers.push_back(out("Curves.txt"));
+        window->curvesWindow()->action(QStringLiteral("Origin1"))->trigger();
+    }
+
+private slots:
+    void init() {
+        folder = std::make_unique<WorkFolder>();
+        for (const char* name : {"TableValues.txt", "Coeffs.txt", "band_1.txt", "probe_1.csv"}) {
+            const QString n = QString::fromLatin1(name);
+            QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/") + n, folder->path(n)));
+        }
+        QVERIFY(QDir(folder->path(QString())).mkdir(QStringLiteral("out")));
+        prompts = std::make_unique<ScriptedPrompts>();
+        window = std::make_unique<MainWindow>(prompts.get());
+        window->resize(900, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() {
+        window.reset();
+        prompts.reset();
+        folder.reset();
+    }
+
+    void actionThenReplayWritesTheSameFiles_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("errors"); // error boxes the action shows on the way
+        for (const auto& [name, action] : Actions()) {
+            const int errors = name.startsWith(QStringLiteral("refused")) ||
+                                       name.startsWith(QStringLiteral("failed"))
+                                   ? 1
+                                   : 0;
+            QTest::newRow(name.toUtf8().constData()) << name << errors;
+        }
+    }
+    void actionThenReplayWritesTheSameFiles() {
+        QFETCH(QString, action);
+        QFETCH(int, errors);
+        Actions().at(action)(*this);
+        const auto errorBoxes =
+            std::count(prompts->Kinds.begin(), prompts->Kinds.end(), kestrane::MessageKind::Error);
+        QVERIFY2(errorBoxes == errors,
+                 prompts->Messages.empty() ? "" : prompts->Messages.back().c_str());
+
+        prompts->SaveAnswers = {Choice(folder->path(QStringLiteral("session.kss")))};
+        window->action(QStringLiteral("SaveScriptAction"))->trigger();
+        const QMap<QString, QByteArray> fromWindow = FilesIn(folder->path(QStringLiteral("out")));
+        QVERIFY(!fromWindow.isEmpty());
+        QVERIFY(QDir(folder->path(QStringLiteral("out"))).removeRecursively());
+        QVERIFY(QDir(folder->path(QString())).mkdir(QStringLiteral("out")));
+        QProcess batch;
+        batch.setWorkingDirectory(folder->path(QString()));
+        batch.start(
+            QStringLiteral(KESTRANE_BATCH),
+            {QStringLiteral("--quiet"), QStringLiteral("--script"), QStringLiteral("session.kss")});
+        QVERIFY(batch.waitForFinished(120000));
+        QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+        const QMap<QString, QByteArray> fromBatch = FilesIn(folder->path(QStringLiteral("out")));
+        QCOMPARE(fromBatch.keys(), fromWindow.keys());
+        for (const QString& name : fromWindow.keys()) {
+            QVERIFY2(fromBatch.value(name) == fromWindow.value(name), qPrintable(name));
+        }
+    }
+};
+
+const std::map<QString, TestWindowParity::Action>& TestWindowParity::Actions() {
+    static const std::map<QString, Action> actions = {
+        {QStringLiteral("plasma parameters, probe area, export"),
+         [](TestWindowParity& t) {
+             IvWindow* vah = t.window->vahWindow();
+             t.prompts->OpenAnswers.push_back(t.in("probe_1.csv"));
+             vah->action(QStringLiteral("N4"))->trigger();
+             vah->action(QStringLiteral("PlasmaParametersAction"))->trigger();
+             AnswerDialog<ProbeDialog>([](ProbeDialog& d) {
+                 d.findChild<QDoubleSpinBox*>(QStringLiteral("ProbeAreaSpin"))->setValue(4);
+             });
+             vah->action(QStringLiteral("ProbeSettingsAction"))->trigger();
+             t.prompts->SaveAnswers.push_back(t.out("params.csv"));
+             vah->action(QStringLiteral("ExportPlasmaParametersAction"))->trigger();
+         }},
+        {QStringLiteral("line-table cell edit"),
+         [](TestWindowParity& t) {
+             QAbstractItemModel* model = t.window->lineTable()->model();
+             // One more digit: the line moves a little, so other peaks are found.
+             const QString shifted =
+                 QString::fromStdString(t.window->workspace().Lines.Value(3)) + QStringLiteral("9");
+             QVERIFY(model->setData(model->index(2, 1), shifted));
+             t.openSpectrumAndSearch();
+             t.exportPeaks();
+         }},
+        {QStringLiteral("mark drag"),
+         [](TestWindowParity& t) {
+             t.openSpectrumAndSearch();
+             SpectraChart* chart = t.window->chart();
+             const std::optional<QPoint> mark = MarkPixel(*chart);
+             QVERIFY(mark);
+             t.window->pressOnChart(*mark, Qt::LeftButton);
+             QVERIFY(t.window->markDrag().Active);
+             t.window->moveOverChart(*mark + QPoint(6, 0));
+             t.window->moveOverChart(*mark + QPoint(12, 0));
+             t.window->releaseOnChart();
+             t.exportPeaks();
+         }},
+        {QStringLiteral("curve removal"),
+         [](TestWindowParity& t) {
+             t.buildCurves();
+             CurvesWindow* curves = t.window->curvesWindow();
+             curves->action(QStringLiteral("N1910231"))->trigger();
+             const std::size_t shown = curves->model().Count();
+             curves->clickOnSeries(0, Qt::RightButton);
+             QCOMPARE(curves->model().Count(), shown - 1);
+             t.exportCurves();
+         }},
+        {QStringLiteral("refused coefficient edit"),
+         [](TestWindowParity& t) {
+             SettingsWindow* settings = t.window->settingsWindow();
+             settings->showWindow();
+             settings->grid()->item(2, 1)->setText(QStringLiteral("2,6"));
+             QVERIFY(!settings->close());
+             settings->grid()->item(2, 1)->setText(QStringLiteral("2.6"));
+             QVERIFY(settings->close());
+             t.buildCurves();
+             t.exportCurves();
+         }},
+        {QStringLiteral("failed command then Ctrl+Z"),
+         [](TestWindowParity& t) {
+             IvWindow* vah = t.window->vahWindow();
+             t.prompts->OpenAnswers.push_back(t.in("probe_1.csv"));
+             vah->action(QStringLiteral("N4"))->trigger();
+             vah->action(QStringLiteral("N17"))->trigger(); // first derivative
+             vah->action(QStringLiteral("N14"))->trigger(); // refused: no second derivative
+             vah->action(QStringLiteral("EditUndo"))->trigger();
+             t.prompts->FolderAnswers.push_back(
+                 t.folder->path(QStringLiteral("out")).toStdString());
+             vah->action(QStringLiteral("N15"))->trigger(); // "Сохранить изменения"
+         }},
+        {QStringLiteral("series window export"),
+         [](TestWindowParity& t) {
+             t.buildCurves();
+             CurvesWindow* curves = t.window->curvesWindow();
+             curves->action(QStringLiteral("N1910231"))->trigger();
+             curves->action(QStringLiteral("TemperatureSeriesShow"))->trigger();
+             t.prompts->SaveAnswers.push_back(t.out("series.csv"));
+             curves->seriesWindow()
+                 ->action(QStringLiteral("TemperatureSeriesWindowExportCsv"))
+                 ->trigger();
+         }},
+    };
+    return actions;
+}
+
+QTEST_MAIN(TestWindowParity)
+#include "tst_window_parity.moc"
