@@ -1,8 +1,8 @@
 // Line selection, populations and the two evaluations of the band model.
 #include "bands/band_model.h"
 
+#include "curves/physical_constants.h"
 #include "error.h"
-#include "physics/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ namespace kestrane::bands {
 
 namespace {
 
-constexpr double kC2 = physics::kSecondRadiationConstant;
+constexpr double kC2 = kSecondRadiationConstant;
 constexpr double kReach = 1.0; // nm beyond the range whose lines are kept
 
 // Reach of the profile on each side, beyond which the model leaves it out.

@@ -1,8 +1,8 @@
 // Which lines stand free, and their coefficients.
 #include "bands/free_lines.h"
 
+#include "curves/physical_constants.h"
 #include "error.h"
-#include "physics/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ namespace kestrane::bands {
 
 namespace {
 
-constexpr double kC2 = physics::kSecondRadiationConstant;
+constexpr double kC2 = kSecondRadiationConstant;
 
 // Relative emitted power of every line at (trot, tvib): w · exp(−c₂E_r/Trot)/Q_rot(v′) ·
 // exp(−c₂E_v/Tvib).

@@ -13,6 +13,8 @@ namespace {
 
 // N2 reduced mass, u (14N).
 constexpr double kN2ReducedMass = 7.00153700;
+constexpr double kPlanck = 6.62607015e-34; // J s, exact
+constexpr double kLightCm = 2.99792458e10; // cm/s, exact
 
 // Eigen-decomposition of a symmetric n × n matrix (n ≤ 3) by cyclic Jacobi rotations.
 void SymmetricEigen(int n, std::array<std::array<double, 3>, 3>& a,
@@ -82,12 +84,10 @@ double Clebsch(int jLow, int omega, int jUp) {
 std::vector<double> MorseFunction(const TripletPiState& s, int v, const std::vector<double>& r) {
     const double mu = kN2ReducedMass * physics::kAtomicMassUnit;
     const double lambda = s.We / (2 * s.WeXe);
-    const double a = std::sqrt(8 * physics::kPi * physics::kPi * physics::kLightCm * mu * s.WeXe /
-                               physics::kPlanck) *
+    const double a = std::sqrt(8 * physics::kPi * physics::kPi * kLightCm * mu * s.WeXe / kPlanck) *
                      1e-10; // Å⁻¹
-    const double re = std::sqrt(physics::kPlanck /
-                                (8 * physics::kPi * physics::kPi * physics::kLightCm * mu * s.Be)) *
-                      1e10; // Å
+    const double re =
+        std::sqrt(kPlanck / (8 * physics::kPi * physics::kPi * kLightCm * mu * s.Be)) * 1e10; // Å
     const double alpha = 2 * lambda - 2 * v - 1;
     std::vector<double> psi(r.size());
     double norm = 0;
