@@ -4,6 +4,7 @@
 #include "bands/n2_second_positive.h"
 #include "error.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -11,6 +12,17 @@
 #include <system_error>
 
 namespace kestrane::bands {
+
+namespace {
+
+// Species ids and branch labels: Latin letters and digits.
+bool IsName(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+} // namespace
 
 const std::vector<SpeciesInfo>& KnownSpecies() {
     static const std::vector<SpeciesInfo> species = {
@@ -116,11 +128,17 @@ BandChoice ParseBandChoice(const std::string& words) {
         while (!list.empty()) {
             const std::size_t comma = list.find(',');
             const std::string_view b = list.substr(0, comma);
-            if (b.empty() || b.size() > 8) {
+            if (b.size() > 8 || !IsName(b)) {
                 return fail();
             }
             choice.Branches.emplace_back(b);
-            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            list = list.substr(comma + 1);
+            if (list.empty()) {
+                return fail();
+            }
         }
         if (choice.Branches.empty()) {
             return fail();
@@ -147,7 +165,7 @@ BandChoice ParseBandChoice(const std::string& words) {
         choice.VLow = low;
         head = head.substr(0, open);
     }
-    if (head.empty()) {
+    if (!IsName(head)) {
         return fail();
     }
     choice.Species = std::string(head);

@@ -147,23 +147,36 @@ void BandFit(CommandContext& c) {
     }
     auto results = std::make_shared<std::vector<bands::BandFitResult>>();
     const auto progress = c.Out.Progress();
+    const double low = std::min(from, to);
+    const double high = std::max(from, to);
+    // The spectra of one container share their wavelengths: one model serves them all.
+    std::unique_ptr<bands::BandModel> model;
     for (std::size_t s = 0; s < ws.Spectra.size(); ++s) {
         const Spectrum& spectrum = ws.Spectra[s];
         std::vector<double> x;
         std::vector<double> y;
         for (const SpectrumPoint& p : spectrum.Points) {
-            x.push_back(p.X);
-            y.push_back(p.Y);
+            if (p.X >= low && p.X <= high && std::isfinite(p.Y)) {
+                x.push_back(p.X);
+                y.push_back(p.Y);
+            }
         }
         bands::BandFitResult r;
         try {
-            r = bands::FitBand(species, x, y, from, to);
+            if (x.size() < 20) {
+                throw Error("в диапазоне " + NumberText(low, -1) + " … " + NumberText(high, -1) +
+                            " нм меньше 20 отсчётов спектра");
+            }
+            if (!model || model->X() != x) {
+                model = std::make_unique<bands::BandModel>(species, x);
+            }
+            r = bands::FitBand(*model, y);
         } catch (const Error& e) {
             r.Problem = e.what();
-            r.From = std::min(from, to);
-            r.To = std::max(from, to);
-            r.Band = c.Word(0);
         }
+        r.From = low;
+        r.To = high;
+        r.Band = c.Word(0);
         r.Title = spectrum.Title;
         c.Out.Result(BandFitLine(r));
         results->push_back(std::move(r));

@@ -217,7 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"N2CB(0-0):P,R@vac", "N2CB(0-0):P,R@vac"},
                     ChoiceCase{"OHAX:P1", "OHAX:P1"}, ChoiceCase{"N2CB(0)", nullptr},
                     ChoiceCase{"N2CB(a-1)", nullptr}, ChoiceCase{"N2CB:", nullptr},
-                    ChoiceCase{"(0-0)", nullptr}, ChoiceCase{"N2CB(0-0", nullptr}));
+                    ChoiceCase{"(0-0)", nullptr}, ChoiceCase{"N2CB(0-0", nullptr},
+                    // found by fuzzing: a trailing comma, and a species or branch of other
+                    // characters, did not read back to the same choice
+                    ChoiceCase{"N2CB:P,", nullptr}, ChoiceCase{"@x,P:vac,@vac,", nullptr},
+                    ChoiceCase{"N2 CB", nullptr}, ChoiceCase{"N2CB:P@,R", nullptr}));
 
 } // namespace
 } // namespace kestrane::bands

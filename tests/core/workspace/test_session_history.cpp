@@ -71,6 +71,12 @@ std::string Observable(const Session& s) {
     PutSeries(o, s.Curves);
     o << "groups " << s.CurvesState.ColdGroup.From << '-' << s.CurvesState.ColdGroup.To << ' '
       << s.CurvesState.HotGroup.From << '-' << s.CurvesState.HotGroup.To << '\n';
+    if (s.BandFits) {
+        for (const bands::BandFitResult& r : *s.BandFits) {
+            o << "band fit " << r.Title << '|' << r.Band << '|' << r.Trot.Value << '|' << r.Problem
+              << '\n';
+        }
+    }
     PutSeries(o, s.IV);
     o << "iv " << s.IVState.ProcessedShown << ' ' << int(s.IVState.ProcessingStage) << ' '
       << s.IVState.ShowCutoffs << ' ' << s.IVState.LeftCutoff << ' ' << s.IVState.RightCutoff
@@ -203,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"FitHot", kBC, "fit-hot", {}}, UndoCase{"FitVisible", kBC, "fit-visible", {}},
         UndoCase{"FitClear", kBC + "fit-visible\n", "fit-clear", {}},
         UndoCase{"Groups", kBC, "groups", {"2", "8", "9", "20"}},
+        // molecular bands
+        UndoCase{"BandLines", kBS, "band-lines", {"N2PBX(0-0)", "389.5", "391.1", "0.0025"}},
+        UndoCase{"BandFit", kB, "band-fit", {"N2PBX", "389.5", "391.1"}},
         // I-V
         UndoCase{"IvProcess", kIV, "iv-process", {"@probe_2.csv"}},
         UndoCase{"IvProcessOpen", kIV, "iv-process-open", {"@probe_2.csv"}},

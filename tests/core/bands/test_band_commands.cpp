@@ -1,0 +1,81 @@
+// band-fit over every spectrum of the workspace and band-results' CSV.
+#include "bands/band_model.h"
+#include "error.h"
+#include "text/atomic_file.h"
+#include "workspace/band_commands.h"
+#include "workspace/command_table.h"
+#include "workspace/session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+namespace kestrane::bands {
+namespace {
+
+Spectrum Simulated(double trot, unsigned seed, const std::string& title) {
+    std::vector<double> x(1024);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = 320 + 20.0 * static_cast<double>(i) / 1023;
+    }
+    const BandModel model({ParseBandChoice("N2CB")}, x);
+    BandParameters p;
+    p.Trot = trot;
+    p.Tvib = 5000;
+    p.GaussFwhm = 0.1;
+    p.Baseline0 = 20;
+    p.Intensity = {5e5};
+    const std::vector<double> y = model.Direct(p);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0, 10);
+    std::vector<SpectrumPoint> points;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        points.push_back({x[i], y[i] + noise(random)});
+    }
+    Spectrum s;
+    s.Title = title;
+    s.SetPointsInReadingOrder(points);
+    return s;
+}
+
+TEST(BandFitCommand, FitsEverySpectrumAndWritesTheTable) {
+    Session session;
+    session.Main.AttachSpectrum(Simulated(800, 1, "a"), kColorRed);
+    session.Main.AttachSpectrum(Simulated(1600, 2, "b, hot"), kColorRed);
+    QuietOutput out;
+    RunCommand(session, MakeCall("band-fit", {"N2CB", "340", "320"}), out);
+    ASSERT_TRUE(session.BandFits);
+    ASSERT_EQ(session.BandFits->size(), 2U);
+    const auto& fits = *session.BandFits;
+    ASSERT_TRUE(fits[0].Valid) << fits[0].Problem;
+    EXPECT_NEAR(fits[0].Trot.Value, 800, 16);
+    EXPECT_NEAR(fits[1].Trot.Value, 1600, 32);
+    EXPECT_EQ(fits[1].Title, "b, hot");
+    EXPECT_EQ(fits[0].From, 320);
+
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("kestrane_bands_" + std::to_string(::getpid()) + ".csv");
+    RunCommand(session, MakeCall("band-results", {file.string()}), out);
+    const std::string csv = text::ReadWholeFile(file);
+    std::filesystem::remove(file);
+    EXPECT_EQ(csv, FormatBandFitCsv(fits));
+    EXPECT_TRUE(csv.starts_with("spectrum,band,from_nm,to_nm,Trot_K,Trot_sigma_K,"));
+    EXPECT_NE(csv.find("\r\n\"b, hot\",N2CB,320,340,"), std::string::npos);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+}
+
+TEST(BandFitCommand, ASpectrumOutsideTheRangeIsReportedNotThrown) {
+    Session session;
+    session.Main.AttachSpectrum(Simulated(800, 1, "a"), kColorRed);
+    QuietOutput out;
+    RunCommand(session, MakeCall("band-fit", {"N2CB", "400", "410"}), out);
+    ASSERT_EQ(session.BandFits->size(), 1U);
+    EXPECT_FALSE(session.BandFits->front().Valid);
+    EXPECT_NE(session.BandFits->front().Problem.find("меньше 20 отсчётов"), std::string::npos);
+    EXPECT_THROW(RunCommand(session, MakeCall("band-fit", {"CO4P", "320", "340"}), out), Error);
+}
+
+} // namespace
+} // namespace kestrane::bands
