@@ -4,7 +4,7 @@
 #include "error.h"
 #include "text/number_parse.h"
 #include "version.h"
-#include "workspace/band_commands.h"
+#include "workspace/band_rows.h"
 #include "workspace/probe_rows.h"
 #include "workspace/rows.h"
 #include "workspace/spectrometer_rows.h"

@@ -2,7 +2,7 @@
 #include "bands/band_model.h"
 #include "error.h"
 #include "text/atomic_file.h"
-#include "workspace/band_commands.h"
+#include "workspace/band_rows.h"
 #include "workspace/command_table.h"
 #include "workspace/session.h"
 

@@ -1,5 +1,5 @@
 // band-lines, band-fit and band-results.
-#include "workspace/band_commands.h"
+#include "workspace/band_rows.h"
 
 #include "bands/free_lines.h"
 #include "curves/temperature_results.h"
