@@ -303,12 +303,13 @@ SpectrumFileRead Hdf5Format::Read(std::string_view bytes, const std::string& fil
     for (std::size_t k = 0; k < count; ++k) {
         FileSpectrum s;
         s.Title = FrameTitle(fileName, k, count);
-        s.Points.resize(length);
+        std::vector<SpectrumPoint> points(length);
         for (std::size_t i = 0; i < length; ++i) {
             const double y =
                 columns ? signal.Values[i * pixels + k] : signal.Values[k * pixels + i];
-            s.Points[i] = {axis[i], y};
+            points[i] = {axis[i], y};
         }
+        s.Points = std::move(points);
         read.Spectra.push_back(std::move(s));
     }
     return read;
