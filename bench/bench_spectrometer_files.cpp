@@ -1,6 +1,8 @@
 // Spectrometer files against reading their bytes. The binary readers (Andor SIF, Avantes
 // RAW8, Princeton SPE) are measured beside ReadFileBytes of the same file from the page
-// cache, their peer; the Horiba text reader beside the text spectrum reader's parse of a
+// cache, their peer (target: within 2x). SIF and SPE leave their frames in the bytes read, so
+// *Decoded also times decoding every frame into points, which a search never does but a chart
+// of every frame would; the Horiba text reader beside the text spectrum reader's parse of a
 // two-column text of the same size, per byte. The real files come from tests/data; the SPE
 // and the text peer are made in a temporary folder. A reader's result is 16 bytes a point
 // (double wavelength and intensity) in fresh memory, which glibc hands back to the system
@@ -96,11 +98,26 @@ void ReadWith(benchmark::State& state, const SpectrumFileFormat& format, const f
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
 }
 
+// The read and then every frame decoded into 16-byte points.
+void ReadAndDecodeWith(benchmark::State& state, const SpectrumFileFormat& format,
+                       const fs::path& path) {
+    for (auto _ : state) {
+        const SpectrumFileRead read = ReadSpectrumFileWith(format, path);
+        for (const FileSpectrum& s : read.Spectra) {
+            benchmark::DoNotOptimize(s.Points.Get().data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
+}
+
 void BM_SifBytes(benchmark::State& s) {
     ReadBytesOf(s, kReal / "Andor_kinetic.sif");
 }
 void BM_SifRead(benchmark::State& s) {
     ReadWith(s, AndorSifFormat{}, kReal / "Andor_kinetic.sif");
+}
+void BM_SifReadDecoded(benchmark::State& s) {
+    ReadAndDecodeWith(s, AndorSifFormat{}, kReal / "Andor_kinetic.sif");
 }
 void BM_Raw8Bytes(benchmark::State& s) {
     ReadBytesOf(s, kReal / "avasoft8_demo.RAW8");
@@ -113,6 +130,9 @@ void BM_SpeBytes(benchmark::State& s) {
 }
 void BM_SpeRead(benchmark::State& s) {
     ReadWith(s, PrincetonSpeFormat{}, SpeFile());
+}
+void BM_SpeReadDecoded(benchmark::State& s) {
+    ReadAndDecodeWith(s, PrincetonSpeFormat{}, SpeFile());
 }
 
 void BM_HoribaText(benchmark::State& state) {
@@ -144,10 +164,12 @@ void BM_TextSpectrumPeer(benchmark::State& state) {
 
 BENCHMARK(BM_SifBytes);
 BENCHMARK(BM_SifRead);
+BENCHMARK(BM_SifReadDecoded);
 BENCHMARK(BM_Raw8Bytes);
 BENCHMARK(BM_Raw8Read);
 BENCHMARK(BM_SpeBytes);
 BENCHMARK(BM_SpeRead);
+BENCHMARK(BM_SpeReadDecoded);
 BENCHMARK(BM_HoribaText);
 BENCHMARK(BM_TextSpectrumPeer);
 

@@ -1,8 +1,9 @@
 // Undo at 20 spectra × 1,000,000 points: the bytes one undo step allocates (the session copy
 // the runner keeps; the points are shared, so only the small state counts) and the time of an
 // undo. Targets: ≤ 1 MB a step, ≤ 50 ms an undo.
-// Undo over large tables: 100,000 lines searched in 20 spectra, and 1,000,000 coefficient
-// rows; the bytes a step keeps beyond the data it changed. Target: ≤ 1 MB a step.
+// Undo over large tables: 100,000 lines searched in 20 spectra, 10,000 spectra with their
+// statistics rows, and 1,000,000 coefficient rows; the bytes a step keeps beyond the data it
+// changed. Target: ≤ 1 MB a step.
 #include "text/atomic_file.h"
 #include "text/number_format.h"
 #include "workspace/command_table.h"
@@ -200,6 +201,56 @@ void BM_UndoStepKeptManyLines(benchmark::State& state) {
         w.PeakMarks.size() == 0 ? 0 : w.PeakMarks.front().MarkedPoints.size() * w.PeakMarks.size());
 }
 BENCHMARK(BM_UndoStepKeptManyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10,000 spectra of 400 points, 24 lines searched, two statistics rows (a cell a spectrum);
+// each step is "stats-sort" (the grid's rows move) or "tolerance" (one number). Neither
+// changes a spectrum, a stamp or a cell, so a step keeps only what it changed.
+void UndoStepKeptManySpectra(benchmark::State& state, const char* command, const char* word) {
+    constexpr int kManySpectra = 10'000;
+    constexpr std::size_t kShortPoints = 400;
+    kestrane::SessionRunner runner;
+    kestrane::Workspace& w = runner.State().Main;
+    w.WorkspaceDecimalSeparator = '.';
+    std::vector<kestrane::LineTableRow> rows;
+    for (int k = 0; k < 24; ++k)
+        rows.push_back(
+            {std::to_string(k + 1), kestrane::text::FormatShortest(400.8 + k * 0.8, '.')});
+    w.Lines.Assign(rows);
+    w.LineRange = {1, 24};
+    kestrane::Workspace::PaletteUse use;
+    for (int s = 0; s < kManySpectra; ++s) {
+        std::vector<kestrane::SpectrumPoint> points(kShortPoints);
+        for (std::size_t i = 0; i < kShortPoints; ++i)
+            points[i] = {400.0 + static_cast<double>(i) * 0.05,
+                         static_cast<double>((i * 7 + static_cast<std::size_t>(s)) % 11) +
+                             (i % 16 == 0 ? 1000.0 : 0.0)};
+        kestrane::Spectrum spectrum;
+        spectrum.Title = "run " + std::to_string(s / 100);
+        spectrum.Points = std::move(points);
+        const int id = w.AttachSpectrum(std::move(spectrum), kestrane::kColorBlack, use).Id;
+        w.Stamps[id] = kestrane::RecordingStamp{};
+    }
+    kestrane::QuietOutput out;
+    runner.Run("search", {}, out);
+    runner.Run("stats-pick", {"3"}, out);
+    runner.Run("stats-pick", {"5"}, out);
+    const std::vector<kestrane::CommandCall> calls(
+        kSteps, kestrane::MakeCall(command, word == nullptr ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{word}));
+    double kept = 0;
+    for (auto _ : state)
+        kept = KeptPerStep(runner, calls);
+    state.counters["kept_bytes_per_step"] = kept;
+    state.counters["spectra"] = static_cast<double>(w.Spectra.size());
+}
+void BM_UndoStepKeptManySpectraSort(benchmark::State& state) {
+    UndoStepKeptManySpectra(state, "stats-sort", nullptr);
+}
+void BM_UndoStepKeptManySpectraTolerance(benchmark::State& state) {
+    UndoStepKeptManySpectra(state, "tolerance", "0.075");
+}
+BENCHMARK(BM_UndoStepKeptManySpectraSort)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UndoStepKeptManySpectraTolerance)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 1,000,000 coefficient rows; each step types one value into the grid ("coeff-set"), so a
 // row is the changed data.

@@ -1,5 +1,12 @@
 """A discharge run to its temperatures against a numpy/scipy peer doing the same work.
 
+The headline figure is the user's path: kestrane-batch (from $KESTRANE_BATCH) runs
+`peak-intensity baseline`, `tolerance 0.02`, `open run.spectrs`, `search`, `curves`,
+`groups 1 9 10 23` and `temperature-series`, in a folder holding the line table and the
+coefficients, as a lab runs it: one process, wall time and its peak memory (the process's
+maximum resident size) against the file's size. The peer runs in this process, one thread
+(numpy's own), best of 3; ours is best of 3 processes, two threads where the search splits.
+
 Runs bench_temperatures (from $KESTRANE_BENCH_DIR), which makes the container of 10,000
 spectra x 4,000 points and writes its own temperature table; then times the numpy peer in
 this process on the very same file: read the container, find each of the 24 lines in every
@@ -130,8 +137,33 @@ def numpy_run(path):
     return "\r\n".join(lines) + "\r\n", T
 
 
+def batch_run(batch, folder, path):
+    """Best wall time (s) and the largest peak resident size (bytes) of 3 batch runs."""
+    lam, k, S, FK = band()
+    with open(os.path.join(folder, "TableValues.txt"), "w", newline="") as f:
+        f.write("".join(f"{v!r}\r\n" for v in lam))
+    with open(os.path.join(folder, "Coeffs.txt"), "w", newline="") as f:
+        f.write(f"{len(k)}\r\n" + "".join(f"{a!r}\t{b!r}\t{c!r}\r\n" for a, b, c in zip(k, S, FK)))
+    out = os.path.join(folder, "series.csv")
+    steps = ["-q", "peak-intensity", "baseline", "tolerance", "0.02", "open", path, "search",
+             "curves", "groups", "1", "9", "10", "23", "temperature-series", out]
+    best, peak = float("inf"), 0
+    for _ in range(3):
+        t0 = time.perf_counter()
+        proc = subprocess.Popen([batch] + steps, cwd=folder, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(proc.pid, 0)
+        best = min(best, time.perf_counter() - t0)
+        peak = max(peak, usage.ru_maxrss * 1024)
+        if status != 0:
+            raise SystemExit(f"kestrane-batch failed: {proc.stderr.read().decode()}")
+    return best, peak, out
+
+
 def main():
     bench_dir = os.environ.get("KESTRANE_BENCH_DIR", "build/release/bench")
+    batch = os.environ.get("KESTRANE_BATCH",
+                           os.path.join(os.path.dirname(bench_dir), "src", "cli", "kestrane-batch"))
     binary = os.path.join(bench_dir, "bench_temperatures")
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "run.spectrs")
@@ -140,6 +172,10 @@ def main():
                              env=env, check=True, capture_output=True, text=True)
         ours = np.genfromtxt(path + ".csv", delimiter=",", skip_header=1, usecols=(4, 5, 8, 9),
                              encoding="utf-8")
+        batch_wall, batch_peak, series = batch_run(batch, tmp, path)
+        by_batch = np.genfromtxt(series, delimiter=",", skip_header=1, usecols=(4, 5, 8, 9),
+                                 encoding="utf-8")
+        file_size = os.path.getsize(path)
         best_cpu = best_wall = float("inf")
         for _ in range(3):
             t0, w0 = time.process_time(), time.perf_counter()
@@ -153,7 +189,14 @@ def main():
 
     end_wall, end_cpu = timing("BM_RunToTemperatures")
     worst = float(np.max(np.abs(ours[:, [0, 2]] / T - 1)))
-    print(f"10,000 spectra x 4,000 points, 24 lines; largest relative T difference to numpy: {worst:.2e}")
+    worst_batch = float(np.max(np.abs(by_batch[:, [0, 2]] / T - 1)))
+    print(f"10,000 spectra x 4,000 points, 24 lines; largest relative T difference to numpy: "
+          f"{worst:.2e} (kernels), {worst_batch:.2e} (kestrane-batch)")
+    print(f"HEADLINE kestrane-batch open/search/curves/groups/temperature-series: "
+          f"{batch_wall * 1e3:.0f} ms wall, peak memory {batch_peak / 2**20:.0f} MiB = "
+          f"{batch_peak / file_size:.2f}x the file ({file_size / 2**20:.0f} MiB; target <= 1.5x)")
+    print(f"HEADLINE vs numpy/scipy script: {best_wall / batch_wall:.1f}x  (target >= 10x)")
+    print("kernels (bench_temperatures, the container read in place, no session):")
     print("                                  wall ms    CPU ms")
     print(f"  ours, end to end              {end_wall:9.1f} {end_cpu:9.1f}")
     for name, label in (("BM_ReadContainer", "read container"),
@@ -164,7 +207,7 @@ def main():
     print(f"  numpy/scipy peer              {best_wall * 1e3:9.1f} {best_cpu * 1e3:9.1f}")
     print(f"  vs numpy, wall: {best_wall * 1e3 / end_wall:6.1f}x   CPU: {best_cpu * 1e3 / end_cpu:6.1f}x"
           "  (target >= 10x)")
-    return 0 if worst < 1e-6 else 1
+    return 0 if max(worst, worst_batch) < 1e-6 else 1
 
 
 if __name__ == "__main__":

@@ -58,8 +58,9 @@ CurvePeaks MeasuredPeaks(const Spectrum& spectrum, std::span<const double> lambd
     CurvePeaks peaks;
     peaks.Title = spectrum.Title;
     peaks.Color = spectrum.Color;
-    MeasureLines(PointSamples{spectrum.Points}, lambdas, firstRow, tolerance, settings,
-                 peaks.Points);
+    peak_window::WithSamples(spectrum, [&](const auto& s) {
+        MeasureLines(s, lambdas, firstRow, tolerance, settings, peaks.Points);
+    });
     return peaks;
 }
 
@@ -69,26 +70,29 @@ CurvePeaks MeasureMarkedPeaks(const Spectrum& spectrum, const SpectrumMarks& mar
     CurvePeaks peaks;
     peaks.Title = spectrum.Title;
     peaks.Color = spectrum.Color;
-    const std::span<const SpectrumPoint> points(spectrum.Points);
     peaks.Points.reserve(marks.MarkedPoints.size());
-    for (std::size_t j = 0; j < marks.MarkedPoints.size(); ++j) {
-        const std::size_t k = marks.MarkedPoints[j];
-        if (k >= points.size()) {
-            continue;
-        }
-        const int row = j < marks.MarkedRows.size() ? marks.MarkedRows[j] : 0;
-        double intensity = points[k].Y;
-        if (settings.Rule != PeakIntensityRule::HighestSample) {
-            const long long line = static_cast<long long>(row) - firstRow;
-            if (line < 0 || line >= static_cast<long long>(lambdas.size())) {
+    peak_window::WithSamples(spectrum, [&](const auto& s) {
+        for (std::size_t j = 0; j < marks.MarkedPoints.size(); ++j) {
+            const std::size_t k = marks.MarkedPoints[j];
+            if (k >= s.size()) {
                 continue;
             }
-            intensity =
-                MeasurePeak(points, k, lambdas[static_cast<std::size_t>(line)], tolerance, settings)
-                    .Intensity;
+            const int row = j < marks.MarkedRows.size() ? marks.MarkedRows[j] : 0;
+            double intensity = s.Y(k);
+            if (settings.Rule != PeakIntensityRule::HighestSample) {
+                const long long line = static_cast<long long>(row) - firstRow;
+                if (line < 0 || line >= static_cast<long long>(lambdas.size())) {
+                    continue;
+                }
+                const double lambda = lambdas[static_cast<std::size_t>(line)];
+                intensity =
+                    peak_window::MeasureIn(s, k, peak_window::LocateWindow(s, lambda, tolerance),
+                                           settings, true)
+                        .Intensity;
+            }
+            peaks.Points.push_back({s.X(k), intensity, row});
         }
-        peaks.Points.push_back({points[k].X, intensity, row});
-    }
+    });
     return peaks;
 }
 

@@ -6,6 +6,7 @@
 #include "peaks/peak_intensity.h"
 #include "peaks/peak_search.h"
 #include "spectra/byte_cursor.h"
+#include "spectra/file_points.h"
 #include "spectra/spectrum.h"
 
 #include <algorithm>
@@ -48,6 +49,54 @@ struct ByteColumnSamples {
     }
     ByteColumnSamples First(std::size_t n) const { return {Xs, Ys, n}; }
 };
+
+// A spectrum left in a container's bytes: wavelengths and intensities both read in place.
+struct FileSamples {
+    const char* Xs = nullptr; // little-endian floats
+    const char* Ys = nullptr;
+    std::size_t Count = 0;
+    std::size_t size() const { return Count; }
+    double X(std::size_t i) const {
+        return static_cast<double>(spectra::LittleFloatAt(Xs + 4 * i));
+    }
+    double Y(std::size_t i) const {
+        return static_cast<double>(spectra::LittleFloatAt(Ys + 4 * i));
+    }
+    FileSamples First(std::size_t n) const { return {Xs, Ys, n}; }
+};
+
+// A frame of single-precision values left in a spectrometer file, on the file's axis.
+struct FrameFloatSamples {
+    const double* Xs = nullptr;
+    const char* Ys = nullptr; // little-endian floats
+    std::size_t Count = 0;
+    std::size_t size() const { return Count; }
+    double X(std::size_t i) const { return Xs[i]; }
+    double Y(std::size_t i) const {
+        return static_cast<double>(spectra::LittleFloatAt(Ys + 4 * i));
+    }
+    FrameFloatSamples First(std::size_t n) const { return {Xs, Ys, n}; }
+};
+
+// Whether WithSamples reads the spectrum's samples where they lie without decoding them.
+inline bool ReadInPlace(const Spectrum& spectrum) {
+    const FrameRowPoints* frame = FramePoints(spectrum);
+    return FilePoints(spectrum) != nullptr ||
+           (frame != nullptr && frame->Type() == FrameRowPoints::Value::Float32);
+}
+
+// Calls visit(samples) with the spectrum's samples where they lie: its points, or the
+// file bytes it was left in (never decoded whole for this; frames of other value types are).
+template <class Visit> decltype(auto) WithSamples(const Spectrum& spectrum, Visit&& visit) {
+    if (const FileColumnPoints* file = FilePoints(spectrum)) {
+        return visit(FileSamples{file->XBytes(), file->YBytes(), file->Size()});
+    }
+    if (const FrameRowPoints* frame = FramePoints(spectrum);
+        frame != nullptr && frame->Type() == FrameRowPoints::Value::Float32) {
+        return visit(FrameFloatSamples{frame->Axis().data(), frame->Row(), frame->Size()});
+    }
+    return visit(PointSamples{spectrum.Points});
+}
 
 // x > b for an extended b is x > RoundDown(b) for every double x (no double lies between
 // them), and x < b is x < RoundUp(b): so the window needs only double compares.

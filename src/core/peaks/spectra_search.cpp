@@ -4,6 +4,7 @@
 #include "peaks/spectra_search.h"
 
 #include "peaks/peak_search.h"
+#include "peaks/peak_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +42,24 @@ struct SearchJob {
             const std::size_t s = c / ChunksPerSpectrum;
             const std::size_t begin = (c % ChunksPerSpectrum) * kChunkLines;
             const std::size_t end = std::min(lines, begin + kChunkLines);
-            SearchLines(Spectra[s].Points, begin, end, &Found[s * lines]);
+            if (Spectra[s].Points.Source() == nullptr) {
+                SearchLines(Spectra[s].Points, begin, end, &Found[s * lines]);
+            } else {
+                peak_window::WithSamples(Spectra[s], [&](const auto& samples) {
+                    SearchInPlace(samples, begin, end, &Found[s * lines]);
+                });
+            }
+        }
+    }
+
+    // The same search on a spectrum left in a file's bytes: the windows' intensities are the
+    // only bytes of its samples read.
+    template <class Samples>
+    void SearchInPlace(const Samples& s, std::size_t begin, std::size_t end,
+                       std::size_t* found) const noexcept {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::optional<std::size_t> k = peak_window::FindPeakIn(s, Lambdas[i], Tolerance);
+            found[i] = k ? *k : kNotFound;
         }
     }
 
@@ -75,6 +93,10 @@ std::vector<SpectrumMarks> SearchSpectra(const SpectrumSet& spectra,
     std::vector<std::size_t> found(spectra.size() * lines, kNotFound);
     SearchJob job{spectra, lambdas, tolerance, (lines + kChunkLines - 1) / kChunkLines, found};
 
+    // The threads below neither allocate nor throw: what is not read in place is decoded now.
+    for (const Spectrum& s : spectra)
+        if (s.Points.Source() != nullptr && !peak_window::ReadInPlace(s))
+            static_cast<void>(s.Points.Get());
     const bool two = threads == SearchThreads::Two ||
                      (threads == SearchThreads::Auto && WorthTwoThreads(spectra, lines));
     if (two) {

@@ -172,16 +172,17 @@ void DropRowsOutsideRange(StatsTable& table, const ActiveLineRange& range) {
 }
 
 void SortStatsRows(StatsTable& table, int column) {
-    std::vector<std::pair<int, std::vector<std::string>>> keyed;
+    std::vector<std::pair<int, int>> keyed;
     for (int r = 1; r < table.RowCount() - 1; ++r)
-        keyed.emplace_back(ParseLineNumber(table.Cell(column, r)), table.RowCells(r));
+        keyed.emplace_back(ParseLineNumber(table.Cell(column, r)), r);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(keyed.size());
-    for (auto& [key, cells] : keyed)
-        rows.push_back(std::move(cells));
-    table.SetLineRows(std::move(rows));
+    std::vector<int> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, row] : keyed)
+        order.push_back(row);
+    // The rows move whole: an undo step keeps them shared.
+    table.OrderLineRows(order);
 }
 
 std::vector<std::string> FillLineCombo(const ActiveLineRange& range) {

@@ -4,6 +4,7 @@
 
 #include "spectra/spectrum.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ inline constexpr const char* kMissingCell = "--";
 
 // Row 0 is the header, rows 1 … RowCount() − 2 the line rows, the last row the input row.
 // Columns: 0 the line number, 1 … S the spectra of the peak table, then one per derived
-// column, then the " +" column.
+// column, then the " +" column. A row holds a cell a spectrum, so copies (undo steps) share
+// the rows and a write copies only the row it lands in.
 class StatsTable {
 public:
     StatsTable() { Reset(); }
@@ -37,6 +39,9 @@ public:
     void DeleteRow(int row);
     // Replaces the line rows 1 … RowCount() − 2 (sorting); the input row stays last.
     void SetLineRows(std::vector<std::vector<std::string>> rows);
+    // The line rows in a new order: line row i becomes the one that was row order[i] (rows
+    // from 1), shared as it was.
+    void OrderLineRows(const std::vector<int>& order);
     std::vector<std::string> RowCells(int row) const;
 
     // The derived columns, by definition ("Average" or a ratio such as "1*[1]/[2]"), in
@@ -45,7 +50,10 @@ public:
     int DerivedColumnCount() const { return static_cast<int>(Derived.size()); }
 
 private:
-    std::vector<std::vector<std::string>> rows_;
+    using Row = std::vector<std::string>;
+    Row& EditRow(std::size_t row);
+
+    std::vector<std::shared_ptr<Row>> rows_;
     int columns_ = 5;
 };
 

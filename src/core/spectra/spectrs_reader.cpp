@@ -2,6 +2,7 @@
 #include "spectra/spectrs_reader.h"
 
 #include "spectra/file_bytes.h"
+#include "spectra/file_points.h"
 
 #include <algorithm>
 #include <memory>
@@ -134,6 +135,22 @@ void TSpectrsReader::GetCurveInfo(int index, TCurveInfo& info) const {
 }
 
 std::vector<Spectrum> CurveSpectra(const TSpectrsReader& reader, int curve) {
+    const TCurveData& data = reader.Curve(curve).Data;
+    const std::size_t n = data.XBytes.size() / 4;
+    if (reader.KeptBytes() && LittleFloatsInReadingOrder(data.XBytes.data(), n)) {
+        const std::string title = reader.CurveTitle(curve);
+        std::vector<Spectrum> spectra(static_cast<std::size_t>(data.ColumnCount));
+        const char* ys = data.ColumnBytes.data();
+        for (Spectrum& spectrum : spectra) {
+            spectrum.Title = title;
+            if (n > 0) {
+                spectrum.Points = SharedPoints<SpectrumPoint>(std::make_shared<FileColumnPoints>(
+                    reader.KeptBytes(), data.XBytes.data(), ys, n));
+            }
+            ys += 4 * n;
+        }
+        return spectra;
+    }
     TCurveInfo info;
     reader.GetCurveInfo(curve, info);
     const TSingleArray& x = *info.Samples.X;

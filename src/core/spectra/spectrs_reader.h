@@ -75,6 +75,8 @@ public:
     // The title alone. Throws as GetCurveInfo.
     std::string CurveTitle(int index) const;
     bool SamplesKeptInFile() const { return samples_ == ContainerSamples::KeptInFile; }
+    // The bytes the curves' XBytes and ColumnBytes lie in, with KeptInFile.
+    const std::shared_ptr<const spectra::FileBytes>& KeptBytes() const { return bytes_; }
 
 private:
     void Parse(std::string_view bytes, const std::string& fileName);
@@ -89,7 +91,9 @@ private:
 };
 
 // One spectrum per intensity column of curve `curve` (0-based), titled with the curve's title.
-// Throws the date and time errors of the title's attributes.
+// With KeptInFile and wavelengths in reading order the spectra's points stay in the reader's
+// bytes (FileColumnPoints), which they keep alive. Throws the date and time errors of the
+// title's attributes.
 std::vector<Spectrum> CurveSpectra(const TSpectrsReader& reader, int curve);
 
 } // namespace kestrane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "spectra/shared_points.h"
+#include "spectra/shared_vector.h"
 
 #include <cstdint>
 #include <random>
@@ -32,8 +33,9 @@ struct Spectrum {
     void SetPointsInReadingOrder(std::vector<SpectrumPoint> points);
 };
 
-// The spectra in order of attaching; the chart shows them in this order.
-using SpectrumSet = std::vector<Spectrum>;
+// The spectra in order of attaching; the chart shows them in this order. Shared with the
+// copies undo keeps until a command writes to the set.
+using SpectrumSet = SharedVector<Spectrum>;
 
 inline constexpr Color kColorRed = 0x0000FF;
 inline constexpr Color kColorBlack = 0x000000;

@@ -8,6 +8,7 @@
 #include "spectra/large_buffer.h"
 #include "text/decimal_scan.h"
 #include "text/file_numbers.h"
+#include "text/short_decimal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,40 +48,15 @@ inline bool IsDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// The common run: an optional sign and at most 15 digits with an optional point. Then the
-// digits are an exact integer below 2^53 and the power of ten is exact, so one correctly
-// rounded division gives exactly what from_chars gives, several times faster. Returns false,
+// The common run (text/short_decimal.h) when a separator or the end follows it. Returns false,
 // leaving `p`, for anything else.
 inline bool ParseShortDecimal(const char*& p, const char* end, double& value) {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* q = p;
-    const bool negative = *q == '-';
-    if (*q == '-' || *q == '+') {
-        ++q;
-    }
-    std::uint64_t mantissa = 0; // wraps harmlessly for long runs, which are refused below
-    const char* digits = q;
-    while (q != end && IsDigit(*q)) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-        ++q;
-    }
-    std::ptrdiff_t count = q - digits;
-    std::ptrdiff_t fraction = 0;
-    if (q != end && *q == '.') {
-        const char* first = ++q;
-        while (q != end && IsDigit(*q)) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-            ++q;
-        }
-        fraction = q - first;
-        count += fraction;
-    }
-    if (count == 0 || count > 15 || (q != end && !IsSeparator(*q))) {
+    double v = 0;
+    const char* q = text::ShortDecimalRun(p, end, v);
+    if (q == nullptr || (q != end && !IsSeparator(*q))) {
         return false;
     }
-    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
-    value = negative ? -magnitude : magnitude;
+    value = v;
     p = q;
     return true;
 }

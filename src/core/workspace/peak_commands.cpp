@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace kestrane {
 
@@ -80,7 +81,7 @@ void RebuildPeakTable(Workspace& ws) {
     std::vector<CurvePeaks> table;
     for (const SpectrumMarks& m : ws.PeakMarks) {
         byId.ForEach(m.SpectrumId, [&](std::size_t position) {
-            const Spectrum& s = ws.Spectra[position];
+            const Spectrum& s = std::as_const(ws.Spectra)[position];
             if (measured) {
                 table.push_back(
                     MeasureMarkedPeaks(s, m, lambdas, 1, ws.PeakTolerance, ws.PeakIntensity));
@@ -97,7 +98,8 @@ void RebuildPeakTable(Workspace& ws) {
                 if (k >= s.Points.size())
                     continue;
                 const int row = j < m.MarkedRows.size() ? m.MarkedRows[j] : 0;
-                points.push_back({s.Points[k].X, s.Points[k].Y, row});
+                const SpectrumPoint p = s.Points.Point(k);
+                points.push_back({p.X, p.Y, row});
             }
             c.Points = std::move(points);
             table.push_back(std::move(c));

@@ -29,7 +29,11 @@ void AttachFileSpectra(Workspace& ws, spectra::SpectrumFileRead read) {
     for (spectra::FileSpectrum& file : read.Spectra) {
         Spectrum s;
         s.Title = file.Title;
-        s.SetPointsInReadingOrder(std::move(file.Points));
+        if (file.Points.Source() != nullptr) {
+            s.Points = std::move(file.Points); // left in the file's bytes, in reading order
+        } else {
+            s.SetPointsInReadingOrder(file.Points.Take());
+        }
         const int id = ws.AttachSpectrum(std::move(s), trigger).Id;
         if (file.Stamp) {
             ws.Stamps[id] = *file.Stamp;

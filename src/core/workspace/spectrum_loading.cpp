@@ -20,7 +20,10 @@ bool LoadTextSpectrum(Workspace& workspace, const std::filesystem::path& file) {
 
 std::vector<std::string> LoadContainerSpectra(Workspace& workspace,
                                               const std::filesystem::path& fileName) {
-    TSpectrsReader reader({workspace.WorkspaceDecimalSeparator, workspace.DateTime});
+    // The samples stay in the file's bytes (read once into memory of the program's own, so a
+    // file overwritten or removed later changes nothing the session shows).
+    TSpectrsReader reader({workspace.WorkspaceDecimalSeparator, workspace.DateTime},
+                          ContainerSamples::KeptInFile);
     reader.LoadFromFile(fileName);
     AttachContainerSpectra(workspace, reader);
     std::vector<std::string> warnings = reader.Warnings();

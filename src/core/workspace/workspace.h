@@ -41,8 +41,8 @@ public:
     ChooserControls Chooser;
     // How the peak table measures a found peak; the default is the search's own sample.
     PeakIntensitySettings PeakIntensity;
-    // The recording time of container spectra, by spectrum id.
-    std::map<int, RecordingStamp> Stamps;
+    // The recording time of container spectra, by spectrum id; shared with undo's copies.
+    SharedMap<int, RecordingStamp> Stamps;
 
     // non-property methods:
     // The palette colours the spectra [0, Counted) of the set wear, so that one command

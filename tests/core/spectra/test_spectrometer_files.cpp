@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -257,6 +258,73 @@ TEST(PrincetonSpe, Version3WavelengthsComeFromTheXmlFooter) {
     Put(badOffset, 678, std::uint64_t{1} << 40);
     ExpectRefused([&] { ReadByContent(badOffset, "scan.spe"); }, {"offset 678", "XML footer"});
 }
+
+// --- Frames left in the file's bytes.
+
+// Read from a file, SIF and SPE frames stay in the bytes read (decoded where read) when their
+// wavelengths are in reading order; every point is the one the reader decodes from bytes
+// alone. A descending axis is decoded at once, so the workspace sorts it as before.
+struct KeptFrameCase {
+    const char* Name;
+    std::string Bytes;
+    bool Kept;
+};
+
+std::string SpeFrames(std::int16_t type, std::size_t valueBytes, double slope) {
+    std::string b = SpeHeader(5, 2, 3, type, 2.5F);
+    Put(b, 3101, std::uint8_t{1});
+    Put(b, 3263, 400.0);
+    Put(b, 3271, slope);
+    for (std::size_t i = 0; i < 5 * 2 * 3 * valueBytes; ++i) {
+        b.push_back(static_cast<char>((i * 37 + 11) % 251)); // every byte pattern differs
+    }
+    return b;
+}
+
+class KeptFrames : public ::testing::TestWithParam<KeptFrameCase> {};
+
+TEST_P(KeptFrames, ReadAsTheBytesDecode) {
+    const KeptFrameCase& c = GetParam();
+    const fs::path path = fs::temp_directory_path() /
+                          (std::string("kestrane-kept-") + c.Name + std::to_string(::getpid()));
+    std::ofstream(path, std::ios::binary) << c.Bytes;
+    const SpectrumFileFormat* format = RecognizeSpectrumFile(c.Bytes.substr(0, kSniffBytes));
+    ASSERT_NE(format, nullptr);
+    const SpectrumFileRead kept = ReadSpectrumFileWith(*format, path);
+    fs::remove(path);
+    const SpectrumFileRead plain = format->Read(c.Bytes, path.string(), {});
+    ASSERT_EQ(kept.Spectra.size(), plain.Spectra.size());
+    for (std::size_t s = 0; s < kept.Spectra.size(); ++s) {
+        const SharedPoints<SpectrumPoint>& k = kept.Spectra[s].Points;
+        EXPECT_EQ(k.Source() != nullptr, c.Kept);
+        EXPECT_EQ(plain.Spectra[s].Points.Source(), nullptr);
+        ASSERT_EQ(k.size(), plain.Spectra[s].Points.size());
+        for (std::size_t i = 0; i < k.size(); ++i) {
+            EXPECT_EQ(k.Point(i).X, plain.Spectra[s].Points[i].X) << s << " " << i;
+            // Compared as bits: a NaN sample of the file must come out the same NaN.
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(k.Point(i).Y),
+                      std::bit_cast<std::uint64_t>(plain.Spectra[s].Points[i].Y));
+        }
+        EXPECT_EQ(k.Get().size(), k.size());
+        for (std::size_t i = 0; i < k.size(); ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(k[i].Y),
+                      std::bit_cast<std::uint64_t>(k.Point(i).Y));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeptFrames,
+    ::testing::Values(KeptFrameCase{"Sif", FileText(kData / "Andor_kinetic.sif"), true},
+                      KeptFrameCase{"SpeFloat32", SpeFrames(0, 4, 0.5), true},
+                      KeptFrameCase{"SpeInt32", SpeFrames(1, 4, 0.5), true},
+                      KeptFrameCase{"SpeInt16", SpeFrames(2, 2, 0.5), true},
+                      KeptFrameCase{"SpeUInt16", SpeFrames(3, 2, 0.5), true},
+                      KeptFrameCase{"SpeFloat64", SpeFrames(5, 8, 0.5), true},
+                      KeptFrameCase{"SpeUInt8", SpeFrames(6, 1, 0.5), true},
+                      KeptFrameCase{"SpeUInt32", SpeFrames(8, 4, 0.5), true},
+                      KeptFrameCase{"SpeDescending", SpeFrames(0, 4, -0.5), false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // --- JCAMP-DX, fixtures written after the published 4.24 description.
 

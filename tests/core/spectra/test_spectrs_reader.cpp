@@ -3,7 +3,10 @@
 #include "spectra/spectrs_reader.h"
 
 #include "error.h"
+#include "peaks/peak_intensity.h"
+#include "peaks/spectra_search.h"
 #include "spectra/container_stamp.h"
+#include "spectra/file_points.h"
 #include "spectra/spectrs_writer.h"
 #include "workspace/spectrum_loading.h"
 #include "workspace/workspace.h"
@@ -251,6 +254,73 @@ TEST_F(ContainerFile, ABadDateInALaterCurveAddsNothingAndIsNamed) {
     EXPECT_EQ(ErrorOf([&] { LoadContainerSpectra(ws, path); }),
               "File not found or not opened, sorry:((");
     EXPECT_EQ(ws.Spectra.size(), 1U);
+}
+
+// "Открыть" keeps a container's samples in the bytes it read: every point, every search and
+// every measured peak is the one of the decoded spectrum, the bytes are the program's own (a
+// file overwritten or removed afterwards changes nothing), and a write to one spectrum's
+// points leaves the others and an earlier copy alone. Wavelengths out of order are sorted as
+// before, so those spectra are decoded at once.
+TEST_F(ContainerFile, OpenedSamplesStayInTheFileBytesAndReadAsDecoded) {
+    ContainerCurve ascending = CurveWith({});
+    ascending.X = {500.F, 500.5F, 501.F, 501.5F, 502.F, 502.5F};
+    ascending.Columns = {{1.F, 9.F, 2.F, 3.F, 7.F, 1.F}, {4.F, 1.F, 8.F, 2.F, 2.F, 6.F}};
+    ContainerCurve descending = CurveWith({});
+    descending.X = {3.F, 2.F, 1.F};
+    descending.Columns = {{30.F, 20.F, 10.F}};
+    const auto path = Write("run.spectrs", WriteSpectrsContainer({ascending, descending}));
+    Workspace ws;
+    LoadContainerSpectra(ws, path);
+    ASSERT_EQ(ws.Spectra.size(), 3U);
+    EXPECT_NE(FilePoints(ws.Spectra[0]), nullptr);
+    EXPECT_NE(FilePoints(ws.Spectra[1]), nullptr);
+    EXPECT_EQ(FilePoints(ws.Spectra[2]), nullptr);
+
+    // The same spectra decoded, as the reader made them before.
+    TSpectrsReader reader(kForms);
+    reader.LoadFromFile(path);
+    std::vector<Spectrum> decoded = CurveSpectra(reader, 0);
+    for (Spectrum& s : CurveSpectra(reader, 1))
+        decoded.push_back(std::move(s));
+    ASSERT_EQ(decoded.size(), 3U);
+    std::filesystem::remove(path);
+    std::ofstream(path, std::ios::binary) << "overwritten";
+
+    const std::vector<double> lambdas = {500.5, 501.0, 502.4, 600.0};
+    const PeakIntensitySettings rule{PeakIntensityRule::AboveBaseline, 1};
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        EXPECT_EQ(ws.Spectra[i].Points.size(), decoded[i].Points.size());
+        for (std::size_t k = 0; k < decoded[i].Points.size(); ++k) {
+            EXPECT_EQ(ws.Spectra[i].Points.Point(k).X, decoded[i].Points[k].X);
+            EXPECT_EQ(ws.Spectra[i].Points.Point(k).Y, decoded[i].Points[k].Y);
+        }
+        const CurvePeaks kept = MeasuredPeaks(ws.Spectra[i], lambdas, 1, 0.6, rule);
+        const CurvePeaks plain = MeasuredPeaks(decoded[i], lambdas, 1, 0.6, rule);
+        ASSERT_EQ(kept.Points.size(), plain.Points.size());
+        for (std::size_t k = 0; k < kept.Points.size(); ++k) {
+            EXPECT_EQ(kept.Points[k].X, plain.Points[k].X);
+            EXPECT_EQ(kept.Points[k].Y, plain.Points[k].Y);
+        }
+    }
+    const auto keptMarks = SearchSpectra(ws.Spectra, lambdas, 1, 0.6, SearchThreads::Two);
+    const auto plainMarks = SearchSpectra(SpectrumSet(decoded), lambdas, 1, 0.6);
+    ASSERT_EQ(keptMarks.size(), plainMarks.size());
+    for (std::size_t i = 0; i < keptMarks.size(); ++i) {
+        EXPECT_EQ(keptMarks[i].MarkedPoints, plainMarks[i].MarkedPoints);
+        EXPECT_EQ(keptMarks[i].MarkedRows, plainMarks[i].MarkedRows);
+    }
+
+    const Workspace step = ws;
+    ws.Spectra[0].Points.Edit()[1].Y = -5;
+    EXPECT_EQ(FilePoints(ws.Spectra[0]), nullptr);
+    EXPECT_EQ(ws.Spectra[0].Points[1].Y, -5);
+    EXPECT_EQ(step.Spectra[0].Points[1].Y, 9);
+    EXPECT_EQ(ws.Spectra[1].Points[1].Y, 1);
+    EXPECT_TRUE(ws.Spectra[1].Points.SharesWith(step.Spectra[1].Points));
+    for (std::size_t k = 0; k < decoded[0].Points.size(); ++k) {
+        EXPECT_EQ(step.Spectra[0].Points[k].X, decoded[0].Points[k].X);
+        EXPECT_EQ(step.Spectra[0].Points[k].Y, decoded[0].Points[k].Y);
+    }
 }
 
 struct OddContainerCase {

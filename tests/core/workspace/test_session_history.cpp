@@ -3,6 +3,7 @@
 #include "curves/coefficient_table.h"
 #include "error.h"
 #include "peaks/line_table.h"
+#include "spectra/container_stamp.h"
 #include "workspace/command_table.h"
 #include "workspace/session_runner.h"
 
@@ -324,6 +325,35 @@ TEST_F(History, StepsShareTheTablesTheCommandLeftAlone) {
     Run("undo");
     EXPECT_EQ(S().Coefficients.Table().Rows[0].S, S1);
     EXPECT_EQ(S().Coefficients.Cell(2, 1), before.Coefficients.Cell(2, 1));
+}
+
+// The spectra list, the recording times and the statistics rows are shared with a step as well:
+// a sort moves the grid's rows whole, and a command that only reads the spectra (a search)
+// leaves the list shared. A write through the session's list never shows in the step.
+TEST_F(History, StepsShareTheSpectraAndTheGridRows) {
+    RunAll(std::string(kBand) + kSearched + kStats);
+    runner.State().Main.Stamps[S().Main.Spectra[0].Id] = RecordingStamp{};
+    const Session before = S();
+    Run("stats-sort");
+    Run("tolerance", {"0.02"});
+    EXPECT_TRUE(S().Main.Spectra.SharesWith(before.Main.Spectra));
+    EXPECT_TRUE(S().Main.Stamps.SharesWith(before.Main.Stamps));
+    ASSERT_GE(S().Main.Stats.RowCount(), 3);
+    EXPECT_EQ(&S().Main.Stats.Cell(1, 0), &before.Main.Stats.Cell(1, 0));
+    // Each line row after the sort is one of the rows before it, not a copy.
+    for (int r = 1; r < S().Main.Stats.InputRow(); ++r) {
+        bool shared = false;
+        for (int q = 1; q < before.Main.Stats.InputRow(); ++q)
+            shared |= &S().Main.Stats.Cell(0, r) == &before.Main.Stats.Cell(0, q);
+        EXPECT_TRUE(shared) << "row " << r;
+    }
+
+    const std::string title = before.Main.Spectra[0].Title;
+    runner.State().Main.Spectra[0].Title = "changed";
+    EXPECT_FALSE(S().Main.Spectra.SharesWith(before.Main.Spectra));
+    EXPECT_EQ(before.Main.Spectra[0].Title, title);
+    runner.State().Main.Stats.SetCell(1, 1, "x");
+    EXPECT_NE(before.Main.Stats.Cell(1, 1), "x");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // line, then that many bytes) and takes the calibration from the number line before it.
 #include "spectra/formats/andor_sif.h"
 
+#include "spectra/file_points.h"
 #include "spectra/formats/text_fields.h"
 
 #include <cmath>
@@ -96,7 +97,7 @@ bool AndorSifFormat::Recognizes(std::string_view head) const {
 }
 
 SpectrumFileRead AndorSifFormat::Read(std::string_view bytes, const std::string& fileName,
-                                      const ReadOptions&) const {
+                                      const ReadOptions& options) const {
     const auto fail = [&](std::size_t at, const std::string& cause) {
         ThrowReadError(fileName, Name(), OffsetText(at), cause);
     };
@@ -251,16 +252,27 @@ SpectrumFileRead AndorSifFormat::Read(std::string_view bytes, const std::string&
     const std::size_t count = static_cast<std::size_t>(frames * rows);
     read.Spectra.reserve(count);
     const char* data = bytes.data() + dataAt;
+    const FrameTitles titles(fileName);
+    // Frames stay in the file's bytes where the caller keeps them and the axis needs no sort.
+    const auto owner = KeptIn(options, bytes);
+    const auto sharedAxis =
+        owner && InReadingOrder(axis) ? std::make_shared<const std::vector<double>>(axis) : nullptr;
     for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
         for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
             FileSpectrum s;
-            s.Title = rows == 1 ? FrameTitle(fileName, f, static_cast<std::size_t>(frames))
-                                : FrameTitle(fileName, f, static_cast<std::size_t>(frames)) +
-                                      " track " + std::to_string(r + 1);
-            s.Points.resize(n);
+            s.Title = rows == 1 ? titles.Title(f, static_cast<std::size_t>(frames))
+                                : titles.Title(f, static_cast<std::size_t>(frames)) + " track " +
+                                      std::to_string(r + 1);
             const char* row = data + (f * static_cast<std::size_t>(rows) + r) * n * 4;
-            for (std::size_t i = 0; i < n; ++i) {
-                s.Points[i] = {axis[i], static_cast<double>(LittleFloatAt(row + i * 4))};
+            if (sharedAxis) {
+                s.Points = SharedPoints<SpectrumPoint>(std::make_shared<FrameRowPoints>(
+                    owner, sharedAxis, row, FrameRowPoints::Value::Float32));
+            } else {
+                std::vector<SpectrumPoint> points(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    points[i] = {axis[i], static_cast<double>(LittleFloatAt(row + i * 4))};
+                }
+                s.Points = std::move(points);
             }
             if (stamped) {
                 // Relative frame times are in microseconds.

@@ -55,7 +55,7 @@ SpectrumFileRead AvantesRaw8Format::Read(std::string_view bytes, const std::stri
     SpectrumFileRead read;
     FileSpectrum s;
     s.Title = FrameTitle(fileName, 0, 1);
-    s.Points.resize(n);
+    std::vector<SpectrumPoint> points(n);
     // Mode 2 is "scope corrected for dark": the dark vector is taken off as AvaSoft shows it.
     const bool lessDark = mode == 2;
     for (std::size_t i = 0; i < n; ++i) {
@@ -64,8 +64,9 @@ SpectrumFileRead AvantesRaw8Format::Read(std::string_view bytes, const std::stri
         if (lessDark) {
             y -= LittleFloatAt(dark + 4 * i);
         }
-        s.Points[i] = {x, y};
+        points[i] = {x, y};
     }
+    s.Points = std::move(points);
     const std::uint32_t d = h.U32(kFileDateAt, "the file date");
     RecordingStamp stamp;
     stamp.Year = static_cast<int>(d >> 20);
@@ -137,6 +138,7 @@ SpectrumFileRead AvaSoftTextFormat::Read(std::string_view bytes, const std::stri
     SpectrumFileRead read;
     FileSpectrum s;
     s.Title = FrameTitle(fileName, 0, 1);
+    std::vector<SpectrumPoint> points;
     char decimal = 0;
     while (const auto line = lines.Next()) {
         const std::string_view text = Trim(*line);
@@ -160,9 +162,10 @@ SpectrumFileRead AvaSoftTextFormat::Read(std::string_view bytes, const std::stri
             ThrowReadError(fileName, Name(), LineText(lines.LineNumber()),
                            Quoted(!x ? fields[0] : fields[*sampleColumn]) + " is not a number");
         }
-        s.Points.push_back({*x, *y});
+        points.push_back({*x, *y});
     }
     read.Notes.push_back("the Sample column (field " + std::to_string(*sampleColumn + 1) + ")");
+    s.Points = std::move(points);
     if (!s.Points.empty()) {
         read.Spectra.push_back(std::move(s));
     }

@@ -323,12 +323,13 @@ SpectrumFileRead Hdf5Format::ReadHere(std::string_view bytes, const std::string&
     for (std::size_t k = 0; k < count; ++k) {
         FileSpectrum s;
         s.Title = FrameTitle(fileName, k, count);
-        s.Points.resize(length);
+        std::vector<SpectrumPoint> points(length);
         for (std::size_t i = 0; i < length; ++i) {
             const double y =
                 columns ? signal.Values[i * pixels + k] : signal.Values[k * pixels + i];
-            s.Points[i] = {axis[i], y};
+            points[i] = {axis[i], y};
         }
+        s.Points = std::move(points);
         read.Spectra.push_back(std::move(s));
     }
     return read;

@@ -123,10 +123,12 @@ SpectrumFileRead HoribaTextFormat::Read(std::string_view bytes, const std::strin
                                                  " wavelengths");
                 }
                 FileSpectrum s;
-                s.Points.resize(axis.size());
+                std::vector<SpectrumPoint> points;
+                points.reserve(axis.size());
                 for (std::size_t i = 0; i < axis.size(); ++i) {
-                    s.Points[i] = {axis[i], numbers[i]};
+                    points.push_back({axis[i], numbers[i]});
                 }
+                s.Points = std::move(points);
                 read.Spectra.push_back(std::move(s));
                 mark = lines.Offset();
             }
@@ -154,9 +156,10 @@ SpectrumFileRead HoribaTextFormat::Read(std::string_view bytes, const std::strin
                          std::to_string(axes[axisName].size()) + " pixels; " +
                          Quoted(intensityName));
     const std::size_t count = read.Spectra.size();
+    const FrameTitles titles(fileName);
     for (std::size_t r = 0; r < count; ++r) {
         FileSpectrum& s = read.Spectra[r];
-        s.Title = FrameTitle(fileName, r, count);
+        s.Title = titles.Title(r, count);
         const auto ms = iterationMs.find(static_cast<long long>(r + 1));
         if (start && ms != iterationMs.end()) {
             s.Stamp = AddSeconds(*start, ms->second / 1000.0);

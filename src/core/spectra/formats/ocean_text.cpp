@@ -75,6 +75,7 @@ SpectrumFileRead OceanTextFormat::Read(std::string_view bytes, const std::string
     SpectrumFileRead read;
     FileSpectrum s;
     s.Title = FrameTitle(fileName, 0, 1);
+    std::vector<SpectrumPoint> points;
     s.Stamp = stamp;
     char decimal = 0;
     while (const auto line = lines.Next()) {
@@ -98,11 +99,12 @@ SpectrumFileRead OceanTextFormat::Read(std::string_view bytes, const std::string
             ThrowReadError(fileName, Name(), LineText(lines.LineNumber()),
                            Quoted(text.substr(0, 40)) + " is not a wavelength and an intensity");
         }
-        s.Points.push_back({*x, *y});
+        points.push_back({*x, *y});
     }
     if (decimal != 0) {
         read.Notes.push_back(DecimalNote(decimal));
     }
+    s.Points = std::move(points);
     if (!s.Points.empty()) {
         read.Spectra.push_back(std::move(s));
     }

@@ -2,6 +2,7 @@
 // format (2012), and for 3.0 the XML footer that gives the wavelengths.
 #include "spectra/formats/princeton_spe.h"
 
+#include "spectra/file_points.h"
 #include "spectra/formats/text_fields.h"
 
 #include <algorithm>
@@ -73,6 +74,25 @@ void ConvertRow(const char* row, int type, const std::vector<double>& axis,
     }
 }
 
+FrameRowPoints::Value FrameValue(int type) {
+    switch (type) {
+    case 0:
+        return FrameRowPoints::Value::Float32;
+    case 1:
+        return FrameRowPoints::Value::Int32;
+    case 2:
+        return FrameRowPoints::Value::Int16;
+    case 3:
+        return FrameRowPoints::Value::UInt16;
+    case 5:
+        return FrameRowPoints::Value::Float64;
+    case 6:
+        return FrameRowPoints::Value::UInt8;
+    default:
+        return FrameRowPoints::Value::UInt32;
+    }
+}
+
 // The text of the first element named exactly `name` in `xml` (attributes allowed).
 std::optional<std::string_view> ElementText(std::string_view xml, std::string_view name) {
     std::size_t at = 0;
@@ -119,7 +139,7 @@ bool PrincetonSpeFormat::Recognizes(std::string_view head) const {
 }
 
 SpectrumFileRead PrincetonSpeFormat::Read(std::string_view bytes, const std::string& fileName,
-                                          const ReadOptions&) const {
+                                          const ReadOptions& options) const {
     const FixedFields h(bytes, fileName, Name());
     h.Bytes(0, kSpeHeaderBytes, "the header");
     if (h.U16(kLastValueAt, "the header") != kLastValue) {
@@ -198,14 +218,26 @@ SpectrumFileRead PrincetonSpeFormat::Read(std::string_view bytes, const std::str
         axis = PolynomialAxis({0.0, 1.0}, xdim, 1.0, 1.0);
     }
     const std::size_t count = static_cast<std::size_t>(frames) * ydim;
+    // Frames stay in the file's bytes where the caller keeps them and the axis needs no sort.
+    const auto owner = KeptIn(options, bytes);
+    const auto sharedAxis =
+        owner && InReadingOrder(axis) ? std::make_shared<const std::vector<double>>(axis) : nullptr;
+    read.Spectra.reserve(count);
+    const FrameTitles titles(fileName);
     for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
         const char* frame = bytes.data() + kSpeHeaderBytes + f * frameStride;
         for (std::size_t r = 0; r < ydim; ++r) {
             FileSpectrum s;
-            s.Title = FrameTitle(fileName, f * ydim + r, count);
-            s.Points.resize(xdim);
+            s.Title = titles.Title(f * ydim + r, count);
             const char* row = frame + r * xdim * ValueBytes(type);
-            ConvertRow(row, type, axis, s.Points);
+            if (sharedAxis) {
+                s.Points = SharedPoints<SpectrumPoint>(
+                    std::make_shared<FrameRowPoints>(owner, sharedAxis, row, FrameValue(type)));
+            } else {
+                std::vector<SpectrumPoint> points(xdim);
+                ConvertRow(row, type, axis, points);
+                s.Points = std::move(points);
+            }
             read.Spectra.push_back(std::move(s));
         }
     }

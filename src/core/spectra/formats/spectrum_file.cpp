@@ -58,12 +58,14 @@ SpectrumFileRead ReadSpectrumFileWith(const SpectrumFileFormat& format,
                                       const std::filesystem::path& path,
                                       const ReadOptions& options) {
     const std::string fileName = path.string();
-    FileBytes bytes;
+    auto bytes = std::make_shared<FileBytes>();
     std::string reason;
-    if (!ReadFileBytes(path, bytes, reason)) {
+    if (!ReadFileBytes(path, *bytes, reason)) {
         ThrowReadError(fileName, format.Name(), "offset 0", "cannot be read: " + reason);
     }
-    SpectrumFileRead read = format.Read(bytes.View(), fileName, options);
+    ReadOptions kept = options;
+    kept.Owner = bytes;
+    SpectrumFileRead read = format.Read(bytes->View(), fileName, kept);
     if (read.Spectra.empty()) {
         ThrowReadError(fileName, format.Name(), "offset 0", "the file holds no spectrum");
     }
@@ -99,8 +101,14 @@ std::vector<double> PolynomialAxis(const std::vector<double>& coefficients, std:
 }
 
 std::string FrameTitle(const std::string& fileName, std::size_t index, std::size_t count) {
-    const std::string name = std::filesystem::path(fileName).filename().string();
-    return count == 1 ? name : name + " #" + std::to_string(index + 1);
+    return FrameTitles(fileName).Title(index, count);
+}
+
+FrameTitles::FrameTitles(const std::string& fileName)
+    : name_(std::filesystem::path(fileName).filename().string()) {}
+
+std::string FrameTitles::Title(std::size_t index, std::size_t count) const {
+    return count == 1 ? name_ : name_ + " #" + std::to_string(index + 1);
 }
 
 namespace {

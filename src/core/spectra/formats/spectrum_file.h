@@ -4,10 +4,12 @@
 
 #include "spectra/byte_cursor.h"
 #include "spectra/container_stamp.h"
+#include "spectra/file_bytes.h"
 #include "spectra/spectrum.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +18,11 @@
 namespace kestrane::spectra {
 
 // One spectrum of a file: points in the file's order, and when the file says it, the time
-// the frame was taken.
+// the frame was taken. A binary reader may leave the points in the file's bytes (a
+// PointSource, only where they are in reading order already).
 struct FileSpectrum {
     std::string Title;
-    std::vector<SpectrumPoint> Points;
+    SharedPoints<SpectrumPoint> Points;
     std::optional<RecordingStamp> Stamp;
 };
 
@@ -34,7 +37,18 @@ struct SpectrumFileRead {
 struct ReadOptions {
     int Column = 0;          // delimited text: the intensity column from 1; 0 every column
     std::string DatasetPath; // HDF5: the intensity dataset
+    // What the bytes lie in, when the caller keeps them in a FileBytes: a reader may then
+    // leave the spectra's samples there (KeptIn).
+    std::shared_ptr<const FileBytes> Owner;
 };
+
+// The owner of `bytes` a reader may keep its spectra's samples in, or null.
+inline std::shared_ptr<const FileBytes> KeptIn(const ReadOptions& options, std::string_view bytes) {
+    return options.Owner && options.Owner->View().data() == bytes.data() &&
+                   options.Owner->Size() == bytes.size()
+               ? options.Owner
+               : nullptr;
+}
 
 class SpectrumFileFormat {
 public:
@@ -78,6 +92,15 @@ std::vector<double> PolynomialAxis(const std::vector<double>& coefficients, std:
 
 // "name" for a single spectrum, "name #k" for the k-th of several (from 1).
 std::string FrameTitle(const std::string& fileName, std::size_t index, std::size_t count);
+// The same for many frames, the file's name taken from its path once.
+class FrameTitles {
+public:
+    explicit FrameTitles(const std::string& fileName);
+    std::string Title(std::size_t index, std::size_t count) const;
+
+private:
+    std::string name_;
+};
 
 // Cursor over a binary header at fixed offsets, bounds-checked, little-endian.
 class FixedFields {

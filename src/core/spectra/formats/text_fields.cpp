@@ -2,6 +2,7 @@
 #include "spectra/formats/text_fields.h"
 
 #include "text/decimal_scan.h"
+#include "text/short_decimal.h"
 
 #include <cctype>
 #include <charconv>
@@ -131,6 +132,12 @@ bool AppendNumberRow(std::string_view line, std::vector<double>& out) {
             return false;
         }
         double v = 0;
+        if (const char* q = text::ShortDecimalRun(p, end, v);
+            q != nullptr && (q == end || *q == ' ' || *q == '\t')) {
+            out.push_back(v);
+            p = q;
+            continue;
+        }
         const auto [stop, ec] = std::from_chars(p, end, v);
         if (ec != std::errc() || (stop != end && *stop != ' ' && *stop != '\t') ||
             !std::isfinite(v)) {
