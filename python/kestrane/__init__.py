@@ -26,6 +26,8 @@ from ._arrays import (
     boltzmann_temperature,
     savgol,
     analyse_probe_curve,
+    band_simulate,
+    band_fit,
 )
 
 __all__ = [
@@ -44,5 +46,7 @@ __all__ = [
     "boltzmann_temperature",
     "savgol",
     "analyse_probe_curve",
+    "band_simulate",
+    "band_fit",
     "__version__",
 ]

@@ -150,6 +150,81 @@ def savgol(x, y, window, order=3, derivative=0):
     return np.asarray(_core.savgol(x, y, int(window), int(order), int(derivative)))
 
 
+def band_simulate(band, wavelength, trot=1000.0, tvib=5000.0, *, gauss_fwhm=0.1,
+                  lorentz_fwhm=0.0, shift=0.0, stretch=0.0, baseline=(0.0, 0.0),
+                  intensity=None):
+    """A molecular band spectrum on the wavelengths given, as the whole-band fit models it.
+
+    Parameters
+    ----------
+    band : str
+        The species and choices, as ``band-fit`` takes them: ``"N2CB"``,
+        ``"N2CB(0-0)"``, ``"OHAX@vac"``; several joined by ``+``.
+    wavelength : array_like
+        Ascending wavelengths, nm.
+    trot, tvib : float
+        Rotational and vibrational temperatures, K.
+    gauss_fwhm, lorentz_fwhm : float
+        The instrument function's widths (pseudo-Voigt), nm.
+    shift, stretch : float
+        Wavelength shift (nm) and linear stretch about the range's middle.
+    baseline : (float, float)
+        Offset and slope (per nm, about the range's middle).
+    intensity : sequence of float or None
+        One scale per species; 1 each by default.
+
+    Returns
+    -------
+    numpy.ndarray
+        The spectrum at every wavelength.
+    """
+    b0, b1 = baseline
+    return np.asarray(_core.band_simulate(
+        band, np.asarray(wavelength, dtype=float), float(trot), float(tvib), float(gauss_fwhm),
+        float(lorentz_fwhm), float(shift), float(stretch), float(b0), float(b1),
+        None if intensity is None else [float(v) for v in intensity]))
+
+
+def band_fit(wavelength, intensity, band, first_nm, last_nm):
+    """The whole-band fit of one spectrum, as ``band-fit`` does it.
+
+    Parameters
+    ----------
+    wavelength, intensity : array_like
+        The measured spectrum (ascending wavelength, nm).
+    band : str
+        The bands to simulate, as for :func:`band_simulate`.
+    first_nm, last_nm : float
+        The fit range, nm.
+
+    Returns
+    -------
+    dict
+        ``Trot``, ``Tvib``, ``gauss_fwhm``, ``lorentz_fwhm``, ``shift``, ``stretch``,
+        ``baseline0``, ``baseline1`` as :class:`Quantity` (σ from the covariance
+        scaled by the reduced χ², NaN for a parameter not fitted), ``intensity``
+        (one Quantity per species), ``reduced_chi_square``,
+        ``trot_width_correlation``, ``iterations``, ``valid`` and ``problem``, and
+        the arrays ``x``, ``measured``, ``fitted`` and ``residuals`` of the range.
+
+    Raises
+    ------
+    Error
+        When the range holds fewer than 20 samples or no line of the band.
+    """
+    d = _core.band_fit(np.asarray(wavelength, dtype=float), np.asarray(intensity, dtype=float),
+                       band, float(first_nm), float(last_nm))
+    out = dict(d)
+    for name in ("Trot", "Tvib", "gauss_fwhm", "lorentz_fwhm", "shift", "stretch",
+                 "baseline0", "baseline1"):
+        value, sigma, unit, _ = d[name]
+        out[name] = Quantity(value, sigma, unit)
+    out["intensity"] = [Quantity(v, s, u) for v, s, u, _ in d["intensity"]]
+    for name in ("x", "measured", "fitted", "residuals"):
+        out[name] = np.asarray(d[name])
+    return out
+
+
 _PARAMETERS = ["Vf", "Vp", "Te", "Teff", "ne", "ni", "Iis", "Vknee", "Te_cold", "Te_hot"]
 
 

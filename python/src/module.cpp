@@ -1,6 +1,7 @@
 // kestrane._core: the session runner and the command table for the Python package, and the
 // few array functions a notebook wants without a session. The package's Python half builds
 // the Session methods from commands().
+#include "bands/band_fit.h"
 #include "curves/temperature_fit.h"
 #include "error.h"
 #include "fit/savgol.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -454,6 +456,83 @@ py::dict BoltzmannTemperature(py::array_t<double, py::array::c_style | py::array
     return d;
 }
 
+std::vector<double> Samples(const py::array_t<double, py::array::c_style | py::array::forcecast>& a,
+                            const char* what) {
+    if (a.ndim() != 1) {
+        throw Error(std::string(what) + " must be one-dimensional");
+    }
+    return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+// The band spectrum on the wavelengths given, line by line (the fit's reference form).
+std::vector<double> BandSimulate(const std::string& band,
+                                 py::array_t<double, py::array::c_style | py::array::forcecast> x,
+                                 double trot, double tvib, double gaussFwhm, double lorentzFwhm,
+                                 double shift, double stretch, double baseline0, double baseline1,
+                                 std::optional<std::vector<double>> intensity) {
+    const std::vector<bands::BandChoice> species = bands::ParseBandChoices(band);
+    const bands::BandModel model(species, Samples(x, "wavelength"));
+    bands::BandParameters p;
+    p.Trot = trot;
+    p.Tvib = tvib;
+    p.GaussFwhm = gaussFwhm;
+    p.LorentzFwhm = lorentzFwhm;
+    p.Shift = shift;
+    p.Stretch = stretch;
+    p.Baseline0 = baseline0;
+    p.Baseline1 = baseline1;
+    p.Intensity = intensity ? *intensity : std::vector<double>(species.size(), 1.0);
+    if (p.Intensity.size() != species.size()) {
+        throw Error("one intensity per species is needed: " + std::to_string(species.size()));
+    }
+    return model.Direct(p);
+}
+
+py::tuple FitValueTuple(const bands::FitValue& v) {
+    return py::make_tuple(v.Value, v.Fitted ? v.Sigma : std::nan(""), std::string(v.Unit),
+                          v.Fitted);
+}
+
+py::dict BandFitArrays(py::array_t<double, py::array::c_style | py::array::forcecast> x,
+                       py::array_t<double, py::array::c_style | py::array::forcecast> y,
+                       const std::string& band, double from, double to) {
+    const std::vector<double> xs = Samples(x, "wavelength");
+    const std::vector<double> ys = Samples(y, "intensity");
+    if (xs.size() != ys.size()) {
+        throw Error("wavelength and intensity must be of equal length");
+    }
+    const std::vector<bands::BandChoice> species = bands::ParseBandChoices(band);
+    bands::BandFitResult r;
+    {
+        py::gil_scoped_release release;
+        r = bands::FitBand(species, xs, ys, from, to);
+    }
+    py::dict d;
+    d["valid"] = r.Valid;
+    d["problem"] = r.Problem;
+    d["Trot"] = FitValueTuple(r.Trot);
+    d["Tvib"] = FitValueTuple(r.Tvib);
+    d["gauss_fwhm"] = FitValueTuple(r.GaussFwhm);
+    d["lorentz_fwhm"] = FitValueTuple(r.LorentzFwhm);
+    d["shift"] = FitValueTuple(r.Shift);
+    d["stretch"] = FitValueTuple(r.Stretch);
+    d["baseline0"] = FitValueTuple(r.Baseline0);
+    d["baseline1"] = FitValueTuple(r.Baseline1);
+    py::list intensity;
+    for (const bands::FitValue& v : r.Intensity) {
+        intensity.append(FitValueTuple(v));
+    }
+    d["intensity"] = intensity;
+    d["reduced_chi_square"] = r.ReducedChiSquare;
+    d["trot_width_correlation"] = r.TrotWidthCorrelation;
+    d["iterations"] = r.Iterations;
+    d["x"] = r.X;
+    d["measured"] = r.Measured;
+    d["fitted"] = r.Fitted;
+    d["residuals"] = r.Residuals;
+    return d;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -502,6 +581,11 @@ PYBIND11_MODULE(_core, m) {
           py::arg("confidence"));
     m.def("savgol", &SavGol, py::arg("x"), py::arg("y"), py::arg("window"), py::arg("order"),
           py::arg("derivative"));
+    m.def("band_simulate", &BandSimulate, py::arg("band"), py::arg("wavelength"), py::arg("trot"),
+          py::arg("tvib"), py::arg("gauss_fwhm"), py::arg("lorentz_fwhm"), py::arg("shift"),
+          py::arg("stretch"), py::arg("baseline0"), py::arg("baseline1"), py::arg("intensity"));
+    m.def("band_fit", &BandFitArrays, py::arg("wavelength"), py::arg("intensity"), py::arg("band"),
+          py::arg("first_nm"), py::arg("last_nm"));
     m.def("analyse_probe_curve", &AnalyseProbe, py::arg("voltage"), py::arg("current"),
           py::arg("title"), py::arg("area"), py::arg("ion_mass"), py::arg("gas"),
           py::arg("current_per_unit"), py::arg("window"), py::arg("order"), py::arg("ion_model"),

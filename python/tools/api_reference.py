@@ -34,7 +34,7 @@ def reference():
     commands = {c["id"].replace("-", "_") for c in kestrane.commands()}
     out = [MARKER, "", "## API reference", ""]
     out += ["### Functions", ""]
-    for name in ("read_file", "read_spectrum", "read_container", "find_peaks", "boltzmann_temperature", "savgol", "analyse_probe_curve", "commands"):
+    for name in ("read_file", "read_spectrum", "read_container", "find_peaks", "boltzmann_temperature", "savgol", "analyse_probe_curve", "band_simulate", "band_fit", "commands"):
         f = getattr(kestrane, name)
         out += [f"#### `kestrane.{name}{signature(f)}`", "", doc_block(f.__doc__)]
     out += ["### `kestrane.Error`", "",

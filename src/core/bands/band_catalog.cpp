@@ -172,4 +172,21 @@ BandChoice ParseBandChoice(const std::string& words) {
     return choice;
 }
 
+std::vector<BandChoice> ParseBandChoices(const std::string& words) {
+    std::vector<BandChoice> species;
+    std::size_t start = 0;
+    while (start <= words.size()) {
+        const std::size_t plus = words.find('+', start);
+        const std::string part =
+            words.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        species.push_back(ParseBandChoice(part));
+        SpeciesLines(species.back().Species); // an unknown id fails here, by name
+        if (plus == std::string::npos) {
+            break;
+        }
+        start = plus + 1;
+    }
+    return species;
+}
+
 } // namespace kestrane::bands

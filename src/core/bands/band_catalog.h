@@ -42,6 +42,9 @@ struct BandChoice {
 // Reads "SPECIES[(V'-V'')][:BRANCH,...][@vac]". Throws kestrane::Error with the accepted
 // form on anything else.
 BandChoice ParseBandChoice(const std::string& words);
+// Several choices joined by "+" ("N2CB+N2PBX"), each species known; throws as above, or
+// naming an unknown species.
+std::vector<BandChoice> ParseBandChoices(const std::string& words);
 
 // Wavelength of a line, nm, in air or vacuum as the choice says.
 inline double LineWavelength(const Line& line, bool vacuum) {

@@ -13,27 +13,6 @@
 
 namespace kestrane {
 
-namespace {
-
-std::vector<bands::BandChoice> ParseSpecies(const std::string& words) {
-    std::vector<bands::BandChoice> species;
-    std::size_t start = 0;
-    while (start <= words.size()) {
-        const std::size_t plus = words.find('+', start);
-        const std::string part =
-            words.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-        species.push_back(bands::ParseBandChoice(part));
-        bands::SpeciesLines(species.back().Species); // an unknown id fails here, by name
-        if (plus == std::string::npos) {
-            break;
-        }
-        start = plus + 1;
-    }
-    return species;
-}
-
-} // namespace
-
 std::string BandFitLine(const bands::BandFitResult& r) {
     std::string line = r.Title + "\t" + r.Band;
     if (!r.Valid) {
@@ -138,7 +117,7 @@ void BandLines(CommandContext& c) {
 }
 
 void BandFit(CommandContext& c) {
-    const std::vector<bands::BandChoice> species = ParseSpecies(c.Word(0));
+    const std::vector<bands::BandChoice> species = bands::ParseBandChoices(c.Word(0));
     const double from = c.Call.Numbers.at(1);
     const double to = c.Call.Numbers.at(2);
     const Workspace& ws = c.S.Main;

@@ -67,7 +67,12 @@ TEST_F(OpenCommands, DialogHasItsSettingsAndKeepsTheLastChoice) {
     ASSERT_EQ(prompts_.OpenDialogs.size(), 2U);
     const auto& first = prompts_.OpenDialogs[0];
     EXPECT_EQ(first.Title, "Выберите файл спектра");
-    EXPECT_EQ(first.Filter, "Текстовые файлы (*.txt)|*.txt|Файлы спектра (*.spectrs)|*.spectrs");
+    // The two types the dialog always had come first, so the first stays the default; the
+    // spectrometer files and all files follow.
+    EXPECT_TRUE(first.Filter.starts_with(
+        "Текстовые файлы (*.txt)|*.txt|Файлы спектра (*.spectrs)|*.spectrs|Файлы спектрометров ("))
+        << first.Filter;
+    EXPECT_TRUE(first.Filter.ends_with("|Все файлы (*)|*")) << first.Filter;
     EXPECT_EQ(first.DefaultExt, "*.txt");
     EXPECT_EQ(first.FileName, "");
     EXPECT_EQ(first.FilterIndex, 1);

@@ -423,11 +423,12 @@ SpectrumFileRead Unpack(std::string_view bytes) {
     read.Spectra.resize(u.Count(9));
     for (auto& s : read.Spectra) {
         s.Title = u.Text();
-        s.Points.resize(u.Count(16));
-        for (auto& point : s.Points) {
+        std::vector<SpectrumPoint> points(u.Count(16));
+        for (auto& point : points) {
             point.X = u.Value<double>();
             point.Y = u.Value<double>();
         }
+        s.Points = std::move(points);
         if (u.Byte() != 0) {
             s.Stamp = u.Value<RecordingStamp>();
         }
