@@ -1,8 +1,8 @@
 // Line selection, populations and the two evaluations of the band model.
 #include "bands/band_model.h"
 
-#include "physics/constants.h"
 #include "error.h"
+#include "physics/constants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Which lines stand free, and their coefficients.
 #include "bands/free_lines.h"
 
-#include "physics/constants.h"
 #include "error.h"
+#include "physics/constants.h"
 
 #include <algorithm>
 #include <cmath>
