@@ -24,3 +24,14 @@ def run_batch(folder, words):
     env = dict(os.environ, LC_ALL="C")
     r = subprocess.run([BATCH, "-q", *words], cwd=folder, env=env, capture_output=True)
     return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+
+@pytest.fixture(scope="module")
+def client():
+    """A Dask client of a LocalCluster of two worker processes, one thread each."""
+    distributed = pytest.importorskip("distributed")
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                       dashboard_address=None)
+    with distributed.Client(cluster) as c:
+        yield c
+    cluster.close()

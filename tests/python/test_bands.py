@@ -65,17 +65,12 @@ def test_band_fit_table_is_the_batch_table(folder, band_files):
     np.testing.assert_allclose(table["Trot_sigma_K"], batch["Trot_sigma_K"], rtol=1e-12)
 
 
-def test_band_fit_map_equals_the_loop_with_an_error_row(folder, band_files):
-    distributed = pytest.importorskip("distributed")
+def test_band_fit_map_equals_the_loop_with_an_error_row(client, band_files):
     from kestrane.distributed import band_fit_table, map_band_fit_files
 
     plain = band_fit_table(band_files, "N2CB", 320, 340)
-    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                       dashboard_address=None)
-    with distributed.Client(cluster) as client:
-        mapped = map_band_fit_files(client, band_files, "N2CB", 320, 340, chunk_size=2,
-                                    max_pending=2)
-    cluster.close()
+    mapped = map_band_fit_files(client, band_files, "N2CB", 320, 340, chunk_size=2,
+                                max_pending=2)
     pd.testing.assert_frame_equal(mapped, plain)
     errors = mapped["error"] != ""
     assert list(errors[errors].index) == [2]

@@ -12,15 +12,6 @@ from kestrane.distributed import map_probe_files, probe_files_table  # noqa: E40
 SETUP = [("iv-window", 301, 3)]
 
 
-@pytest.fixture(scope="module")
-def client():
-    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                       dashboard_address=None)
-    with distributed.Client(cluster) as c:
-        yield c
-    cluster.close()
-
-
 @pytest.fixture
 def sweeps(folder):
     names = []
