@@ -44,10 +44,6 @@ inline bool IsDigitOrPoint(char c) {
     return (c >= '0' && c <= '9') || c == '.';
 }
 
-inline bool IsDigit(char c) {
-    return static_cast<unsigned char>(c - '0') < 10;
-}
-
 // The common run (text/short_decimal.h) when a separator or the end follows it. Returns false,
 // leaving `p`, for anything else.
 inline bool ParseShortDecimal(const char*& p, const char* end, double& value) {
