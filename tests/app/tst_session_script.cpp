@@ -11,6 +11,7 @@
 #include "probe_dialogs.h"
 #include "settings_window.h"
 #include "stats_panel.h"
+#include "support/batch_replay.h"
 #include "support/scripted_prompts.h"
 #include "support/work_folder.h"
 
@@ -33,19 +34,6 @@ namespace {
 
 kestrane::FileChoice Choice(const QString& path, int filter = 1) {
     return {path.toStdString(), filter};
-}
-
-// Every file below `dir`, by its path inside it.
-QMap<QString, QByteArray> FilesBelow(const QString& dir) {
-    QMap<QString, QByteArray> files;
-    QDir root(dir);
-    for (const QString& name : root.entryList(QDir::Files)) {
-        QFile f(root.filePath(name));
-        if (f.open(QIODevice::ReadOnly)) {
-            files.insert(name, f.readAll());
-        }
-    }
-    return files;
 }
 
 } // namespace
@@ -347,23 +335,9 @@ private slots:
         QVERIFY(script.contains("\nstats-ratio 2 1 3\n"));
         QVERIFY(script.contains("\ngroups 2 8 10 20\n"));
 
-        const QMap<QString, QByteArray> fromWindows =
-            FilesBelow(folder->path(QStringLiteral("out")));
+        const QMap<QString, QByteArray> fromWindows = FilesIn(folder->path(QStringLiteral("out")));
         QCOMPARE(fromWindows.size(), 6);
-        QVERIFY(QDir(folder->path(QStringLiteral("out"))).removeRecursively());
-        QVERIFY(QDir(folder->path(QString())).mkdir(QStringLiteral("out")));
-        QProcess batch;
-        batch.setWorkingDirectory(folder->path(QString()));
-        batch.start(
-            QStringLiteral(KESTRANE_BATCH),
-            {QStringLiteral("--quiet"), QStringLiteral("--script"), QStringLiteral("session.kss")});
-        QVERIFY(batch.waitForFinished(120000));
-        QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
-        const QMap<QString, QByteArray> fromBatch = FilesBelow(folder->path(QStringLiteral("out")));
-        QCOMPARE(fromBatch.keys(), fromWindows.keys());
-        for (const QString& name : fromWindows.keys()) {
-            QVERIFY2(fromBatch.value(name) == fromWindows.value(name), qPrintable(name));
-        }
+        VerifyBatchReplayWrites(*folder, fromWindows);
     }
 
     // A script run from the window goes through the same steps: the session it leaves is the

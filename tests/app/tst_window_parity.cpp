@@ -8,13 +8,13 @@
 #include "main_window.h"
 #include "probe_dialogs.h"
 #include "settings_window.h"
+#include "support/batch_replay.h"
 #include "support/scripted_prompts.h"
 #include "support/work_folder.h"
 #include "temperature_views.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
-#include <QProcess>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -27,18 +27,6 @@ namespace {
 
 kestrane::FileChoice Choice(const QString& path, int filter = 1) {
     return {path.toStdString(), filter};
-}
-
-QMap<QString, QByteArray> FilesIn(const QString& dir) {
-    QMap<QString, QByteArray> files;
-    const QDir root(dir);
-    for (const QString& name : root.entryList(QDir::Files)) {
-        QFile f(root.filePath(name));
-        if (f.open(QIODevice::ReadOnly)) {
-            files.insert(name, f.readAll());
-        }
-    }
-    return files;
 }
 
 // Accepts the next dialog of type D after `answer` has set its controls.
@@ -145,20 +133,7 @@ private slots:
         window->action(QStringLiteral("SaveScriptAction"))->trigger();
         const QMap<QString, QByteArray> fromWindow = FilesIn(folder->path(QStringLiteral("out")));
         QVERIFY(!fromWindow.isEmpty());
-        QVERIFY(QDir(folder->path(QStringLiteral("out"))).removeRecursively());
-        QVERIFY(QDir(folder->path(QString())).mkdir(QStringLiteral("out")));
-        QProcess batch;
-        batch.setWorkingDirectory(folder->path(QString()));
-        batch.start(
-            QStringLiteral(KESTRANE_BATCH),
-            {QStringLiteral("--quiet"), QStringLiteral("--script"), QStringLiteral("session.kss")});
-        QVERIFY(batch.waitForFinished(120000));
-        QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
-        const QMap<QString, QByteArray> fromBatch = FilesIn(folder->path(QStringLiteral("out")));
-        QCOMPARE(fromBatch.keys(), fromWindow.keys());
-        for (const QString& name : fromWindow.keys()) {
-            QVERIFY2(fromBatch.value(name) == fromWindow.value(name), qPrintable(name));
-        }
+        VerifyBatchReplayWrites(*folder, fromWindow);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "workspace/workspace.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrane {
 
@@ -30,7 +31,7 @@ bool MoveHeldMark(Workspace& ws, MarkDrag& drag, double x) {
         static_cast<std::size_t>(drag.SpectrumIndex) >= ws.Spectra.size()) {
         return false;
     }
-    const Spectrum& s = ws.Spectra[static_cast<std::size_t>(drag.SpectrumIndex)];
+    const Spectrum& s = std::as_const(ws.Spectra)[static_cast<std::size_t>(drag.SpectrumIndex)];
     if (s.Points.empty()) {
         return false;
     }
@@ -77,7 +78,7 @@ void PlaceMark(Workspace& ws, int position, int lineRow, int point) {
         throw Error(count == 0 ? std::string("спектров нет")
                                : "спектры пронумерованы от 1 до " + std::to_string(count));
     }
-    const Spectrum& s = ws.Spectra[static_cast<std::size_t>(position - 1)];
+    const Spectrum& s = std::as_const(ws.Spectra)[static_cast<std::size_t>(position - 1)];
     auto entry = std::find_if(ws.PeakMarks.begin(), ws.PeakMarks.end(),
                               [&](const SpectrumMarks& m) { return m.SpectrumId == s.Id; });
     std::size_t mark = 0;
