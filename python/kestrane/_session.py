@@ -244,6 +244,34 @@ class Session:
         without curves. ``to_dataframe()`` gives them as a table."""
         return ResultList(temperature_row(r) for r in self._runner.temperatures())
 
+    def temperatures_dataframe(self):
+        """The curves window's temperatures as one pandas DataFrame, built from columns.
+
+        The same table as ``temperatures().to_dataframe()`` (``title``, ``index``, and per
+        group ``cold``/``hot`` with ``_sigma``, ``_low``, ``_high`` and ``_problem``; NaN where
+        a group has no temperature), without making an object per spectrum: the way to read
+        the results of many thousands of spectra. The units are in ``attrs["units"]``.
+        """
+        import pandas as pd
+
+        columns = self._runner.temperature_columns()
+        df = pd.DataFrame(columns) if len(columns["index"]) else pd.DataFrame()
+        df.attrs["units"] = {"cold": "K", "hot": "K"} if len(df) else {}
+        return df
+
+    def band_fits_dataframe(self):
+        """The last ``band_fit`` of every spectrum as one pandas DataFrame.
+
+        The table ``band_results`` writes, read without a file: one row per spectrum with
+        each parameter's value and σ, the reduced χ², the Trot–width correlation and the
+        spectrum's problem where its fit failed.
+        """
+        import io
+
+        import pandas as pd
+
+        return pd.read_csv(io.StringIO(self._runner.band_fit_table()))
+
     def peaks_dataframe(self):
         """The peak table as one pandas DataFrame (title, line_row, wavelength, intensity)."""
         import pandas as pd

@@ -185,16 +185,11 @@ def _band_steps(band, first_nm, last_nm):
 
 
 def _temperature_rows(session):
-    return session.temperatures().to_dataframe()
+    return session.temperatures_dataframe()
 
 
 def _band_rows(session):
-    import tempfile
-
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "bands.csv")
-        session.run("band-results", path)
-        return pd.read_csv(path)
+    return session.band_fits_dataframe()
 
 
 def _files_table(files, setup, folder, steps, rows):

@@ -9,6 +9,7 @@
 #include "iv/probe_table.h"
 #include "peaks/peak_search.h"
 #include "version.h"
+#include "workspace/band_rows.h"
 #include "workspace/command_table.h"
 #include "workspace/session_runner.h"
 #include "workspace/session_script.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -276,6 +278,55 @@ public:
             list.append(d);
         }
         return list;
+    }
+
+    // The last whole-band fits as the table `band-results` writes, without the file.
+    std::string BandFitTable() const {
+        static const std::vector<bands::BandFitResult> none;
+        const Session& s = runner_.State();
+        return FormatBandFitCsv(s.BandFits ? *s.BandFits : none);
+    }
+
+    // The same temperatures as columns, for a DataFrame of many spectra: building a dict per
+    // spectrum costs more than the whole run through the batch tool.
+    py::dict TemperatureColumns() const {
+        const Session& s = runner_.State();
+        std::vector<SpectrumTemperatures> rows;
+        if (!s.Curves.Empty()) {
+            rows = SessionTemperatures(s);
+        }
+        const std::size_t n = rows.size();
+        py::list titles;
+        py::array_t<long long> index(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            titles.append(rows[i].Title);
+            index.mutable_at(i) = rows[i].Index;
+        }
+        py::dict out;
+        out["title"] = titles;
+        out["index"] = index;
+        const auto group = [&](const char* name, TemperatureResult SpectrumTemperatures::*which) {
+            py::array_t<double> value(n), sigma(n), low(n), high(n);
+            py::list problems;
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            for (std::size_t i = 0; i < n; ++i) {
+                const TemperatureResult& t = rows[i].*which;
+                value.mutable_at(i) = t.Valid ? t.Value : nan;
+                sigma.mutable_at(i) = t.Valid ? t.Sigma : nan;
+                low.mutable_at(i) = t.Valid ? t.Low : nan;
+                high.mutable_at(i) = t.Valid ? t.High : nan;
+                problems.append(t.Problem);
+            }
+            const std::string g(name);
+            out[py::str(g)] = value;
+            out[py::str(g + "_sigma")] = sigma;
+            out[py::str(g + "_low")] = low;
+            out[py::str(g + "_high")] = high;
+            out[py::str(g + "_problem")] = problems;
+        };
+        group("cold", &SpectrumTemperatures::Cold);
+        group("hot", &SpectrumTemperatures::Hot);
+        return out;
     }
 
     // A window's chart: "curves" (Boltzmann plots and their fit lines) or "iv".
@@ -573,6 +624,8 @@ PYBIND11_MODULE(_core, m) {
         .def("probe_rows", &Runner::ProbeRows)
         .def("probe_files", &Runner::ProbeFiles)
         .def("temperatures", &Runner::Temperatures)
+        .def("temperature_columns", &Runner::TemperatureColumns)
+        .def("band_fit_table", &Runner::BandFitTable)
         .def("line_table", &Runner::LineTableRows)
         .def("chart", &Runner::Chart);
     m.def("find_peaks", &FindPeaks, py::arg("wavelength"), py::arg("intensity"), py::arg("lines"),

@@ -64,6 +64,14 @@ def test_band_fit_table_is_the_batch_table(folder, band_files):
     np.testing.assert_allclose(table["Trot_K"], batch["Trot_K"], rtol=1e-12)
     np.testing.assert_allclose(table["Trot_sigma_K"], batch["Trot_sigma_K"], rtol=1e-12)
 
+    # the session's table without a file is the file band-results writes
+    s = kestrane.Session(".")
+    s.open(good[0])
+    for f in good[1:]:
+        s.add(f)
+    s.band_fit("N2CB", 320, 340)
+    pd.testing.assert_frame_equal(s.band_fits_dataframe(), batch)
+
 
 def test_band_fit_map_equals_the_loop_with_an_error_row(client, band_files):
     from kestrane.distributed import band_fit_table, map_band_fit_files

@@ -35,10 +35,14 @@ def test_temperatures_are_the_results_table(folder):
     df = rows.to_dataframe()
     assert list(df["cold"]) == [r.cold.value for r in rows]
     assert df.attrs["units"]["hot"] == "K"
+    # the columnar table of many spectra is the same table
+    pd.testing.assert_frame_equal(s.temperatures_dataframe(), df)
+    assert s.temperatures_dataframe().attrs == df.attrs
 
 
 def test_no_curves_no_temperatures(folder):
     assert kestrane.Session(".").temperatures() == []
+    assert kestrane.Session(".").temperatures_dataframe().empty
 
 
 def probe_csv(path):

@@ -116,6 +116,26 @@ void BandLines(CommandContext& c) {
     c.Out.Note(std::to_string(free.size()) + " lines; " + ws.ToleranceStatusText());
 }
 
+namespace {
+
+// The spectra of one container share their wavelengths, and so do the files of one
+// spectrometer fitted one by one (a map over many files): building the model costs about as
+// much as the fit, so the last one built is kept for the next call on the same grid.
+std::shared_ptr<const bands::BandModel>
+CachedBandModel(const std::string& band, const std::vector<bands::BandChoice>& species,
+                std::vector<double> x) {
+    thread_local std::string lastBand;
+    thread_local std::shared_ptr<const bands::BandModel> last;
+    if (!last || lastBand != band || last->X() != x) {
+        last.reset();
+        last = std::make_shared<const bands::BandModel>(species, std::move(x));
+        lastBand = band;
+    }
+    return last;
+}
+
+} // namespace
+
 void BandFit(CommandContext& c) {
     const std::vector<bands::BandChoice> species = bands::ParseBandChoices(c.Word(0));
     const double from = c.Call.Numbers.at(1);
@@ -128,8 +148,7 @@ void BandFit(CommandContext& c) {
     const auto progress = c.Out.Progress();
     const double low = std::min(from, to);
     const double high = std::max(from, to);
-    // The spectra of one container share their wavelengths: one model serves them all.
-    std::unique_ptr<bands::BandModel> model;
+    std::shared_ptr<const bands::BandModel> model;
     for (std::size_t s = 0; s < ws.Spectra.size(); ++s) {
         const Spectrum& spectrum = ws.Spectra[s];
         std::vector<double> x;
@@ -147,7 +166,7 @@ void BandFit(CommandContext& c) {
                             " нм меньше 20 отсчётов спектра");
             }
             if (!model || model->X() != x) {
-                model = std::make_unique<bands::BandModel>(species, x);
+                model = CachedBandModel(c.Word(0), species, std::move(x));
             }
             r = bands::FitBand(*model, y);
         } catch (const Error& e) {

@@ -77,5 +77,32 @@ TEST(BandFitCommand, ASpectrumOutsideTheRangeIsReportedNotThrown) {
     EXPECT_THROW(RunCommand(session, MakeCall("band-fit", {"CO4P", "320", "340"}), out), Error);
 }
 
+// The model built for one call serves the next only for the same band on the same grid: a
+// fit after another band, or on another range, is the fit a fresh session makes.
+TEST(BandFitCommand, AKeptModelServesOnlyTheSameBandAndGrid) {
+    const auto fitted = [](const std::vector<std::vector<std::string>>& calls) {
+        Session session;
+        session.Main.AttachSpectrum(Simulated(900, 3, "a"), kColorRed);
+        QuietOutput out;
+        for (const auto& words : calls) {
+            RunCommand(session, MakeCall("band-fit", words), out);
+        }
+        return session.BandFits->front();
+    };
+    const std::vector<std::vector<std::string>> cases[] = {
+        {{"N2CB", "320", "340"}, {"N2CB@vac", "320", "340"}},
+        {{"N2CB", "320", "340"}, {"N2CB", "322", "338"}},
+        {{"N2CB@vac", "320", "340"}, {"N2CB", "320", "340"}},
+    };
+    for (const auto& calls : cases) {
+        const BandFitResult after = fitted(calls);
+        const BandFitResult fresh = fitted({calls.back()});
+        ASSERT_TRUE(fresh.Valid) << fresh.Problem;
+        EXPECT_EQ(after.Trot.Value, fresh.Trot.Value) << calls.back()[0] << " " << calls.back()[1];
+        EXPECT_EQ(after.Trot.Sigma, fresh.Trot.Sigma);
+        EXPECT_EQ(after.Band, fresh.Band);
+    }
+}
+
 } // namespace
 } // namespace kestrane::bands
