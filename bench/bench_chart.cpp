@@ -2,9 +2,12 @@
 // window's size, for the full view and for a view zoomed to a twentieth of the wavelength range.
 // Three ways of drawing: every point; the chart's adaptive sampling over every point; and as
 // the program runs, adaptive sampling over the lines' min/max envelope cut for the view.
-// Median of repetitions, in ms.
+// Median of repetitions, in ms. Then a container of 10,000 spectra x 4,000 points kept in its
+// bytes, as `open` leaves it, shown on a new chart: the time to the first picture and the
+// memory the chart adds (resident, beyond the 160 MB of bytes).
 #include "chart/depth_graph.h"
 #include "chart/spectra_chart.h"
+#include "spectra/file_points.h"
 #include "spectra/spectrum.h"
 
 #include <QApplication>
@@ -12,7 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -71,6 +77,57 @@ BENCHMARK(Replot)
     ->Iterations(3)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096.0 / (1 << 20);
+}
+
+void ShowContainer(benchmark::State& state) {
+    constexpr std::size_t kCount = 10000;
+    constexpr std::size_t kLength = 4000;
+    // One wavelength column and 10,000 intensity columns, little-endian floats as a container
+    // holds them.
+    auto raw = std::make_unique<char[]>((kCount + 1) * kLength * 4);
+    for (std::size_t i = 0; i < kLength; ++i) {
+        const float x = 380.0F + 0.005F * static_cast<float>(i);
+        std::memcpy(raw.get() + 4 * i, &x, 4);
+    }
+    for (std::size_t c = 0; c < kCount; ++c) {
+        for (std::size_t i = 0; i < kLength; ++i) {
+            const auto y = static_cast<float>(100 + (i * 7919 + c * 31) % 997);
+            std::memcpy(raw.get() + 4 * (kLength * (c + 1) + i), &y, 4);
+        }
+    }
+    const auto bytes = std::make_shared<const kestrane::spectra::FileBytes>(
+        std::move(raw), (kCount + 1) * kLength * 4);
+    kestrane::SpectrumSet set(kCount);
+    for (std::size_t c = 0; c < kCount; ++c) {
+        kestrane::Spectrum& s = set[c];
+        s.Id = static_cast<int>(c);
+        s.Title = "spectrum " + std::to_string(c);
+        s.Points = kestrane::SharedPoints<kestrane::SpectrumPoint>(
+            std::make_shared<const kestrane::FileColumnPoints>(
+                bytes, bytes->View().data(), bytes->View().data() + 4 * kLength * (c + 1),
+                kLength));
+    }
+    double added = 0;
+    for (auto _ : state) {
+        const double before = ResidentMiB();
+        auto chart = std::make_unique<SpectraChart>();
+        chart->resize(780, 500);
+        chart->showSpectra(set);
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        added = ResidentMiB() - before;
+    }
+    state.counters["chart_MiB"] = added;
+    state.counters["bytes_MiB"] = static_cast<double>(bytes->View().size()) / (1 << 20);
+}
+
+BENCHMARK(ShowContainer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace
 

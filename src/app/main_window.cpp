@@ -40,6 +40,7 @@
 
 #include <exception>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 static void InitIconResources() {
@@ -287,22 +288,29 @@ void MainWindow::showSession() {
 void MainWindow::showMarks() {
     std::vector<PeakLabel> labels;
     std::set<std::pair<int, std::size_t>> seen;
+    // Thousands of spectra each with their marks: look the marks up by id, not by a scan.
+    std::unordered_map<int, std::vector<const kestrane::SpectrumMarks*>> marksById;
+    for (const kestrane::SpectrumMarks& m : mWs.PeakMarks) {
+        marksById[m.SpectrumId].push_back(&m);
+    }
     for (std::size_t i = 0; i < mWs.Spectra.size(); ++i) {
         const kestrane::Spectrum& s = mWs.Spectra[i];
-        for (const kestrane::SpectrumMarks& m : mWs.PeakMarks) {
-            if (m.SpectrumId != s.Id) {
-                continue;
-            }
-            for (std::size_t p : m.MarkedPoints) {
-                const std::string text = kestrane::MarkText(mWs, s, p);
+        const auto marks = marksById.find(s.Id);
+        if (marks == marksById.end()) {
+            continue;
+        }
+        for (const kestrane::SpectrumMarks* m : marks->second) {
+            for (std::size_t p : m->MarkedPoints) {
+                const std::string text = kestrane::MarkedPointText(mWs, s, p);
                 if (text.empty() || !seen.insert({static_cast<int>(i), p}).second) {
                     continue;
                 }
+                const kestrane::SpectrumPoint point = s.Points.Point(p);
                 PeakLabel label;
                 label.SpectrumPosition = static_cast<int>(i);
                 label.PointIndex = static_cast<int>(p);
-                label.X = s.Points[p].X;
-                label.Y = s.Points[p].Y;
+                label.X = point.X;
+                label.Y = point.Y;
                 label.Text = Q(text);
                 label.Color = ToQColor(s.Color);
                 labels.push_back(label);

@@ -48,6 +48,50 @@ private slots:
         QCOMPARE(envelope.select(450, 450.01, 1000).size(), qsizetype(102));
     }
 
+    // Points left in a file's bytes are read where they lie: no view decodes the whole line,
+    // and every cut is the one made from the same points in memory.
+    void pointsInAFileAreReadWhereTheyLie() {
+        struct CountingSource final : kestrane::PointSource<kestrane::SpectrumPoint> {
+            std::size_t Size() const override { return 200000; }
+            kestrane::SpectrumPoint At(std::size_t i) const override {
+                return {300.0 + static_cast<double>(i) * 1e-3,
+                        std::cos(static_cast<double>(i) * 0.003) + (i == 77777 ? 9.0 : 0.0)};
+            }
+            void DecodeInto(std::vector<kestrane::SpectrumPoint>& out) const override {
+                ++Decodes;
+                out.clear();
+                for (std::size_t i = 0; i < Size(); ++i) {
+                    out.push_back(At(i));
+                }
+            }
+            mutable int Decodes = 0;
+        };
+        const auto source = std::make_shared<const CountingSource>();
+        const kestrane::SharedPoints<kestrane::SpectrumPoint> inFile(source);
+        std::vector<kestrane::SpectrumPoint> copy;
+        source->DecodeInto(copy);
+        source->Decodes = 0;
+        LineEnvelope lazy;
+        lazy.build(inFile);
+        LineEnvelope plain;
+        plain.build(copy);
+        const struct {
+            double Lo, Hi;
+            int Budget;
+        } cases[] = {{300, 500, 3000}, {370, 380, 3000}, {377.7, 377.8, 3000}, {250, 260, 10}};
+        for (const auto& c : cases) {
+            const QVector<QCPGraphData> a = lazy.select(c.Lo, c.Hi, c.Budget);
+            const QVector<QCPGraphData> b = plain.select(c.Lo, c.Hi, c.Budget);
+            QCOMPARE(a.size(), b.size());
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                QCOMPARE(a[i].key, b[i].key);
+                QCOMPARE(a[i].value, b[i].value);
+            }
+        }
+        QCOMPARE(lazy.full().size(), qsizetype(200000));
+        QCOMPARE(source->Decodes, 0);
+    }
+
     void smallLinesAreKeptWhole() {
         LineEnvelope envelope;
         envelope.build({{1, 5}, {2, 6}, {3, 4}});

@@ -64,5 +64,30 @@ void WrapLegendToWidth(QCPLegend* legend, const std::vector<CheckLegendItem*>& i
     }
     legend->setWrap(std::max(1, (width - 30) / (widest + legend->columnSpacing())));
     // A new wrap only reaches the items already in the legend when they are laid out again.
-    legend->setFillOrder(legend->fillOrder(), true);
+    PlaceLegendItems(legend, items);
+}
+
+// The layout grid's own adding and rearranging look for each free cell from the first, which
+// takes seconds for the legend of a container's thousands of spectra: the cells are worked out
+// here instead, in the legend's fill order and wrap.
+void PlaceLegendItems(QCPLegend* legend, const std::vector<CheckLegendItem*>& items) {
+    for (int i = 0; i < legend->elementCount(); ++i) {
+        legend->takeAt(i);
+    }
+    legend->simplify();
+    const int wrap = legend->wrap();
+    const bool columnsFirst = legend->fillOrder() == QCPLayoutGrid::foColumnsFirst;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const int at = static_cast<int>(k);
+        const int major = wrap > 0 ? at / wrap : 0;
+        const int minor = wrap > 0 ? at % wrap : at;
+        legend->addElement(columnsFirst ? major : minor, columnsFirst ? minor : major, items[k]);
+    }
+}
+
+void ClearLegend(QCPLegend* legend) {
+    for (int i = legend->elementCount() - 1; i >= 0; --i) {
+        delete legend->takeAt(i);
+    }
+    legend->simplify();
 }

@@ -27,3 +27,7 @@ private:
 
 // Wraps a top legend into as many columns as the widest item allows in `width`.
 void WrapLegendToWidth(QCPLegend* legend, const std::vector<CheckLegendItem*>& items, int width);
+// Puts the items in the legend's cells by its fill order and wrap, taking out what was there.
+void PlaceLegendItems(QCPLegend* legend, const std::vector<CheckLegendItem*>& items);
+// Deletes every item of the legend.
+void ClearLegend(QCPLegend* legend);

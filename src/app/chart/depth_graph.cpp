@@ -1,10 +1,15 @@
 // Depth-shifted lines and the walls of the three-dimensional look.
 #include "chart/depth_graph.h"
 
-void DepthGraph::setPoints(const std::vector<kestrane::SpectrumPoint>& points) {
+#include <limits>
+
+void DepthGraph::setPoints(const kestrane::SharedPoints<kestrane::SpectrumPoint>& points) {
     mEnvelope.build(points);
     mShownHi = mShownLo - 1;
-    data()->set(mEnvelope.full(), true);
+    // Until the first view cuts its part: the whole line at its coarsest, so that showing
+    // thousands of spectra does not hold every point of each on the way.
+    const double all = std::numeric_limits<double>::infinity();
+    data()->set(mEnvelopeEnabled ? mEnvelope.select(-all, all, 2000) : mEnvelope.full(), true);
 }
 
 void DepthGraph::setEnvelopeEnabled(bool enabled) {

@@ -11,7 +11,7 @@ public:
     DepthGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
 
     // The line's points; what is drawn is cut from their envelope for the view.
-    void setPoints(const std::vector<kestrane::SpectrumPoint>& points);
+    void setPoints(const kestrane::SharedPoints<kestrane::SpectrumPoint>& points);
     // Sets the drawn points for keys in [lo, hi] and a budget of points; cheap when unchanged.
     void fitToView(double lo, double hi, int budget);
     // Off: every point is handed to the chart (for comparisons).

@@ -8,6 +8,8 @@
 #include <QRubberBand>
 #include <QVariantAnimation>
 
+#include <unordered_set>
+
 namespace {
 
 constexpr int kClickSlack = 3; // pixels a press may move and still count as a click
@@ -84,7 +86,10 @@ InteractiveChart::InteractiveChart(Manners manners, QWidget* parent)
     });
 }
 
-InteractiveChart::~InteractiveChart() = default;
+InteractiveChart::~InteractiveChart() {
+    // Each line removed looks through the legend for its entry: empty it first.
+    ClearLegend(legend);
+}
 
 void InteractiveChart::setTitles(const QString& title, const QString& bottom, const QString& left) {
     mTitle->setText(title);
@@ -97,8 +102,17 @@ QString InteractiveChart::title() const {
 }
 
 void InteractiveChart::replaceLines(std::vector<DepthGraph*> lines) {
+    const std::unordered_set<DepthGraph*> kept(lines.begin(), lines.end());
+    bool cleared = false;
     for (DepthGraph* old : mLines) {
-        if (std::find(lines.begin(), lines.end(), old) == lines.end()) {
+        if (!kept.contains(old)) {
+            if (!cleared) {
+                // Removing a line looks through the legend for its entry; the caller shows
+                // the legend again.
+                ClearLegend(legend);
+                mLegendItems.clear();
+                cleared = true;
+            }
             removePlottable(old);
         }
     }
@@ -119,12 +133,10 @@ void InteractiveChart::fitAxes(const DataBounds& bounds) {
 }
 
 void InteractiveChart::showLegend(const std::vector<LegendEntry>& entries) {
-    legend->clearItems();
+    ClearLegend(legend);
     mLegendItems.clear();
     for (const LegendEntry& e : entries) {
-        auto* item = new CheckLegendItem(legend, e.Title, e.Color, e.Checked);
-        legend->addItem(item);
-        mLegendItems.push_back(item);
+        mLegendItems.push_back(new CheckLegendItem(legend, e.Title, e.Color, e.Checked));
     }
     updateLegendWrap();
 }
@@ -132,6 +144,7 @@ void InteractiveChart::showLegend(const std::vector<LegendEntry>& entries) {
 void InteractiveChart::updateLegendWrap() {
     if (mLegendSide != LegendSide::Top) {
         legend->setWrap(0);
+        PlaceLegendItems(legend, mLegendItems);
         return;
     }
     WrapLegendToWidth(legend, mLegendItems, width());
@@ -159,7 +172,7 @@ void InteractiveChart::placeLegend() {
         mLegendBox->addElement(0, 1, legend);
         mLegendBox->addElement(0, 2, new QCPLayoutElement(this));
         mLegendBox->setColumnStretchFactors({1, 0.001, 1});
-        legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+        legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, false);
         updateLegendWrap();
     } else {
         plotLayout()->addElement(1, 1, mLegendBox);
@@ -168,8 +181,8 @@ void InteractiveChart::placeLegend() {
         mLegendBox->addElement(0, 0, legend);
         mLegendBox->addElement(1, 0, new QCPLayoutElement(this));
         mLegendBox->setRowStretchFactors({0.001, 1});
-        legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
-        legend->setWrap(0);
+        legend->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
+        updateLegendWrap();
     }
 }
 

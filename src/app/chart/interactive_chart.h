@@ -29,9 +29,17 @@ QColor ToQColor(kestrane::Color c);
 
 // A mark of a line's points that changes when they change. Lines up to kFullFingerprint points
 // are read whole; longer ones (spectra, never edited in place) by an even sample of that many
-// points and their count, so a refresh of a million-point set stays cheap.
+// points and their count, so a refresh of a million-point set stays cheap. Points left in a
+// file's bytes are read one by one, not decoded.
 inline constexpr std::size_t kFullFingerprint = 1 << 16;
-template <typename Point> std::uint64_t PointsFingerprint(const std::vector<Point>& points) {
+template <typename Points> auto PointOf(const Points& points, std::size_t i) {
+    if constexpr (requires { points.Point(i); }) {
+        return points.Point(i);
+    } else {
+        return points[i];
+    }
+}
+template <typename Points> std::uint64_t PointsFingerprint(const Points& points) {
     const auto mix = [](std::uint64_t h, double v) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
@@ -42,10 +50,12 @@ template <typename Point> std::uint64_t PointsFingerprint(const std::vector<Poin
     const std::size_t step = n <= kFullFingerprint ? 1 : n / kFullFingerprint;
     std::uint64_t h = mix(0x5bd1e995ULL, static_cast<double>(n));
     for (std::size_t i = 0; i < n; i += step) {
-        h = mix(mix(h, points[i].X), points[i].Y);
+        const auto p = PointOf(points, i);
+        h = mix(mix(h, p.X), p.Y);
     }
     if (n > 0) {
-        h = mix(mix(h, points[n - 1].X), points[n - 1].Y);
+        const auto p = PointOf(points, n - 1);
+        h = mix(mix(h, p.X), p.Y);
     }
     return h;
 }
@@ -57,8 +67,9 @@ struct DataBounds {
     double YLo = std::numeric_limits<double>::infinity();
     double YHi = -std::numeric_limits<double>::infinity();
 
-    template <typename Point> void add(const std::vector<Point>& points) {
-        for (const Point& p : points) {
+    template <typename Points> void add(const Points& points) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto p = PointOf(points, i);
             if (std::isfinite(p.X) && std::isfinite(p.Y)) {
                 XLo = std::min(XLo, p.X);
                 XHi = std::max(XHi, p.X);

@@ -12,25 +12,31 @@ bool KeyLess(const QCPGraphData& a, double key) {
     return a.key < key;
 }
 
-// Each bucket of `size` points of `in` becomes its minimum and maximum, in key order.
-QVector<QCPGraphData> Reduce(const QVector<QCPGraphData>& in, int size) {
+// Each bucket of `size` of the `count` points `at(i)` becomes its minimum and maximum, in key
+// order.
+template <typename At> QVector<QCPGraphData> Reduce(qsizetype count, int size, At at) {
     QVector<QCPGraphData> out;
-    out.reserve(in.size() / size * 2 + 2);
-    for (qsizetype start = 0; start < in.size(); start += size) {
-        const qsizetype end = std::min<qsizetype>(in.size(), start + size);
-        qsizetype lo = start;
-        qsizetype hi = start;
+    out.reserve(count / size * 2 + 2);
+    for (qsizetype start = 0; start < count; start += size) {
+        const qsizetype end = std::min<qsizetype>(count, start + size);
+        QCPGraphData lo = at(start);
+        QCPGraphData hi = lo;
+        qsizetype loAt = start;
+        qsizetype hiAt = start;
         for (qsizetype i = start + 1; i < end; ++i) {
-            if (in[i].value < in[lo].value) {
-                lo = i;
+            const QCPGraphData d = at(i);
+            if (d.value < lo.value) {
+                lo = d;
+                loAt = i;
             }
-            if (in[i].value > in[hi].value) {
-                hi = i;
+            if (d.value > hi.value) {
+                hi = d;
+                hiAt = i;
             }
         }
-        out.append(in[std::min(lo, hi)]);
-        if (lo != hi) {
-            out.append(in[std::max(lo, hi)]);
+        out.append(loAt <= hiAt ? lo : hi);
+        if (loAt != hiAt) {
+            out.append(loAt <= hiAt ? hi : lo);
         }
     }
     return out;
@@ -38,31 +44,68 @@ QVector<QCPGraphData> Reduce(const QVector<QCPGraphData>& in, int size) {
 
 } // namespace
 
-void LineEnvelope::build(const std::vector<kestrane::SpectrumPoint>& points) {
-    mLevels.clear();
-    QVector<QCPGraphData> all;
-    all.reserve(static_cast<qsizetype>(points.size()));
-    for (const kestrane::SpectrumPoint& p : points) {
-        all.append(QCPGraphData(p.X, p.Y));
+QCPGraphData LineEnvelope::at(std::size_t i) const {
+    const kestrane::SpectrumPoint p = mPoints.Point(i);
+    return {p.X, p.Y};
+}
+
+qsizetype LineEnvelope::lowerBound(double key) const {
+    std::size_t first = 0;
+    std::size_t count = mPoints.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (mPoints.Point(first + half).X < key) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
     }
-    mLevels.push_back(std::move(all));
-    if (mLevels.front().size() <= kSmallest) {
+    return static_cast<qsizetype>(first);
+}
+
+void LineEnvelope::build(const kestrane::SharedPoints<kestrane::SpectrumPoint>& points) {
+    mPoints = points;
+    mLevels.clear();
+    const auto n = static_cast<qsizetype>(mPoints.size());
+    if (n <= kSmallest) {
         return;
     }
-    mLevels.push_back(Reduce(mLevels.front(), kFirstBucket));
+    mLevels.push_back(
+        Reduce(n, kFirstBucket, [this](qsizetype i) { return at(static_cast<std::size_t>(i)); }));
     // From there, pairs of buckets (four points) merge into one.
     while (mLevels.back().size() > kSmallest) {
-        mLevels.push_back(Reduce(mLevels.back(), 4));
+        const QVector<QCPGraphData>& finer = mLevels.back();
+        mLevels.push_back(Reduce(finer.size(), 4, [&finer](qsizetype i) { return finer[i]; }));
     }
 }
 
+QVector<QCPGraphData> LineEnvelope::full() const {
+    QVector<QCPGraphData> all;
+    all.reserve(static_cast<qsizetype>(mPoints.size()));
+    for (std::size_t i = 0; i < mPoints.size(); ++i) {
+        all.append(at(i));
+    }
+    return all;
+}
+
 QVector<QCPGraphData> LineEnvelope::select(double lo, double hi, int maxPoints) const {
-    if (mLevels.empty()) {
+    if (mPoints.empty()) {
         return {};
     }
+    qsizetype first = lowerBound(lo);
+    qsizetype last = lowerBound(hi);
+    if (last - first <= maxPoints || mLevels.empty()) {
+        first = std::max<qsizetype>(0, first - 1);
+        last = std::min<qsizetype>(static_cast<qsizetype>(mPoints.size()), last + 1);
+        QVector<QCPGraphData> cut;
+        cut.reserve(last - first);
+        for (qsizetype i = first; i < last; ++i) {
+            cut.append(at(static_cast<std::size_t>(i)));
+        }
+        return cut;
+    }
     const QVector<QCPGraphData>* chosen = &mLevels.back();
-    qsizetype first = 0;
-    qsizetype last = 0;
     for (const QVector<QCPGraphData>& level : mLevels) {
         first = std::lower_bound(level.begin(), level.end(), lo, KeyLess) - level.begin();
         last = std::lower_bound(level.begin(), level.end(), hi, KeyLess) - level.begin();

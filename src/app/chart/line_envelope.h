@@ -1,6 +1,8 @@
 // Min/max envelopes of a line at halving resolutions. A view of a million-point spectrum is
 // drawn from a few thousand points per pixel-column budget without losing a single peak: every
-// bucket keeps its lowest and highest point, in their own order.
+// bucket keeps its lowest and highest point, in their own order. The line's own points are the
+// finest level: they are shared with the spectrum, not copied, and points left in a file's bytes
+// are read where they lie, so only the part a view cuts from them is ever decoded.
 #pragma once
 
 #include "spectra/spectrum.h"
@@ -11,14 +13,19 @@
 
 class LineEnvelope {
 public:
-    void build(const std::vector<kestrane::SpectrumPoint>& points);
-    bool empty() const { return mLevels.empty() || mLevels.front().isEmpty(); }
-    std::size_t fullSize() const { return mLevels.empty() ? 0 : mLevels.front().size(); }
+    void build(const kestrane::SharedPoints<kestrane::SpectrumPoint>& points);
+    bool empty() const { return mPoints.empty(); }
+    std::size_t fullSize() const { return mPoints.size(); }
     // The finest level whose points within [lo, hi] number at most maxPoints (the coarsest
     // otherwise), cut to that range plus one point on either side.
     QVector<QCPGraphData> select(double lo, double hi, int maxPoints) const;
-    const QVector<QCPGraphData>& full() const { return mLevels.front(); }
+    // Every point.
+    QVector<QCPGraphData> full() const;
 
 private:
-    std::vector<QVector<QCPGraphData>> mLevels; // level 0: every point
+    QCPGraphData at(std::size_t i) const;
+    qsizetype lowerBound(double key) const;
+
+    kestrane::SharedPoints<kestrane::SpectrumPoint> mPoints;
+    std::vector<QVector<QCPGraphData>> mLevels; // coarser levels, finest first
 };

@@ -5,6 +5,9 @@
 
 #include <QMimeData>
 
+#include <optional>
+#include <unordered_map>
+
 SpectraChart::SpectraChart(QWidget* parent)
     : InteractiveChart(
           {.Flat = false, .ClickOnPress = false, .LaterLineWinsTie = false, .ZoomAnimated = true},
@@ -22,38 +25,66 @@ SpectraChart::SpectraChart(QWidget* parent)
 SpectraChart::~SpectraChart() = default;
 
 void SpectraChart::showSpectra(const kestrane::SpectrumSet& spectra) {
-    std::vector<std::uint64_t> fingerprints;
-    std::uint64_t whole = spectra.size();
-    for (const kestrane::Spectrum& s : spectra) {
-        fingerprints.push_back(PointsFingerprint(s.Points.Get()));
-        whole = whole * 0x100000001B3ULL ^ fingerprints.back();
+    // A spectrum whose points are the very buffer shown last time keeps its graph without
+    // reading them; the others are matched by id and fingerprint, as an undo brings back
+    // points equal to those drawn.
+    std::unordered_map<int, std::vector<std::size_t>> byId;
+    for (std::size_t j = 0; j < mIds.size(); ++j) {
+        byId[mIds[j]].push_back(j);
     }
-    std::vector<DepthGraph*> graphs;
     std::vector<bool> reused(lines().size(), false);
-    for (std::size_t i = 0; i < spectra.size(); ++i) {
-        DepthGraph* graph = nullptr;
-        for (std::size_t j = 0; j < lines().size(); ++j) {
-            if (!reused[j] && mIds[j] == spectra[i].Id && mFingerprints[j] == fingerprints[i]) {
-                graph = lines()[j];
+    const auto take = [&](int id, auto same) -> std::optional<std::size_t> {
+        const auto found = byId.find(id);
+        if (found == byId.end()) {
+            return std::nullopt;
+        }
+        for (const std::size_t j : found->second) {
+            if (!reused[j] && same(j)) {
                 reused[j] = true;
-                break;
+                return j;
             }
         }
-        if (graph == nullptr) {
-            graph = new DepthGraph(xAxis, yAxis);
-            graph->setPoints(spectra[i].Points);
+        return std::nullopt;
+    };
+    std::vector<std::uint64_t> fingerprints(spectra.size());
+    std::vector<DepthGraph*> graphs(spectra.size(), nullptr);
+    std::vector<std::size_t> unmatched;
+    for (std::size_t i = 0; i < spectra.size(); ++i) {
+        const kestrane::Spectrum& s = spectra[i];
+        if (const auto j =
+                take(s.Id, [&](std::size_t k) { return mPoints[k].SharesWith(s.Points); })) {
+            graphs[i] = lines()[*j];
+            fingerprints[i] = mFingerprints[*j];
+        } else {
+            unmatched.push_back(i);
         }
-        graphs.push_back(graph);
+    }
+    for (const std::size_t i : unmatched) {
+        const kestrane::Spectrum& s = spectra[i];
+        fingerprints[i] = PointsFingerprint(s.Points);
+        if (const auto j =
+                take(s.Id, [&](std::size_t k) { return mFingerprints[k] == fingerprints[i]; })) {
+            graphs[i] = lines()[*j];
+        } else {
+            graphs[i] = new DepthGraph(xAxis, yAxis);
+            graphs[i]->setPoints(s.Points);
+        }
+    }
+    std::uint64_t whole = spectra.size();
+    for (const std::uint64_t f : fingerprints) {
+        whole = whole * 0x100000001B3ULL ^ f;
     }
     replaceLines(std::move(graphs));
     mIds.clear();
+    mPoints.clear();
     for (const kestrane::Spectrum& s : spectra) {
         mIds.push_back(s.Id);
+        mPoints.push_back(s.Points);
     }
     mFingerprints = std::move(fingerprints);
     fitWhenChanged(whole, [&](DataBounds& bounds) {
         for (const kestrane::Spectrum& s : spectra) {
-            bounds.add(s.Points.Get());
+            bounds.add(s.Points);
         }
     });
     std::vector<LegendEntry> legendEntries;

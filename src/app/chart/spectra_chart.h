@@ -45,4 +45,5 @@ private:
     PeakLabels* mLabels = nullptr;
     std::vector<int> mIds;
     std::vector<std::uint64_t> mFingerprints;
+    std::vector<kestrane::SharedPoints<kestrane::SpectrumPoint>> mPoints; // as last shown
 };

@@ -9,18 +9,21 @@
 
 namespace kestrane {
 
-std::string MarkText(const Workspace& ws, const Spectrum& s, std::size_t i) {
-    std::string text;
+std::string MarkedPointText(const Workspace& ws, const Spectrum& s, std::size_t i) {
     if (i >= s.Points.size()) {
-        return text;
+        return {};
     }
+    return text::FormatRoundedOrGeneral(s.Points.Point(i).Y, ws.WorkspaceDecimalSeparator);
+}
+
+std::string MarkText(const Workspace& ws, const Spectrum& s, std::size_t i) {
     for (const SpectrumMarks& m : ws.PeakMarks) {
         if (m.SpectrumId == s.Id &&
             std::find(m.MarkedPoints.begin(), m.MarkedPoints.end(), i) != m.MarkedPoints.end()) {
-            text = text::FormatRoundedOrGeneral(s.Points[i].Y, ws.WorkspaceDecimalSeparator);
+            return MarkedPointText(ws, s, i);
         }
     }
-    return text;
+    return {};
 }
 
 void RemoveSpectrumAt(Workspace& ws, std::size_t position) {

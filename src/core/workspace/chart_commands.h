@@ -13,6 +13,8 @@ struct Spectrum;
 // when a PeakMarks entry of S lists i; empty otherwise (no label). An intensity with no 64-bit
 // integer (1e20, INF) is written unrounded.
 std::string MarkText(const Workspace& ws, const Spectrum& s, std::size_t i);
+// The same for a point known to be marked, without looking through the marks.
+std::string MarkedPointText(const Workspace& ws, const Spectrum& s, std::size_t i);
 
 // Right click on a spectrum's line: drops its first PeakMarks entry and the spectrum.
 // NextSpectrumId and the peak table stay. Out-of-range positions do nothing.
