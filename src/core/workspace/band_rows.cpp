@@ -77,6 +77,56 @@ std::string FormatBandFitCsv(const std::vector<bands::BandFitResult>& results) {
     return csv;
 }
 
+namespace {
+
+// Fits every spectrum of the workspace in turn, stopping early when the user cancels.
+void FitEverySpectrum(CommandContext& c, const std::vector<bands::BandChoice>& species, double from,
+                      double to, std::vector<bands::BandFitResult>& results) {
+    const Workspace& ws = c.S.Main;
+    const auto progress = c.Out.Progress();
+    const double low = std::min(from, to);
+    const double high = std::max(from, to);
+    // The spectra of one container share their wavelengths: one model serves them all.
+    std::unique_ptr<bands::BandModel> model;
+    for (std::size_t s = 0; s < ws.Spectra.size(); ++s) {
+        const Spectrum& spectrum = ws.Spectra[s];
+        std::vector<double> x;
+        std::vector<double> y;
+        for (const SpectrumPoint& p : spectrum.Points) {
+            if (p.X >= low && p.X <= high && std::isfinite(p.Y)) {
+                x.push_back(p.X);
+                y.push_back(p.Y);
+            }
+        }
+        bands::BandFitResult r;
+        try {
+            if (x.size() < 20) {
+                throw Error("в диапазоне " + NumberText(low, -1) + " … " + NumberText(high, -1) +
+                            " нм меньше 20 отсчётов спектра");
+            }
+            if (!model || model->X() != x) {
+                model = std::make_unique<bands::BandModel>(species, x);
+            }
+            r = bands::FitBand(*model, y);
+        } catch (const Error& e) {
+            r.Problem = e.what();
+        }
+        r.From = low;
+        r.To = high;
+        r.Band = c.Word(0);
+        r.Title = spectrum.Title;
+        results.push_back(std::move(r));
+        if (c.Out.Cancelled()) {
+            return;
+        }
+        if (progress) {
+            progress(static_cast<double>(s + 1) / static_cast<double>(ws.Spectra.size()));
+        }
+    }
+}
+
+} // namespace
+
 namespace commands {
 
 void BandLines(CommandContext& c) {
@@ -120,50 +170,19 @@ void BandFit(CommandContext& c) {
     const std::vector<bands::BandChoice> species = bands::ParseBandChoices(c.Word(0));
     const double from = c.Call.Numbers.at(1);
     const double to = c.Call.Numbers.at(2);
-    const Workspace& ws = c.S.Main;
-    if (ws.Spectra.empty()) {
+    if (c.S.Main.Spectra.empty()) {
         throw Error("нет спектров для подгонки полосы");
     }
     auto results = std::make_shared<std::vector<bands::BandFitResult>>();
-    const auto progress = c.Out.Progress();
-    const double low = std::min(from, to);
-    const double high = std::max(from, to);
-    // The spectra of one container share their wavelengths: one model serves them all.
-    std::unique_ptr<bands::BandModel> model;
-    for (std::size_t s = 0; s < ws.Spectra.size(); ++s) {
-        const Spectrum& spectrum = ws.Spectra[s];
-        std::vector<double> x;
-        std::vector<double> y;
-        for (const SpectrumPoint& p : spectrum.Points) {
-            if (p.X >= low && p.X <= high && std::isfinite(p.Y)) {
-                x.push_back(p.X);
-                y.push_back(p.Y);
-            }
-        }
-        bands::BandFitResult r;
-        try {
-            if (x.size() < 20) {
-                throw Error("в диапазоне " + NumberText(low, -1) + " … " + NumberText(high, -1) +
-                            " нм меньше 20 отсчётов спектра");
-            }
-            if (!model || model->X() != x) {
-                model = std::make_unique<bands::BandModel>(species, x);
-            }
-            r = bands::FitBand(*model, y);
-        } catch (const Error& e) {
-            r.Problem = e.what();
-        }
-        r.From = low;
-        r.To = high;
-        r.Band = c.Word(0);
-        r.Title = spectrum.Title;
-        c.Out.Result(BandFitLine(r));
-        results->push_back(std::move(r));
-        if (progress) {
-            progress(static_cast<double>(s + 1) / static_cast<double>(ws.Spectra.size()));
-        }
-    }
+    c.Out.LongStoppable([&] { FitEverySpectrum(c, species, from, to, *results); });
     c.Out.ProgressDone();
+    if (c.Out.Cancelled()) {
+        // Half a run would not replay: the fits stay as they were.
+        throw Error("подгонка полосы прервана");
+    }
+    for (const bands::BandFitResult& r : *results) {
+        c.Out.Result(BandFitLine(r));
+    }
     c.S.BandFits = std::move(results);
 }
 

@@ -77,5 +77,29 @@ TEST(BandFitCommand, ASpectrumOutsideTheRangeIsReportedNotThrown) {
     EXPECT_THROW(RunCommand(session, MakeCall("band-fit", {"CO4P", "320", "340"}), out), Error);
 }
 
+// Stops the run once the first spectrum is fitted, as the cancel button would.
+class CancelAfterFirst : public QuietOutput {
+public:
+    std::function<void(double)> Progress() override {
+        return [this](double) { stopped_ = true; };
+    }
+    bool Cancelled() override { return stopped_; }
+
+private:
+    bool stopped_ = false;
+};
+
+TEST(BandFitCommand, ACancelledRunKeepsTheFitsBefore) {
+    Session session;
+    session.Main.AttachSpectrum(Simulated(800, 1, "a"), kColorRed);
+    QuietOutput out;
+    RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "340"}), out);
+    const auto before = session.BandFits;
+    session.Main.AttachSpectrum(Simulated(1600, 2, "b"), kColorRed);
+    CancelAfterFirst cancel;
+    EXPECT_THROW(RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "330"}), cancel), Error);
+    EXPECT_EQ(session.BandFits, before);
+}
+
 } // namespace
 } // namespace kestrane::bands
