@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -177,6 +178,10 @@ void BandFitWindow::buildControls(QWidget* top) {
     mRun = new QPushButton(QStringLiteral("Подогнать"), top);
     mRun->setObjectName(QStringLiteral("BandFitRunButton"));
     row->addWidget(mRun);
+    mFree = new QCheckBox(QStringLiteral("Свободные заселённости v′"), top);
+    mFree->setObjectName(QStringLiteral("BandFitFreePopulationsCheck"));
+    mFree->setToolTip(QStringLiteral("Своя заселённость каждого v′ вместо Tvib"));
+    row->addWidget(mFree);
     row->addSpacing(16);
     row->addWidget(new QLabel(QStringLiteral("Спектр:"), top));
     mSpectrum = new QComboBox(top);
@@ -184,6 +189,9 @@ void BandFitWindow::buildControls(QWidget* top) {
     mSpectrum->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(mSpectrum, 1);
     connect(mRun, &QPushButton::clicked, this, [this] { mCommands.guard([&] { fit(); }); });
+    connect(mFree, &QCheckBox::clicked, this, [this](bool free) {
+        mCommands.row("band-populations", {free ? "free" : "boltzmann"});
+    });
     connect(mSpectrum, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int i) { mCommands.guard([&] { showSpectrum(i); }); });
     for (QDoubleSpinBox* box : {mFrom, mTo}) {
@@ -247,6 +255,7 @@ void BandFitWindow::showRange() {
 
 void BandFitWindow::refresh() {
     const auto& fits = mSession.state().BandFits;
+    mFree->setChecked(mSession.state().BandFreePopulations);
     const QSignalBlocker block(mSpectrum);
     const int kept = mSpectrum->currentIndex();
     mSpectrum->clear();
@@ -360,10 +369,18 @@ void BandFitWindow::showTable(const kestrane::bands::BandFitResult* r) {
         }
         return out;
     }();
-    for (std::size_t s = 0; s < r->Intensity.size(); ++s) {
+    // With free populations the amplitudes are the levels' shares below.
+    for (std::size_t s = 0; s < r->Intensity.size() && !r->FreePopulations; ++s) {
         value(
             QStringLiteral("Интенсивность %1").arg(s < species.size() ? Q(species[s]) : QString()),
             r->Intensity[s], QString());
+    }
+    for (const kestrane::bands::LevelPopulation& level : r->Populations) {
+        const QString name = QStringLiteral("N(v′=%1)/ΣN").arg(level.V);
+        value(species.size() > 1 && static_cast<std::size_t>(level.Species) < species.size()
+                  ? Q(species[static_cast<std::size_t>(level.Species)]) + QLatin1Char(' ') + name
+                  : name,
+              level.Share, QString());
     }
     add(QStringLiteral("χ²ᵣ"), Plain(r->ReducedChiSquare), QString(), QString());
     add(QStringLiteral("r(Trot, wG)"), QString::number(r->TrotWidthCorrelation, 'f', 3), QString(),

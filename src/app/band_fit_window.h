@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QCPItemRect;
 class QCPAxisRect;
@@ -71,6 +72,7 @@ private:
     QDoubleSpinBox* mTo = nullptr;
     QPushButton* mRun = nullptr;
     QComboBox* mSpectrum = nullptr;
+    QCheckBox* mFree = nullptr;
     QCustomPlot* mChart = nullptr;
     QCPAxisRect* mResidualRect = nullptr;
     QCPItemRect* mRangeBox = nullptr;

@@ -10,6 +10,7 @@
 #include "support/work_folder.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -169,6 +170,25 @@ private slots:
         QVERIFY(copied.startsWith(QStringLiteral("Параметр\tЗначение\tσ\tЕдиница\nTrot\t")));
         QVERIFY(copied.contains(fits->table()->item(0, 1)->text()));
         QVERIFY(copied.contains(QStringLiteral("\nχ²ᵣ\t")));
+    }
+
+    void freePopulationsCheckRunsItsRowAndTheTableShowsTheShares() {
+        openSimulated(1);
+        BandFitWindow* fits = openFitWindow();
+        QVERIFY(fits != nullptr);
+        auto* free = fits->findChild<QCheckBox*>(QStringLiteral("BandFitFreePopulationsCheck"));
+        free->click();
+        QVERIFY(window->session().state().BandFreePopulations);
+        QVERIFY(script().find("band-populations free") != std::string::npos);
+        fits->fit();
+        QVERIFY2(prompts->Messages.empty(), lastMessage());
+        const QString table = fits->copyText();
+        QVERIFY(table.contains(QStringLiteral("\nN(v′=0)/ΣN\t0.")));
+        QVERIFY(table.contains(QStringLiteral("\nTvib\t5000\tне подгонялся")));
+        QVERIFY(!table.contains(QStringLiteral("Интенсивность")));
+        window->action(QStringLiteral("EditUndo"))->trigger(); // the fit
+        window->action(QStringLiteral("EditUndo"))->trigger(); // the check
+        QVERIFY(!free->isChecked());
     }
 
     void cancelLeavesTheFitsAsTheyWere() {

@@ -75,7 +75,7 @@ private slots:
                  QStringLiteral("Изменить погрешность пиков"));
         const QStringList menus = {QStringLiteral("Файл"), QStringLiteral("Правка"),
                                    QStringLiteral("Опции"), QStringLiteral("Модули"),
-                                   QStringLiteral("О программе")};
+                                   QStringLiteral("Полосы"), QStringLiteral("О программе")};
         QStringList seen;
         for (QAction* a : window->menuBar()->actions()) {
             seen.append(a->text());

@@ -64,8 +64,9 @@ BandParameters BandParameters::FromVector(const std::vector<double>& p) {
     return b;
 }
 
-BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double> x)
-    : species_(species), x_(std::move(x)) {
+BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double> x,
+                     bool freePopulations)
+    : species_(species), free_(freePopulations), x_(std::move(x)) {
     if (x_.size() < 2 || !(x_.front() < x_.back())) {
         throw Error("для расчёта полосы нужно не меньше двух отсчётов по возрастанию длины волны");
     }
@@ -90,6 +91,7 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
         for (const auto& [v, set] : seen) {
             VibLevel level;
             level.Species = static_cast<int>(s);
+            level.V = v;
             for (const auto& [j, e] : set) {
                 level.Energies.push_back(e);
                 level.Degeneracy.push_back(2 * j + 1);
@@ -116,14 +118,36 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
             if (fresh) {
                 upperEnergies_.push_back(l.ERot);
             }
-            lines_.push_back(
-                {lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s), found->second});
+            lines_.push_back({lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s), found->second,
+                              static_cast<int>(s)});
             ++taken;
         }
         if (taken == 0) {
             throw Error("в диапазоне " + std::to_string(from) + " … " + std::to_string(to) +
                         " нм нет линий полосы " + choice.Text());
         }
+    }
+    if (free_) {
+        // Amplitudes only for the levels with lines in the range; a level seen only through
+        // the wings of lines beyond it would leave its amplitude undetermined.
+        std::vector<int> groupOf(levels_.size(), -1);
+        for (const ModelLine& line : lines_) {
+            if (line.Position >= from && line.Position <= to) {
+                groupOf[line.Level] = 0;
+            }
+        }
+        for (std::size_t k = 0; k < levels_.size(); ++k) {
+            if (groupOf[k] == 0) {
+                groupOf[k] = static_cast<int>(groupLevels_.size());
+                groupLevels_.push_back(static_cast<int>(k));
+            }
+        }
+        std::erase_if(lines_, [&](const ModelLine& line) { return groupOf[line.Level] < 0; });
+        for (ModelLine& line : lines_) {
+            line.Group = groupOf[line.Level];
+        }
+    } else {
+        groupLevels_.assign(species_.size(), -1);
     }
     std::sort(lines_.begin(), lines_.end(),
               [](const ModelLine& a, const ModelLine& b) { return a.Position < b.Position; });
@@ -166,9 +190,9 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
             dq += b * kC2 * level.Energies[k] / (trot * trot);
         }
         const double qv = qVib[level.Species];
-        out.Factor[i] = std::exp(-kC2 * level.EVib / tvib) / qv / q;
+        out.Factor[i] = free_ ? 1 / q : std::exp(-kC2 * level.EVib / tvib) / qv / q;
         out.DlnRot[i] = dq / q;
-        out.DlnVib[i] = meanVib[level.Species] / qv;
+        out.DlnVib[i] = free_ ? 0 : meanVib[level.Species] / qv;
     }
     return out;
 }
@@ -176,7 +200,7 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
 void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
                          std::vector<std::vector<double>>* jacobian) const {
     const std::size_t n = x_.size();
-    const std::size_t ns = species_.size();
+    const std::size_t ns = AmplitudeCount();
     const double x0 = x_.front();
     const double x1 = x_.back();
     const double lorentz = std::max(p.LorentzFwhm, 0.0);
@@ -209,8 +233,8 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         return k;
     };
 
-    // Node sums: per species the unit-intensity shape; for the Jacobian the Trot and Tvib
-    // derivatives and the stretch's lever, all species together.
+    // Node sums: per amplitude the unit-intensity shape; for the Jacobian the Trot and Tvib
+    // derivatives and the stretch's lever, all amplitudes together.
     const std::size_t sets = ns + (jacobian != nullptr ? 3 : 0);
     // Kept between calls: a fit evaluates the model some twenty times, and buffers of this
     // size would go back to the system each time.
@@ -240,13 +264,14 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         const double powers[4] = {1, delta, delta * delta / 2, delta * delta * delta / 6};
         const double unit = line.Weight * boltzmann[line.Upper] * pop.Factor[line.Level];
         for (int m = 0; m < 4; ++m) {
-            at(line.Species, m)[slot] += unit * powers[m];
+            at(line.Group, m)[slot] += unit * powers[m];
         }
         if (jacobian != nullptr) {
-            const double c = unit * p.Intensity[line.Species];
+            const double c = unit * p.Intensity[line.Group];
             const double dT = c * (kC2 * line.ERot / (p.Trot * p.Trot) - pop.DlnRot[line.Level]);
-            const double dV =
-                c * (kC2 * levels_[line.Level].EVib / (p.Tvib * p.Tvib) - pop.DlnVib[line.Level]);
+            const double dV = free_ ? 0.0
+                                    : c * (kC2 * levels_[line.Level].EVib / (p.Tvib * p.Tvib) -
+                                           pop.DlnVib[line.Level]);
             const double lever = c * (line.Position - centre_);
             for (int m = 0; m < 4; ++m) {
                 at(ns, m)[slot] += dT * powers[m];
@@ -332,7 +357,7 @@ std::vector<double> BandModel::Direct(const BandParameters& p) const {
     std::vector<double> out(x_.size(), 0.0);
     for (const ModelLine& line : lines_) {
         const double position = line.Position + p.Shift + p.Stretch * (line.Position - centre_);
-        const double c = p.Intensity[line.Species] * line.Weight *
+        const double c = p.Intensity[line.Group] * line.Weight *
                          std::exp(-kC2 * line.ERot / p.Trot) * pop.Factor[line.Level];
         const auto first = std::lower_bound(x_.begin(), x_.end(), position - reach);
         for (auto it = first; it != x_.end() && *it <= position + reach; ++it) {

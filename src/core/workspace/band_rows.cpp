@@ -29,6 +29,9 @@ std::string BandFitLine(const bands::BandFitResult& r) {
     line += "\tсдвиг " + rounded(r.Shift, 4);
     line += "\tχ²ᵣ " + text::FormatGeneral(r.ReducedChiSquare, 4, '.');
     line += "\tr(Trot,wG) " + NumberText(r.TrotWidthCorrelation, 3);
+    for (const bands::LevelPopulation& level : r.Populations) {
+        line += "\tN(v'=" + std::to_string(level.V) + ")/ΣN " + rounded(level.Share, 4);
+    }
     return line;
 }
 
@@ -105,7 +108,7 @@ void FitEverySpectrum(CommandContext& c, const std::vector<bands::BandChoice>& s
                             " нм меньше 20 отсчётов спектра");
             }
             if (!model || model->X() != x) {
-                model = std::make_unique<bands::BandModel>(species, x);
+                model = std::make_unique<bands::BandModel>(species, x, c.S.BandFreePopulations);
             }
             r = bands::FitBand(*model, y);
         } catch (const Error& e) {
@@ -184,6 +187,14 @@ void BandFit(CommandContext& c) {
         c.Out.Result(BandFitLine(r));
     }
     c.S.BandFits = std::move(results);
+}
+
+void BandPopulations(CommandContext& c) {
+    const std::string& mode = c.Word(0);
+    if (mode != "boltzmann" && mode != "free") {
+        throw Error("заселённости уровней v′: boltzmann или free, не '" + mode + "'");
+    }
+    c.S.BandFreePopulations = mode == "free";
 }
 
 void BandResults(CommandContext& c) {

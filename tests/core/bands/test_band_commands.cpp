@@ -77,6 +77,24 @@ TEST(BandFitCommand, ASpectrumOutsideTheRangeIsReportedNotThrown) {
     EXPECT_THROW(RunCommand(session, MakeCall("band-fit", {"CO4P", "320", "340"}), out), Error);
 }
 
+TEST(BandFitCommand, FreePopulationsAreASettingOfTheNextFits) {
+    Session session;
+    session.Main.AttachSpectrum(Simulated(1000, 3, "a"), kColorRed);
+    QuietOutput out;
+    RunCommand(session, MakeCall("band-populations", {"free"}), out);
+    RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "340"}), out);
+    const BandFitResult& free = session.BandFits->front();
+    ASSERT_TRUE(free.Valid) << free.Problem;
+    EXPECT_FALSE(free.Tvib.Fitted);
+    ASSERT_GE(free.Populations.size(), 3U);
+    EXPECT_NE(BandFitLine(free).find("\tN(v'=1)/ΣN 0."), std::string::npos);
+    RunCommand(session, MakeCall("band-populations", {"boltzmann"}), out);
+    RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "340"}), out);
+    EXPECT_TRUE(session.BandFits->front().Tvib.Fitted);
+    EXPECT_TRUE(session.BandFits->front().Populations.empty());
+    EXPECT_THROW(RunCommand(session, MakeCall("band-populations", {"fixed"}), out), Error);
+}
+
 // Stops the run once the first spectrum is fitted, as the cancel button would.
 class CancelAfterFirst : public QuietOutput {
 public:
