@@ -22,23 +22,54 @@ double ProfileReach(const ProfileShape& shape, double lorentzFwhm) {
     return std::max(3 * shape.F, 25 * lorentzFwhm);
 }
 
-// out[k] = Σ_m Σ_t M_m[k + t] R_m[t]: the node sums convolved with the reversed kernels.
+// out_j[k] = Σ_m Σ_t M_m[k + t] R_jm[t] for each kernel set j: the node sums convolved with
+// the reversed kernels. Kernels that share their node sums go together, so the sums are read
+// once for all of them.
+template <std::size_t J>
+void Convolve(const std::array<const double*, 4>& moments,
+              const std::array<const std::array<std::vector<double>, 4>*, J>& reversed,
+              std::size_t nodes, const std::array<std::vector<double>*, J>& out) {
+    const std::size_t taps = (*reversed[0])[0].size();
+    // Blocks of outputs kept in registers over every tap: the sums are only loaded.
+    constexpr std::size_t kBlock = 8;
+    for (std::size_t j = 0; j < J; ++j) {
+        out[j]->resize(nodes);
+    }
+    std::size_t k0 = 0;
+    for (; k0 + kBlock <= nodes; k0 += kBlock) {
+        double acc[J][kBlock] = {};
+        for (int m = 0; m < 4; ++m) {
+            const double* src = moments[m] + k0;
+            for (std::size_t t = 0; t < taps; ++t) {
+                for (std::size_t j = 0; j < J; ++j) {
+                    const double r = (*reversed[j])[m][t];
+                    for (std::size_t b = 0; b < kBlock; ++b) {
+                        acc[j][b] += src[t + b] * r;
+                    }
+                }
+            }
+        }
+        for (std::size_t j = 0; j < J; ++j) {
+            std::copy(acc[j], acc[j] + kBlock, out[j]->data() + k0);
+        }
+    }
+    for (std::size_t k = k0; k < nodes; ++k) {
+        for (std::size_t j = 0; j < J; ++j) {
+            double sum = 0;
+            for (int m = 0; m < 4; ++m) {
+                for (std::size_t t = 0; t < taps; ++t) {
+                    sum += moments[m][k + t] * (*reversed[j])[m][t];
+                }
+            }
+            (*out[j])[k] = sum;
+        }
+    }
+}
+
 void Convolve(const std::array<const double*, 4>& moments,
               const std::array<std::vector<double>, 4>& reversed, std::size_t nodes,
               std::vector<double>& out) {
-    out.assign(nodes, 0.0);
-    const std::size_t taps = reversed[0].size();
-    double* o = out.data();
-    // Tap by tap over all nodes: the inner loop has no carried sum, so it vectorises.
-    for (int m = 0; m < 4; ++m) {
-        for (std::size_t t = 0; t < taps; ++t) {
-            const double r = reversed[m][t];
-            const double* src = moments[m] + t;
-            for (std::size_t k = 0; k < nodes; ++k) {
-                o[k] += src[k] * r;
-            }
-        }
-    }
+    Convolve<1>(moments, {&reversed}, nodes, {&out});
 }
 
 } // namespace
@@ -336,14 +367,16 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     onSamples(grid, jac[kTvib]);
     // ∂V(x − p)/∂p = −V′(x − p)
     const auto slopes = kernels([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
-    Convolve(allSums, slopes, nodes, grid);
+    const auto gauss = kernels([](const ProfileValues& v, int m) { return v.DG[m]; });
+    const auto lorentzian = kernels([](const ProfileValues& v, int m) { return v.DL[m]; });
+    thread_local std::vector<double> grid2;
+    thread_local std::vector<double> grid3;
+    Convolve<3>(allSums, {&slopes, &gauss, &lorentzian}, nodes, {&grid, &grid2, &grid3});
     onSamples(grid, jac[kShift]);
+    onSamples(grid2, jac[kGaussWidth]);
+    onSamples(grid3, jac[kLorentzWidth]);
     Convolve({at(ns + 2, 0), at(ns + 2, 1), at(ns + 2, 2), at(ns + 2, 3)}, slopes, nodes, grid);
     onSamples(grid, jac[kStretch]);
-    Convolve(allSums, kernels([](const ProfileValues& v, int m) { return v.DG[m]; }), nodes, grid);
-    onSamples(grid, jac[kGaussWidth]);
-    Convolve(allSums, kernels([](const ProfileValues& v, int m) { return v.DL[m]; }), nodes, grid);
-    onSamples(grid, jac[kLorentzWidth]);
     for (std::size_t i = 0; i < n; ++i) {
         jac[kBaseline0][i] = 1;
         jac[kBaseline1][i] = x_[i] - centre_;
