@@ -263,11 +263,13 @@ void BandFitWindow::refresh() {
         for (std::size_t i = 0; i < fits->size(); ++i) {
             mSpectrum->addItem(QStringLiteral("%1. %2").arg(i + 1).arg(Q((*fits)[i].Title)));
         }
-        mBand->setText(Q(fits->front().Band));
-        const QSignalBlocker blockFrom(mFrom);
-        const QSignalBlocker blockTo(mTo);
-        mFrom->setValue(fits->front().From);
-        mTo->setValue(fits->front().To);
+        if (fits.get() != mShownFits) {
+            mBand->setText(Q(fits->front().Band));
+            const QSignalBlocker blockFrom(mFrom);
+            const QSignalBlocker blockTo(mTo);
+            mFrom->setValue(fits->front().From);
+            mTo->setValue(fits->front().To);
+        }
         showSeries(*fits);
     } else {
         for (const kestrane::Spectrum& s : mSession.state().Main.Spectra) {
@@ -276,6 +278,7 @@ void BandFitWindow::refresh() {
         }
         showSeries({});
     }
+    mShownFits = fits.get();
     mSpectrum->setCurrentIndex(std::clamp(kept, 0, mSpectrum->count() - 1));
     showSpectrum(mSpectrum->currentIndex());
 }

@@ -79,6 +79,9 @@ private:
     QCustomPlot* mSeries = nullptr;
     QTableWidget* mTable = nullptr;
     bool mDragging = false;
+    // The fits last shown: the band and range they were made with replace what is typed only
+    // when new fits come.
+    const void* mShownFits = nullptr;
     double mDragStart = 0;
 };
 

@@ -160,6 +160,13 @@ private slots:
         // Trot and Tvib of both spectra along the run.
         QCOMPARE(fits->seriesChart()->graph(0)->dataCount(), 2);
         QCOMPARE(fits->seriesChart()->graph(1)->dataCount(), 2);
+        // A range dragged after the fit stays while other rows run.
+        Press(chart, {static_cast<int>(x->coordToPixel(328)), y});
+        Move(chart, {static_cast<int>(x->coordToPixel(336)), y});
+        Release(chart, {static_cast<int>(x->coordToPixel(336)), y});
+        fits->findChild<QCheckBox*>(QStringLiteral("BandFitFreePopulationsCheck"))->click();
+        QVERIFY(std::abs(fits->rangeFrom() - 328) < 0.05);
+        QVERIFY(std::abs(fits->rangeTo() - 336) < 0.05);
         fits->findChild<QComboBox*>(QStringLiteral("BandFitSpectrumCombo"))->setCurrentIndex(1);
         QVERIFY(std::abs(fits->table()->item(0, 1)->text().toDouble() - results[1].Trot.Value) <
                 results[1].Trot.Sigma);
