@@ -271,6 +271,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     double lambda = 1e-3;
     int iteration = 0;
     std::vector<double> trialModel;
+    std::vector<std::vector<double>> trialJac;
     for (; iteration < 200; ++iteration) {
         std::vector<double> damped = jtj;
         for (std::size_t a = 0; a < nf; ++a) {
@@ -289,7 +290,8 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
             const std::size_t k = index[a];
             trial[k] = std::clamp(p[k] + delta[a], low[k], high[k]);
         }
-        model.Evaluate(BandParameters::FromVector(trial), trialModel);
+        // Most steps are taken: the Jacobian comes with the trial, not in a second pass.
+        model.Evaluate(BandParameters::FromVector(trial), trialModel, &trialJac);
         const double trialSsr = SumOfSquares(y, trialModel);
         // Lines move between grid nodes as the shift changes, so the sum of squares has a
         // floor of roughness about 1e-8 of itself: changes below 1e-7 end the search.
@@ -297,7 +299,8 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         if (std::isfinite(trialSsr) && trialSsr <= ssr) {
             p = trial;
             ssr = trialSsr;
-            model.Evaluate(BandParameters::FromVector(p), m, &jac);
+            std::swap(m, trialModel);
+            std::swap(jac, trialJac);
             normal(jtj, jtr);
             lambda = std::max(lambda / 10, 1e-12);
             if (settled) {
