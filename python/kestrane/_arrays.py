@@ -185,7 +185,7 @@ def band_simulate(band, wavelength, trot=1000.0, tvib=5000.0, *, gauss_fwhm=0.1,
         None if intensity is None else [float(v) for v in intensity]))
 
 
-def band_fit(wavelength, intensity, band, first_nm, last_nm):
+def band_fit(wavelength, intensity, band, first_nm, last_nm, free_populations=False):
     """The whole-band fit of one spectrum, as ``band-fit`` does it.
 
     Parameters
@@ -196,6 +196,10 @@ def band_fit(wavelength, intensity, band, first_nm, last_nm):
         The bands to simulate, as for :func:`band_simulate`.
     first_nm, last_nm : float
         The fit range, nm.
+    free_populations : bool
+        Each upper vibrational level with lines in the range gets a population of
+        its own instead of a Boltzmann distribution at Tvib (``band-populations
+        free``); Tvib is then not fitted.
 
     Returns
     -------
@@ -203,7 +207,9 @@ def band_fit(wavelength, intensity, band, first_nm, last_nm):
         ``Trot``, ``Tvib``, ``gauss_fwhm``, ``lorentz_fwhm``, ``shift``, ``stretch``,
         ``baseline0``, ``baseline1`` as :class:`Quantity` (σ from the covariance
         scaled by the reduced χ², NaN for a parameter not fitted), ``intensity``
-        (one Quantity per species), ``reduced_chi_square``,
+        (one Quantity per species, or per level with free populations),
+        ``populations`` (with free populations: ``(band, v', share, σ)`` per level,
+        the share N(v')/ΣN of its species), ``reduced_chi_square``,
         ``trot_width_correlation``, ``iterations``, ``valid`` and ``problem``, and
         the arrays ``x``, ``measured``, ``fitted`` and ``residuals`` of the range.
 
@@ -213,7 +219,7 @@ def band_fit(wavelength, intensity, band, first_nm, last_nm):
         When the range holds fewer than 20 samples or no line of the band.
     """
     d = _core.band_fit(np.asarray(wavelength, dtype=float), np.asarray(intensity, dtype=float),
-                       band, float(first_nm), float(last_nm))
+                       band, float(first_nm), float(last_nm), bool(free_populations))
     out = dict(d)
     for name in ("Trot", "Tvib", "gauss_fwhm", "lorentz_fwhm", "shift", "stretch",
                  "baseline0", "baseline1"):

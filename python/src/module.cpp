@@ -546,7 +546,7 @@ py::tuple FitValueTuple(const bands::FitValue& v) {
 
 py::dict BandFitArrays(py::array_t<double, py::array::c_style | py::array::forcecast> x,
                        py::array_t<double, py::array::c_style | py::array::forcecast> y,
-                       const std::string& band, double from, double to) {
+                       const std::string& band, double from, double to, bool freePopulations) {
     const std::vector<double> xs = Samples(x, "wavelength");
     const std::vector<double> ys = Samples(y, "intensity");
     if (xs.size() != ys.size()) {
@@ -556,7 +556,7 @@ py::dict BandFitArrays(py::array_t<double, py::array::c_style | py::array::force
     bands::BandFitResult r;
     {
         py::gil_scoped_release release;
-        r = bands::FitBand(species, xs, ys, from, to);
+        r = bands::FitBand(species, xs, ys, from, to, freePopulations);
     }
     py::dict d;
     d["valid"] = r.Valid;
@@ -574,6 +574,13 @@ py::dict BandFitArrays(py::array_t<double, py::array::c_style | py::array::force
         intensity.append(FitValueTuple(v));
     }
     d["intensity"] = intensity;
+    py::list populations;
+    for (const bands::LevelPopulation& level : r.Populations) {
+        populations.append(
+            py::make_tuple(species.at(static_cast<std::size_t>(level.Species)).Text(), level.V,
+                           level.Share.Value, level.Share.Sigma));
+    }
+    d["populations"] = populations;
     d["reduced_chi_square"] = r.ReducedChiSquare;
     d["trot_width_correlation"] = r.TrotWidthCorrelation;
     d["iterations"] = r.Iterations;
@@ -638,7 +645,7 @@ PYBIND11_MODULE(_core, m) {
           py::arg("tvib"), py::arg("gauss_fwhm"), py::arg("lorentz_fwhm"), py::arg("shift"),
           py::arg("stretch"), py::arg("baseline0"), py::arg("baseline1"), py::arg("intensity"));
     m.def("band_fit", &BandFitArrays, py::arg("wavelength"), py::arg("intensity"), py::arg("band"),
-          py::arg("first_nm"), py::arg("last_nm"));
+          py::arg("first_nm"), py::arg("last_nm"), py::arg("free_populations") = false);
     m.def("analyse_probe_curve", &AnalyseProbe, py::arg("voltage"), py::arg("current"),
           py::arg("title"), py::arg("area"), py::arg("ion_mass"), py::arg("gas"),
           py::arg("current_per_unit"), py::arg("window"), py::arg("order"), py::arg("ion_model"),

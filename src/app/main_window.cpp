@@ -1,6 +1,7 @@
 // The main window: layout, start and close, and the handlers of its menus and chart.
 #include "main_window.h"
 
+#include "band_fit_window.h"
 #include "chart/picture_export.h"
 #include "chart/spectra_chart.h"
 #include "curves_window.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     mCurves = new CurvesWindow(mWs, prompts, mSaveChartDialog, this, mSession);
     mSettings = new SettingsWindow(mWs, prompts, this, mSession);
     mVah = new IvWindow(prompts, &mSaveChartDialog, this, mSession);
+    InstallBandsMenu(*this, prompts, *mSession, mSaveChartDialog);
     connect(mSession, &AppSession::changed, this,
             [this] { mCommands.guard([&] { showSession(); }); });
     showSession();

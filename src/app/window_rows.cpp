@@ -67,17 +67,21 @@ public:
             }
         };
     }
-    void Long(const std::function<void()>& work) override {
+    void Long(const std::function<void()>& work) override { runLong(work, false); }
+    void LongStoppable(const std::function<void()>& work) override { runLong(work, true); }
+    bool Cancelled() override { return mCommands.cancelled(); }
+
+private:
+    void runLong(const std::function<void()>& work, bool stoppable) {
         mCommands.runLong(
             [&](const WindowRows::Progress& report) {
                 mReport = &report;
                 work();
             },
-            mBusyText.isEmpty() ? QStringLiteral("Загрузка…") : mBusyText);
+            mBusyText.isEmpty() ? QStringLiteral("Загрузка…") : mBusyText, stoppable);
         mReport = nullptr;
     }
 
-private:
     WindowRows& mCommands;
     const std::function<void(const std::string&)>& mStatus;
     const QString& mBusyText;
@@ -102,16 +106,30 @@ bool WindowRows::row(std::string_view id, const std::vector<std::string>& words)
     return ran;
 }
 
-void WindowRows::runLong(const std::function<void(const Progress&)>& work, const QString& label) {
+void WindowRows::runLong(const std::function<void(const Progress&)>& work, const QString& label,
+                         bool stoppable) {
     QWidget* input = &mWindow;
     QWidget* menu = nullptr;
     if (auto* main = qobject_cast<QMainWindow*>(&mWindow)) {
         input = main->centralWidget();
         menu = main->menuBar();
     }
-    QProgressDialog progress(label, QString(), 0, 0, &mWindow);
+    QProgressDialog progress(label, stoppable ? QStringLiteral("Отмена") : QString(), 0, 0,
+                             &mWindow);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
+    mCancelled = false;
+    if (stoppable) {
+        // Without this the box would reset itself and look cancelled at 100 %.
+        progress.setAutoReset(false);
+        QObject::connect(&progress, &QProgressDialog::canceled, &progress,
+                         [this] { mCancelled = true; });
+        // The cancel button must take clicks, and nothing else may: the box shows at once and
+        // holds every window.
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(0);
+        progress.show();
+    }
     mBusy = true;
     // Clicks held back during the work reach disabled controls and so run no command.
     if (input != nullptr) {
@@ -143,7 +161,7 @@ void WindowRows::runLong(const std::function<void(const Progress&)>& work, const
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(stoppable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.join();
     // Progress steps still queued must not reach the box once it is gone.
     QCoreApplication::removePostedEvents(&progress);

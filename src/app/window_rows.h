@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,7 +67,11 @@ public:
     bool row(std::string_view id, const std::vector<std::string>& words = {}) noexcept;
     // Work too long for the GUI thread: it runs on a worker while the window repaints behind a
     // progress box and takes no input. An error it throws is thrown again here.
-    void runLong(const std::function<void(const Progress&)>& work, const QString& label);
+    // With `stoppable` the box has a cancel button, and cancelled() turns true once it is
+    // pressed, until the next long work.
+    void runLong(const std::function<void(const Progress&)>& work, const QString& label,
+                 bool stoppable = false);
+    bool cancelled() const { return mCancelled.load(); }
     bool busy() const { return mBusy; }
     // The window asked to close during long work: it closes once the work is done.
     void closeWhenIdle() { mCloseWhenIdle = true; }
@@ -79,5 +84,6 @@ private:
     std::function<void(const std::string&)> mStatus;
     QString mBusyText;
     bool mBusy = false;
+    std::atomic<bool> mCancelled{false};
     bool mCloseWhenIdle = false;
 };

@@ -73,9 +73,9 @@ private slots:
         QCOMPARE(window->action(QStringLiteral("N3"))->text(), QStringLiteral("Открыть"));
         QCOMPARE(window->action(QStringLiteral("N15"))->text(),
                  QStringLiteral("Изменить погрешность пиков"));
-        const QStringList menus = {QStringLiteral("Файл"), QStringLiteral("Правка"),
-                                   QStringLiteral("Опции"), QStringLiteral("Модули"),
-                                   QStringLiteral("О программе")};
+        const QStringList menus = {QStringLiteral("Файл"),   QStringLiteral("Правка"),
+                                   QStringLiteral("Опции"),  QStringLiteral("Модули"),
+                                   QStringLiteral("Полосы"), QStringLiteral("О программе")};
         QStringList seen;
         for (QAction* a : window->menuBar()->actions()) {
             seen.append(a->text());

@@ -1,6 +1,8 @@
 // Parity of the windows and the batch tool: each window action, with its dialog answers, then the
 // session's script replayed by kestrane-batch, writes the same files byte for byte.
 #include "app_session.h"
+#include "band_fit_window.h"
+#include "band_lines_dialog.h"
 #include "chart/spectra_chart.h"
 #include "curves_window.h"
 #include "iv_window.h"
@@ -8,13 +10,17 @@
 #include "main_window.h"
 #include "probe_dialogs.h"
 #include "settings_window.h"
+#include "support/band_spectrum.h"
 #include "support/batch_replay.h"
 #include "support/scripted_prompts.h"
+#include "support/window_fixture.h"
 #include "support/work_folder.h"
 #include "temperature_views.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -126,8 +132,11 @@ private slots:
         Actions().at(action)(*this);
         const auto errorBoxes =
             std::count(prompts->Kinds.begin(), prompts->Kinds.end(), kestrane::MessageKind::Error);
-        QVERIFY2(errorBoxes == errors,
-                 prompts->Messages.empty() ? "" : prompts->Messages.back().c_str());
+        std::string shown;
+        for (const std::string& m : prompts->Messages) {
+            shown += m + " | ";
+        }
+        QVERIFY2(errorBoxes == errors, shown.c_str());
 
         prompts->SaveAnswers = {Choice(folder->path(QStringLiteral("session.kss")))};
         window->action(QStringLiteral("SaveScriptAction"))->trigger();
@@ -218,6 +227,32 @@ const std::map<QString, TestWindowParity::Action>& TestWindowParity::Actions() {
              curves->seriesWindow()
                  ->action(QStringLiteral("TemperatureSeriesWindowExportCsv"))
                  ->trigger();
+         }},
+        {QStringLiteral("bands: line set, fit over a dragged range, results"),
+         [](TestWindowParity& t) {
+             t.folder->write(QStringLiteral("n2.txt"), SimulatedBandFile(900, 3));
+             t.prompts->OpenAnswers.push_back(t.in("n2.txt"));
+             t.window->action(QStringLiteral("N3"))->trigger();
+             AnswerDialog<BandLinesDialog>([](BandLinesDialog& d) {
+                 d.findChild<QLineEdit*>(QStringLiteral("BandBranchesEdit"))
+                     ->setText(QStringLiteral("R"));
+             });
+             t.window->findChild<QAction*>(QStringLiteral("BandLinesAction"))->trigger();
+             t.window->findChild<QAction*>(QStringLiteral("BandFitAction"))->trigger();
+             auto* fits = t.window->findChild<BandFitWindow*>(QStringLiteral("FrmBandFit"));
+             QVERIFY(QTest::qWaitForWindowExposed(fits));
+             QCustomPlot* chart = fits->chart();
+             const int y = static_cast<int>(chart->axisRect()->center().y());
+             Press(chart, {static_cast<int>(chart->xAxis->coordToPixel(322)), y});
+             Move(chart, {static_cast<int>(chart->xAxis->coordToPixel(337)), y});
+             Release(chart, {static_cast<int>(chart->xAxis->coordToPixel(337)), y});
+             fits->findChild<QPushButton*>(QStringLiteral("BandFitRunButton"))->click();
+             t.prompts->SaveAnswers.push_back(t.out("bands.csv"));
+             fits->action(QStringLiteral("BandResultsExportCsv"))->trigger();
+             QVERIFY(t.folder->exists(QStringLiteral("out/bands.csv")));
+             t.window->action(QStringLiteral("N14"))->trigger();
+             t.exportPeaks();
+             QVERIFY(t.folder->exists(QStringLiteral("out/Peaks.txt")));
          }},
     };
     return actions;

@@ -31,6 +31,18 @@ def test_band_fit_finds_the_simulated_temperature_with_a_scale_free_sigma():
     assert plain["residuals"].shape == plain["x"].shape
 
 
+def test_free_populations_give_each_level_its_share():
+    fit = kestrane.band_fit(GRID, noisy_band(1000.0, 2), "N2CB", 320, 340, free_populations=True)
+    assert fit["valid"], fit["problem"]
+    assert np.isnan(fit["Tvib"].sigma)  # not fitted
+    levels = fit["populations"]
+    assert [v for _, v, _, _ in levels] == list(range(len(levels)))
+    assert sum(share for _, _, share, _ in levels) == pytest.approx(1.0)
+    # every level's share carries its σ
+    assert all(sigma > 0 for _, _, _, sigma in levels)
+    assert len(fit["intensity"]) == len(levels)
+
+
 def test_band_functions_refuse_what_they_cannot_do():
     with pytest.raises(kestrane.Error):
         kestrane.band_simulate("NOPE", GRID)

@@ -72,7 +72,7 @@ double SumOfSquares(const std::vector<double>& y, const std::vector<double>& m) 
 
 // The intensities and the baseline that best fit y for the shape parameters of p.
 double SolveLinear(const BandModel& model, const std::vector<double>& y, BandParameters& p) {
-    const std::size_t ns = model.SpeciesCount();
+    const std::size_t ns = model.AmplitudeCount();
     const std::size_t n = y.size();
     std::vector<std::vector<double>> columns;
     BandParameters unit = p;
@@ -128,6 +128,49 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
     return SumOfSquares(y, fitted);
 }
 
+// Each level's share of its species' amplitudes, with σ from their covariance (`cov` over
+// the free parameters `index`).
+std::vector<LevelPopulation> Shares(const BandModel& model, const std::vector<double>& p,
+                                    const std::vector<std::size_t>& index,
+                                    const std::vector<double>& cov) {
+    const std::size_t nf = index.size();
+    const auto position = [&](std::size_t k) {
+        return static_cast<std::size_t>(std::find(index.begin(), index.end(), k) - index.begin());
+    };
+    const std::vector<int>& levels = model.AmplitudeLevels();
+    std::vector<LevelPopulation> out;
+    for (std::size_t a = 0; a < levels.size(); ++a) {
+        const BandModel::VibLevel& level = model.Levels()[static_cast<std::size_t>(levels[a])];
+        std::vector<std::size_t> same; // the amplitudes of the species
+        double total = 0;
+        for (std::size_t b = 0; b < levels.size(); ++b) {
+            if (model.Levels()[static_cast<std::size_t>(levels[b])].Species == level.Species) {
+                same.push_back(b);
+                total += p[kFirstIntensity + b];
+            }
+        }
+        LevelPopulation share;
+        share.Species = level.Species;
+        share.V = level.V;
+        if (total > 0) {
+            const double f = p[kFirstIntensity + a] / total;
+            double variance = 0;
+            for (std::size_t i : same) {
+                const double gi = ((i == a ? 1.0 : 0.0) - f) / total;
+                for (std::size_t j : same) {
+                    const double gj = ((j == a ? 1.0 : 0.0) - f) / total;
+                    variance +=
+                        gi * gj *
+                        cov[position(kFirstIntensity + i) * nf + position(kFirstIntensity + j)];
+                }
+            }
+            share.Share = {f, std::sqrt(std::max(variance, 0.0)), "", true};
+        }
+        out.push_back(share);
+    }
+    return out;
+}
+
 } // namespace
 
 BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
@@ -155,14 +198,14 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     high[kShift] = 1;
     low[kStretch] = -0.01;
     high[kStretch] = 0.01;
-    for (std::size_t s = 0; s < model.SpeciesCount(); ++s) {
+    for (std::size_t s = 0; s < model.AmplitudeCount(); ++s) {
         low[kFirstIntensity + s] = 0;
     }
 
     // Start: the best of a coarse scan of Trot, then of the width, intensities and baseline
     // solved at each.
     BandParameters best;
-    best.Intensity.assign(model.SpeciesCount(), 1.0);
+    best.Intensity.assign(model.AmplitudeCount(), 1.0);
     best.Tvib = 5000;
     best.GaussFwhm = 4 * step;
     best.LorentzFwhm = 0.05 * best.GaussFwhm;
@@ -185,7 +228,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         trial.LorentzFwhm = 0.05 * width;
         consider(trial);
     }
-    if (model.VibrationalLevels(best) < 2) {
+    if (model.FreePopulations() || model.VibrationalLevels(best) < 2) {
         free[kTvib] = false;
     }
     std::vector<double> p = best.Vector();
@@ -228,6 +271,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     double lambda = 1e-3;
     int iteration = 0;
     std::vector<double> trialModel;
+    std::vector<std::vector<double>> trialJac;
     for (; iteration < 200; ++iteration) {
         std::vector<double> damped = jtj;
         for (std::size_t a = 0; a < nf; ++a) {
@@ -246,7 +290,8 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
             const std::size_t k = index[a];
             trial[k] = std::clamp(p[k] + delta[a], low[k], high[k]);
         }
-        model.Evaluate(BandParameters::FromVector(trial), trialModel);
+        // Most steps are taken: the Jacobian comes with the trial, not in a second pass.
+        model.Evaluate(BandParameters::FromVector(trial), trialModel, &trialJac);
         const double trialSsr = SumOfSquares(y, trialModel);
         // Lines move between grid nodes as the shift changes, so the sum of squares has a
         // floor of roughness about 1e-8 of itself: changes below 1e-7 end the search.
@@ -254,7 +299,8 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         if (std::isfinite(trialSsr) && trialSsr <= ssr) {
             p = trial;
             ssr = trialSsr;
-            model.Evaluate(BandParameters::FromVector(p), m, &jac);
+            std::swap(m, trialModel);
+            std::swap(jac, trialJac);
             normal(jtj, jtr);
             lambda = std::max(lambda / 10, 1e-12);
             if (settled) {
@@ -296,8 +342,8 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     std::vector<FitValue*> values = {&result.Trot,        &result.Tvib,     &result.GaussFwhm,
                                      &result.LorentzFwhm, &result.Shift,    &result.Stretch,
                                      &result.Baseline0,   &result.Baseline1};
-    result.Intensity.assign(model.SpeciesCount(), FitValue{0, 0, "", false});
-    for (std::size_t s = 0; s < model.SpeciesCount(); ++s) {
+    result.Intensity.assign(model.AmplitudeCount(), FitValue{0, 0, "", false});
+    for (std::size_t s = 0; s < model.AmplitudeCount(); ++s) {
         values.push_back(&result.Intensity[s]);
     }
     std::vector<double> sigma(np, 0.0);
@@ -318,6 +364,10 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     if (sigma[kTrot] > 0 && sigma[kGaussWidth] > 0) {
         result.TrotWidthCorrelation = cov[a * nf + b] / (sigma[kTrot] * sigma[kGaussWidth]);
     }
+    if (model.FreePopulations()) {
+        result.FreePopulations = true;
+        result.Populations = Shares(model, p, index, cov);
+    }
     result.Valid = std::isfinite(result.Trot.Value) && std::isfinite(result.Trot.Sigma);
     if (!result.Valid) {
         result.Problem = "подгонка не сошлась";
@@ -326,7 +376,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
 }
 
 BandFitResult FitBand(const std::vector<BandChoice>& species, const std::vector<double>& x,
-                      const std::vector<double>& y, double from, double to) {
+                      const std::vector<double>& y, double from, double to, bool freePopulations) {
     if (from > to) {
         std::swap(from, to);
     }
@@ -342,7 +392,7 @@ BandFitResult FitBand(const std::vector<BandChoice>& species, const std::vector<
         throw Error("в диапазоне " + std::to_string(from) + " … " + std::to_string(to) +
                     " нм меньше 20 отсчётов спектра");
     }
-    const BandModel model(species, xs);
+    const BandModel model(species, xs, freePopulations);
     BandFitResult r = FitBand(model, ys);
     r.From = from;
     r.To = to;

@@ -22,23 +22,54 @@ double ProfileReach(const ProfileShape& shape, double lorentzFwhm) {
     return std::max(3 * shape.F, 25 * lorentzFwhm);
 }
 
-// out[k] = Σ_m Σ_t M_m[k + t] R_m[t]: the node sums convolved with the reversed kernels.
+// out_j[k] = Σ_m Σ_t M_m[k + t] R_jm[t] for each kernel set j: the node sums convolved with
+// the reversed kernels. Kernels that share their node sums go together, so the sums are read
+// once for all of them.
+template <std::size_t J>
+void Convolve(const std::array<const double*, 4>& moments,
+              const std::array<const std::array<std::vector<double>, 4>*, J>& reversed,
+              std::size_t nodes, const std::array<std::vector<double>*, J>& out) {
+    const std::size_t taps = (*reversed[0])[0].size();
+    // Blocks of outputs kept in registers over every tap: the sums are only loaded.
+    constexpr std::size_t kBlock = 8;
+    for (std::size_t j = 0; j < J; ++j) {
+        out[j]->resize(nodes);
+    }
+    std::size_t k0 = 0;
+    for (; k0 + kBlock <= nodes; k0 += kBlock) {
+        double acc[J][kBlock] = {};
+        for (int m = 0; m < 4; ++m) {
+            const double* src = moments[m] + k0;
+            for (std::size_t t = 0; t < taps; ++t) {
+                for (std::size_t j = 0; j < J; ++j) {
+                    const double r = (*reversed[j])[m][t];
+                    for (std::size_t b = 0; b < kBlock; ++b) {
+                        acc[j][b] += src[t + b] * r;
+                    }
+                }
+            }
+        }
+        for (std::size_t j = 0; j < J; ++j) {
+            std::copy(acc[j], acc[j] + kBlock, out[j]->data() + k0);
+        }
+    }
+    for (std::size_t k = k0; k < nodes; ++k) {
+        for (std::size_t j = 0; j < J; ++j) {
+            double sum = 0;
+            for (int m = 0; m < 4; ++m) {
+                for (std::size_t t = 0; t < taps; ++t) {
+                    sum += moments[m][k + t] * (*reversed[j])[m][t];
+                }
+            }
+            (*out[j])[k] = sum;
+        }
+    }
+}
+
 void Convolve(const std::array<const double*, 4>& moments,
               const std::array<std::vector<double>, 4>& reversed, std::size_t nodes,
               std::vector<double>& out) {
-    out.assign(nodes, 0.0);
-    const std::size_t taps = reversed[0].size();
-    double* o = out.data();
-    // Tap by tap over all nodes: the inner loop has no carried sum, so it vectorises.
-    for (int m = 0; m < 4; ++m) {
-        for (std::size_t t = 0; t < taps; ++t) {
-            const double r = reversed[m][t];
-            const double* src = moments[m] + t;
-            for (std::size_t k = 0; k < nodes; ++k) {
-                o[k] += src[k] * r;
-            }
-        }
-    }
+    Convolve<1>(moments, {&reversed}, nodes, {&out});
 }
 
 } // namespace
@@ -64,8 +95,9 @@ BandParameters BandParameters::FromVector(const std::vector<double>& p) {
     return b;
 }
 
-BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double> x)
-    : species_(species), x_(std::move(x)) {
+BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double> x,
+                     bool freePopulations)
+    : species_(species), free_(freePopulations), x_(std::move(x)) {
     if (x_.size() < 2 || !(x_.front() < x_.back())) {
         throw Error("для расчёта полосы нужно не меньше двух отсчётов по возрастанию длины волны");
     }
@@ -90,6 +122,7 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
         for (const auto& [v, set] : seen) {
             VibLevel level;
             level.Species = static_cast<int>(s);
+            level.V = v;
             for (const auto& [j, e] : set) {
                 level.Energies.push_back(e);
                 level.Degeneracy.push_back(2 * j + 1);
@@ -116,14 +149,36 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
             if (fresh) {
                 upperEnergies_.push_back(l.ERot);
             }
-            lines_.push_back(
-                {lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s), found->second});
+            lines_.push_back({lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s), found->second,
+                              static_cast<int>(s)});
             ++taken;
         }
         if (taken == 0) {
             throw Error("в диапазоне " + std::to_string(from) + " … " + std::to_string(to) +
                         " нм нет линий полосы " + choice.Text());
         }
+    }
+    if (free_) {
+        // Amplitudes only for the levels with lines in the range; a level seen only through
+        // the wings of lines beyond it would leave its amplitude undetermined.
+        std::vector<int> groupOf(levels_.size(), -1);
+        for (const ModelLine& line : lines_) {
+            if (line.Position >= from && line.Position <= to) {
+                groupOf[line.Level] = 0;
+            }
+        }
+        for (std::size_t k = 0; k < levels_.size(); ++k) {
+            if (groupOf[k] == 0) {
+                groupOf[k] = static_cast<int>(groupLevels_.size());
+                groupLevels_.push_back(static_cast<int>(k));
+            }
+        }
+        std::erase_if(lines_, [&](const ModelLine& line) { return groupOf[line.Level] < 0; });
+        for (ModelLine& line : lines_) {
+            line.Group = groupOf[line.Level];
+        }
+    } else {
+        groupLevels_.assign(species_.size(), -1);
     }
     std::sort(lines_.begin(), lines_.end(),
               [](const ModelLine& a, const ModelLine& b) { return a.Position < b.Position; });
@@ -166,9 +221,9 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
             dq += b * kC2 * level.Energies[k] / (trot * trot);
         }
         const double qv = qVib[level.Species];
-        out.Factor[i] = std::exp(-kC2 * level.EVib / tvib) / qv / q;
+        out.Factor[i] = free_ ? 1 / q : std::exp(-kC2 * level.EVib / tvib) / qv / q;
         out.DlnRot[i] = dq / q;
-        out.DlnVib[i] = meanVib[level.Species] / qv;
+        out.DlnVib[i] = free_ ? 0 : meanVib[level.Species] / qv;
     }
     return out;
 }
@@ -176,7 +231,7 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
 void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
                          std::vector<std::vector<double>>* jacobian) const {
     const std::size_t n = x_.size();
-    const std::size_t ns = species_.size();
+    const std::size_t ns = AmplitudeCount();
     const double x0 = x_.front();
     const double x1 = x_.back();
     const double lorentz = std::max(p.LorentzFwhm, 0.0);
@@ -209,8 +264,8 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         return k;
     };
 
-    // Node sums: per species the unit-intensity shape; for the Jacobian the Trot and Tvib
-    // derivatives and the stretch's lever, all species together.
+    // Node sums: per amplitude the unit-intensity shape; for the Jacobian the Trot and Tvib
+    // derivatives and the stretch's lever, all amplitudes together.
     const std::size_t sets = ns + (jacobian != nullptr ? 3 : 0);
     // Kept between calls: a fit evaluates the model some twenty times, and buffers of this
     // size would go back to the system each time.
@@ -240,13 +295,14 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         const double powers[4] = {1, delta, delta * delta / 2, delta * delta * delta / 6};
         const double unit = line.Weight * boltzmann[line.Upper] * pop.Factor[line.Level];
         for (int m = 0; m < 4; ++m) {
-            at(line.Species, m)[slot] += unit * powers[m];
+            at(line.Group, m)[slot] += unit * powers[m];
         }
         if (jacobian != nullptr) {
-            const double c = unit * p.Intensity[line.Species];
+            const double c = unit * p.Intensity[line.Group];
             const double dT = c * (kC2 * line.ERot / (p.Trot * p.Trot) - pop.DlnRot[line.Level]);
-            const double dV =
-                c * (kC2 * levels_[line.Level].EVib / (p.Tvib * p.Tvib) - pop.DlnVib[line.Level]);
+            const double dV = free_ ? 0.0
+                                    : c * (kC2 * levels_[line.Level].EVib / (p.Tvib * p.Tvib) -
+                                           pop.DlnVib[line.Level]);
             const double lever = c * (line.Position - centre_);
             for (int m = 0; m < 4; ++m) {
                 at(ns, m)[slot] += dT * powers[m];
@@ -311,14 +367,16 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     onSamples(grid, jac[kTvib]);
     // ∂V(x − p)/∂p = −V′(x − p)
     const auto slopes = kernels([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
-    Convolve(allSums, slopes, nodes, grid);
+    const auto gauss = kernels([](const ProfileValues& v, int m) { return v.DG[m]; });
+    const auto lorentzian = kernels([](const ProfileValues& v, int m) { return v.DL[m]; });
+    thread_local std::vector<double> grid2;
+    thread_local std::vector<double> grid3;
+    Convolve<3>(allSums, {&slopes, &gauss, &lorentzian}, nodes, {&grid, &grid2, &grid3});
     onSamples(grid, jac[kShift]);
+    onSamples(grid2, jac[kGaussWidth]);
+    onSamples(grid3, jac[kLorentzWidth]);
     Convolve({at(ns + 2, 0), at(ns + 2, 1), at(ns + 2, 2), at(ns + 2, 3)}, slopes, nodes, grid);
     onSamples(grid, jac[kStretch]);
-    Convolve(allSums, kernels([](const ProfileValues& v, int m) { return v.DG[m]; }), nodes, grid);
-    onSamples(grid, jac[kGaussWidth]);
-    Convolve(allSums, kernels([](const ProfileValues& v, int m) { return v.DL[m]; }), nodes, grid);
-    onSamples(grid, jac[kLorentzWidth]);
     for (std::size_t i = 0; i < n; ++i) {
         jac[kBaseline0][i] = 1;
         jac[kBaseline1][i] = x_[i] - centre_;
@@ -332,7 +390,7 @@ std::vector<double> BandModel::Direct(const BandParameters& p) const {
     std::vector<double> out(x_.size(), 0.0);
     for (const ModelLine& line : lines_) {
         const double position = line.Position + p.Shift + p.Stretch * (line.Position - centre_);
-        const double c = p.Intensity[line.Species] * line.Weight *
+        const double c = p.Intensity[line.Group] * line.Weight *
                          std::exp(-kC2 * line.ERot / p.Trot) * pop.Factor[line.Level];
         const auto first = std::lower_bound(x_.begin(), x_.end(), position - reach);
         for (auto it = first; it != x_.end() && *it <= position + reach; ++it) {

@@ -36,7 +36,7 @@ enum BandParameter : int {
     kStretch,
     kBaseline0,
     kBaseline1,
-    kFirstIntensity, // one per species from here
+    kFirstIntensity, // one per amplitude group from here
 };
 
 struct BandParameters {
@@ -48,7 +48,7 @@ struct BandParameters {
     double Stretch = 0;            // dimensionless
     double Baseline0 = 0;          // intensity units
     double Baseline1 = 0;          // per nm
-    std::vector<double> Intensity; // per species
+    std::vector<double> Intensity; // per amplitude group: species, or (species, v′) when free
 
     std::vector<double> Vector() const;
     static BandParameters FromVector(const std::vector<double>& p);
@@ -59,10 +59,20 @@ public:
     // The lines of each choice that can reach [from, to] (to 1 nm beyond), at the sample
     // wavelengths x (ascending, within [from, to]). Throws kestrane::Error when a choice
     // holds no line there.
-    BandModel(const std::vector<BandChoice>& species, std::vector<double> x);
+    //
+    // With `freePopulations` each upper vibrational level with lines in [from, to] has an
+    // amplitude of its own, I_(s,v′) = I_s N_v′ / Σ N, in place of I_s and the Boltzmann
+    // factor of Tvib; lines of other levels are left out and Tvib plays no part.
+    BandModel(const std::vector<BandChoice>& species, std::vector<double> x,
+              bool freePopulations = false);
 
-    std::size_t ParameterCount() const { return kFirstIntensity + species_.size(); }
+    std::size_t ParameterCount() const { return kFirstIntensity + groupLevels_.size(); }
     std::size_t SpeciesCount() const { return species_.size(); }
+    bool FreePopulations() const { return free_; }
+    // The amplitudes: one per species, or one per level when populations are free.
+    std::size_t AmplitudeCount() const { return groupLevels_.size(); }
+    // The level (index into Levels()) of each amplitude when populations are free.
+    const std::vector<int>& AmplitudeLevels() const { return groupLevels_; }
     const std::vector<double>& X() const { return x_; }
     double Centre() const { return centre_; }
     // How many upper vibrational levels give at least 1 % of the light in the range at p:
@@ -87,9 +97,11 @@ public:
         int Level;       // index into Levels() (species, v′)
         int Species;
         int Upper; // index into the distinct upper levels
+        int Group; // its amplitude: the species, or its level's own when populations are free
     };
     struct VibLevel {
         int Species = 0;
+        int V = 0;                    // v′
         double EVib = 0;              // cm⁻¹ above the species' lowest v′
         std::vector<double> Energies; // the rotational levels of v′, cm⁻¹
         std::vector<double> Degeneracy;
@@ -106,6 +118,8 @@ private:
     Populations LevelPopulations(double trot, double tvib) const;
 
     std::vector<BandChoice> species_;
+    bool free_ = false;
+    std::vector<int> groupLevels_; // per amplitude, the level when free, else -1
     std::vector<double> x_;
     double centre_ = 0;
     std::vector<ModelLine> lines_;

@@ -29,6 +29,9 @@ std::string BandFitLine(const bands::BandFitResult& r) {
     line += "\tсдвиг " + rounded(r.Shift, 4);
     line += "\tχ²ᵣ " + text::FormatGeneral(r.ReducedChiSquare, 4, '.');
     line += "\tr(Trot,wG) " + NumberText(r.TrotWidthCorrelation, 3);
+    for (const bands::LevelPopulation& level : r.Populations) {
+        line += "\tN(v'=" + std::to_string(level.V) + ")/ΣN " + rounded(level.Share, 4);
+    }
     return line;
 }
 
@@ -77,6 +80,73 @@ std::string FormatBandFitCsv(const std::vector<bands::BandFitResult>& results) {
     return csv;
 }
 
+namespace {
+
+// Fits every spectrum of the workspace in turn, stopping early when the user cancels.
+// The spectra of one container share their wavelengths, and so do the files of one
+// spectrometer fitted one by one (a map over many files): building the model costs about as
+// much as the fit, so the last one built is kept for the next call on the same grid.
+std::shared_ptr<const bands::BandModel>
+CachedBandModel(const std::string& band, const std::vector<bands::BandChoice>& species,
+                bool freePopulations, std::vector<double> x) {
+    thread_local std::string lastBand;
+    thread_local bool lastFree = false;
+    thread_local std::shared_ptr<const bands::BandModel> last;
+    if (!last || lastBand != band || lastFree != freePopulations || last->X() != x) {
+        last.reset();
+        last = std::make_shared<const bands::BandModel>(species, std::move(x), freePopulations);
+        lastBand = band;
+        lastFree = freePopulations;
+    }
+    return last;
+}
+
+void FitEverySpectrum(CommandContext& c, const std::vector<bands::BandChoice>& species, double from,
+                      double to, std::vector<bands::BandFitResult>& results) {
+    const Workspace& ws = c.S.Main;
+    const auto progress = c.Out.Progress();
+    const double low = std::min(from, to);
+    const double high = std::max(from, to);
+    std::shared_ptr<const bands::BandModel> model;
+    for (std::size_t s = 0; s < ws.Spectra.size(); ++s) {
+        const Spectrum& spectrum = ws.Spectra[s];
+        std::vector<double> x;
+        std::vector<double> y;
+        for (const SpectrumPoint& p : spectrum.Points) {
+            if (p.X >= low && p.X <= high && std::isfinite(p.Y)) {
+                x.push_back(p.X);
+                y.push_back(p.Y);
+            }
+        }
+        bands::BandFitResult r;
+        try {
+            if (x.size() < 20) {
+                throw Error("в диапазоне " + NumberText(low, -1) + " … " + NumberText(high, -1) +
+                            " нм меньше 20 отсчётов спектра");
+            }
+            if (!model || model->X() != x) {
+                model = CachedBandModel(c.Word(0), species, c.S.BandFreePopulations, std::move(x));
+            }
+            r = bands::FitBand(*model, y);
+        } catch (const Error& e) {
+            r.Problem = e.what();
+        }
+        r.From = low;
+        r.To = high;
+        r.Band = c.Word(0);
+        r.Title = spectrum.Title;
+        results.push_back(std::move(r));
+        if (c.Out.Cancelled()) {
+            return;
+        }
+        if (progress) {
+            progress(static_cast<double>(s + 1) / static_cast<double>(ws.Spectra.size()));
+        }
+    }
+}
+
+} // namespace
+
 namespace commands {
 
 void BandLines(CommandContext& c) {
@@ -116,74 +186,32 @@ void BandLines(CommandContext& c) {
     c.Out.Note(std::to_string(free.size()) + " lines; " + ws.ToleranceStatusText());
 }
 
-namespace {
-
-// The spectra of one container share their wavelengths, and so do the files of one
-// spectrometer fitted one by one (a map over many files): building the model costs about as
-// much as the fit, so the last one built is kept for the next call on the same grid.
-std::shared_ptr<const bands::BandModel>
-CachedBandModel(const std::string& band, const std::vector<bands::BandChoice>& species,
-                std::vector<double> x) {
-    thread_local std::string lastBand;
-    thread_local std::shared_ptr<const bands::BandModel> last;
-    if (!last || lastBand != band || last->X() != x) {
-        last.reset();
-        last = std::make_shared<const bands::BandModel>(species, std::move(x));
-        lastBand = band;
-    }
-    return last;
-}
-
-} // namespace
-
 void BandFit(CommandContext& c) {
     const std::vector<bands::BandChoice> species = bands::ParseBandChoices(c.Word(0));
     const double from = c.Call.Numbers.at(1);
     const double to = c.Call.Numbers.at(2);
-    const Workspace& ws = c.S.Main;
-    if (ws.Spectra.empty()) {
+    if (c.S.Main.Spectra.empty()) {
         throw Error("нет спектров для подгонки полосы");
     }
     auto results = std::make_shared<std::vector<bands::BandFitResult>>();
-    const auto progress = c.Out.Progress();
-    const double low = std::min(from, to);
-    const double high = std::max(from, to);
-    std::shared_ptr<const bands::BandModel> model;
-    for (std::size_t s = 0; s < ws.Spectra.size(); ++s) {
-        const Spectrum& spectrum = ws.Spectra[s];
-        std::vector<double> x;
-        std::vector<double> y;
-        for (const SpectrumPoint& p : spectrum.Points) {
-            if (p.X >= low && p.X <= high && std::isfinite(p.Y)) {
-                x.push_back(p.X);
-                y.push_back(p.Y);
-            }
-        }
-        bands::BandFitResult r;
-        try {
-            if (x.size() < 20) {
-                throw Error("в диапазоне " + NumberText(low, -1) + " … " + NumberText(high, -1) +
-                            " нм меньше 20 отсчётов спектра");
-            }
-            if (!model || model->X() != x) {
-                model = CachedBandModel(c.Word(0), species, std::move(x));
-            }
-            r = bands::FitBand(*model, y);
-        } catch (const Error& e) {
-            r.Problem = e.what();
-        }
-        r.From = low;
-        r.To = high;
-        r.Band = c.Word(0);
-        r.Title = spectrum.Title;
-        c.Out.Result(BandFitLine(r));
-        results->push_back(std::move(r));
-        if (progress) {
-            progress(static_cast<double>(s + 1) / static_cast<double>(ws.Spectra.size()));
-        }
-    }
+    c.Out.LongStoppable([&] { FitEverySpectrum(c, species, from, to, *results); });
     c.Out.ProgressDone();
+    if (c.Out.Cancelled()) {
+        // Half a run would not replay: the fits stay as they were.
+        throw Error("подгонка полосы прервана");
+    }
+    for (const bands::BandFitResult& r : *results) {
+        c.Out.Result(BandFitLine(r));
+    }
     c.S.BandFits = std::move(results);
+}
+
+void BandPopulations(CommandContext& c) {
+    const std::string& mode = c.Word(0);
+    if (mode != "boltzmann" && mode != "free") {
+        throw Error("заселённости уровней v′: boltzmann или free, не '" + mode + "'");
+    }
+    c.S.BandFreePopulations = mode == "free";
 }
 
 void BandResults(CommandContext& c) {

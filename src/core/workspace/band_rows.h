@@ -14,6 +14,7 @@ namespace kestrane {
 namespace commands {
 void BandLines(CommandContext& c);
 void BandFit(CommandContext& c);
+void BandPopulations(CommandContext& c);
 void BandResults(CommandContext& c);
 } // namespace commands
 

@@ -196,6 +196,14 @@ const std::vector<CommandDef>& Commands() {
          "shift, stretch, linear baseline and one intensity per species, each with its σ; "
          "prints a row per spectrum.",
          "band-fit N2CB 320 340", &c::BandFit},
+        {"band-populations", "main", "BandFitFreePopulationsCheck", "",
+         "Свободные заселённости v′", "", "",
+         {{K::Text, "MODE", "boltzmann or free"}},
+         "How the next band-fit populates the upper vibrational levels: boltzmann (the "
+         "default: one Tvib) or free (each v' with lines in the range has an amplitude of its "
+         "own; Tvib is not fitted and each level's share N(v')/ΣN of its species is reported "
+         "with its σ).",
+         "band-populations free", &c::BandPopulations},
         {"band-results", "main", "BandResultsExportCsv", "Полосы",
          "Экспорт результатов подгонки (CSV)", "", "",
          {{K::Path, "FILE", "Сохранить результаты подгонки полос"}},

@@ -72,6 +72,10 @@ public:
     // Runs the long part of a command (reading a large file); the windows run it off the
     // event loop behind a progress box. The effects and their order stay those of a call.
     virtual void Long(const std::function<void()>& work) { work(); }
+    // Long work the user may stop (many fits): the windows offer a cancel button, and
+    // Cancelled() turns true once it is pressed. The work checks it between its steps.
+    virtual void LongStoppable(const std::function<void()>& work) { Long(work); }
+    virtual bool Cancelled() { return false; }
 };
 
 // An output that reports nothing: for runs whose effect is read from the session.

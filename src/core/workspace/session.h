@@ -35,6 +35,8 @@ struct Session {
     iv::EnergyZero IVEnergyZero = iv::EnergyZero::LastNonNegative;
     // The last whole-band fit of every spectrum (band-fit), shared with the copies undo keeps.
     std::shared_ptr<const std::vector<bands::BandFitResult>> BandFits;
+    // band-populations: each v′ of a band fit has a free population instead of Tvib.
+    bool BandFreePopulations = false;
     // Where the working files (TableValues.txt, Coeffs.txt) are read at start and written at
     // exit.
     std::filesystem::path Folder = ".";

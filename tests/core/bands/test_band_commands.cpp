@@ -102,6 +102,63 @@ TEST(BandFitCommand, AKeptModelServesOnlyTheSameBandAndGrid) {
         EXPECT_EQ(after.Trot.Sigma, fresh.Trot.Sigma);
         EXPECT_EQ(after.Band, fresh.Band);
     }
+    // Free populations make another model on the same grid.
+    const auto freeFit = [](bool fittedBefore) {
+        Session session;
+        session.Main.AttachSpectrum(Simulated(900, 3, "a"), kColorRed);
+        QuietOutput out;
+        if (fittedBefore) {
+            RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "340"}), out);
+        }
+        RunCommand(session, MakeCall("band-populations", {"free"}), out);
+        RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "340"}), out);
+        return session.BandFits->front();
+    };
+    const BandFitResult after = freeFit(true);
+    EXPECT_FALSE(after.Tvib.Fitted);
+    EXPECT_EQ(after.Trot.Value, freeFit(false).Trot.Value);
+}
+
+TEST(BandFitCommand, FreePopulationsAreASettingOfTheNextFits) {
+    Session session;
+    session.Main.AttachSpectrum(Simulated(1000, 3, "a"), kColorRed);
+    QuietOutput out;
+    RunCommand(session, MakeCall("band-populations", {"free"}), out);
+    RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "340"}), out);
+    const BandFitResult& free = session.BandFits->front();
+    ASSERT_TRUE(free.Valid) << free.Problem;
+    EXPECT_FALSE(free.Tvib.Fitted);
+    ASSERT_GE(free.Populations.size(), 3U);
+    EXPECT_NE(BandFitLine(free).find("\tN(v'=1)/ΣN 0."), std::string::npos);
+    RunCommand(session, MakeCall("band-populations", {"boltzmann"}), out);
+    RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "340"}), out);
+    EXPECT_TRUE(session.BandFits->front().Tvib.Fitted);
+    EXPECT_TRUE(session.BandFits->front().Populations.empty());
+    EXPECT_THROW(RunCommand(session, MakeCall("band-populations", {"fixed"}), out), Error);
+}
+
+// Stops the run once the first spectrum is fitted, as the cancel button would.
+class CancelAfterFirst : public QuietOutput {
+public:
+    std::function<void(double)> Progress() override {
+        return [this](double) { stopped_ = true; };
+    }
+    bool Cancelled() override { return stopped_; }
+
+private:
+    bool stopped_ = false;
+};
+
+TEST(BandFitCommand, ACancelledRunKeepsTheFitsBefore) {
+    Session session;
+    session.Main.AttachSpectrum(Simulated(800, 1, "a"), kColorRed);
+    QuietOutput out;
+    RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "340"}), out);
+    const auto before = session.BandFits;
+    session.Main.AttachSpectrum(Simulated(1600, 2, "b"), kColorRed);
+    CancelAfterFirst cancel;
+    EXPECT_THROW(RunCommand(session, MakeCall("band-fit", {"N2CB", "320", "330"}), cancel), Error);
+    EXPECT_EQ(session.BandFits, before);
 }
 
 } // namespace

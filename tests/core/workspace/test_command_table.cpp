@@ -206,6 +206,7 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"iv-save-svd", fixed({Path("out")})},
         {"iv-clear", fixed({})},
         {"band-lines", fixed({"N2PBX(0-0)", "389.5", "391.1", "0.0025"})},
+        {"band-populations", fixed({"free"})},
         {"band-fit", fixed({"N2PBX", "389.5", "391.1"})},
         {"band-results", fixed({Path("out/bands.csv")})},
         {"save-working-files", fixed({})},
