@@ -118,16 +118,13 @@ void CurvesWindow::buildMenu() {
             {"N11", &CurvesWindow::printChart},
             {"N4", &CurvesWindow::closeWindow},
             {"N2", &CurvesWindow::toggleTracing},
-            {"fit-visible", &CurvesWindow::fitWholeCurves},
-            {"fit-standard", &CurvesWindow::fitStandard},
-            {"fit-hot", &CurvesWindow::fitHotGroup},
-            {"fit-clear", &CurvesWindow::clearFits},
             {"N8", &CurvesWindow::showGroupRanges},
             {"results", &CurvesWindow::exportTemperatureTable},
             {"temperature-series", &CurvesWindow::exportTemperatureSeries},
             {"ShowResidualsMenuItem", &CurvesWindow::toggleResiduals},
             {"TemperatureSeriesShow", &CurvesWindow::showTemperatureSeries},
-        });
+        },
+        "curves", [this] { return !mModel.Empty(); });
     mActions.value(QStringLiteral("N2"))->setCheckable(true);
     mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setCheckable(true);
     QAction* logY = mActions.value(QStringLiteral("LogScaleYAction"));
@@ -337,27 +334,6 @@ void CurvesWindow::toggleTracing() {
 
 // Without curves the fit items do nothing, as they always did; the rows would refuse. A group
 // that does not fit a curve fails the row, and so the window's error box and its script agree.
-void CurvesWindow::runOnCurves(std::string_view id) {
-    if (!mModel.Empty()) {
-        mCommands.row(id);
-    }
-}
-
-void CurvesWindow::fitWholeCurves() {
-    runOnCurves("fit-visible");
-}
-
-void CurvesWindow::fitStandard() {
-    runOnCurves("fit-standard");
-}
-
-void CurvesWindow::fitHotGroup() {
-    runOnCurves("fit-hot");
-}
-
-void CurvesWindow::clearFits() {
-    mCommands.row("fit-clear");
-}
 
 void CurvesWindow::showGroupRanges() {
     mIntervals->showRanges(mState.ColdGroup, mState.HotGroup);

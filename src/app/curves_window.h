@@ -69,10 +69,6 @@ public slots:
     void printChart();
     void closeWindow();
     void toggleTracing();
-    void fitWholeCurves();
-    void fitStandard();
-    void fitHotGroup();
-    void clearFits();
     void showGroupRanges();
     void clickOnSeries(int position, Qt::MouseButton button);
     void moveOverChart(QPoint pos);
@@ -81,8 +77,6 @@ public slots:
     void exportTemperatureSeries();
     void showTemperatureSeries();
     void toggleResiduals();
-    // Runs the row when the chart has curves; without any the item does nothing.
-    void runOnCurves(std::string_view id);
     // The residual plot's X axis over the Boltzmann plot's: same range, same pixels.
     void alignResiduals();
 

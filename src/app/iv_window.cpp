@@ -147,12 +147,7 @@ void IvWindow::buildMenu() {
                                   {"iv-save-svd", &IvWindow::saveAll},
                                   {"N2", &IvWindow::closeWindow},
                                   {"N19", &IvWindow::toggleFlatView},
-                                  {"iv-fit", &IvWindow::fitLines},
-                                  {"iv-diff1", &IvWindow::firstDerivative},
-                                  {"iv-diff2", &IvWindow::secondDerivative},
-                                  {"iv-mirror", &IvWindow::mirror},
                                   {"iv-compare", &IvWindow::compareWithReference},
-                                  {"iv-clear", &IvWindow::clearCurves},
                                   {"N18", &IvWindow::toggleCutoffs},
                                   {"iv-trim", &IvWindow::trim},
                                   {"iv-save-ch", &IvWindow::saveChanges},
@@ -162,7 +157,8 @@ void IvWindow::buildMenu() {
                                   {"PlasmaParametersAction", &IvWindow::showPlasmaParameters},
                                   {"iv-params", &IvWindow::exportPlasmaParameters},
                                   {"LogScaleYAction", &IvWindow::toggleLogScaleY},
-                              });
+                              },
+                              "vah", [this] { return !mCurves.Empty(); });
     for (const char* name :
          {"N19", "N18", "EnergyZeroAtPlasmaPotentialAction", "LogScaleYAction"}) {
         action(QString::fromLatin1(name))->setCheckable(true);
@@ -281,30 +277,10 @@ bool IvWindow::runOnCurves(std::string_view id) {
     return !mCurves.Empty() && mCommands.row(id);
 }
 
-void IvWindow::fitLines() {
-    runOnCurves("iv-fit");
-}
-
-void IvWindow::firstDerivative() {
-    runOnCurves("iv-diff1");
-}
-
-void IvWindow::secondDerivative() {
-    runOnCurves("iv-diff2");
-}
-
-void IvWindow::mirror() {
-    runOnCurves("iv-mirror");
-}
-
 void IvWindow::compareWithReference() {
     if (runOnCurves("iv-compare")) {
         setFlat(true);
     }
-}
-
-void IvWindow::clearCurves() {
-    mCommands.row("iv-clear");
 }
 
 void IvWindow::toggleCutoffs() {

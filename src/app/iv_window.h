@@ -69,12 +69,7 @@ public slots:
     void saveAll();
     void closeWindow();
     void toggleFlatView();
-    void fitLines();
-    void firstDerivative();
-    void secondDerivative();
-    void mirror();
     void compareWithReference();
-    void clearCurves();
     void toggleCutoffs();
     void trim();
     void saveChanges();

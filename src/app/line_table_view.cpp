@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "line_table_model.h"
+#include "workspace/line_table_keys.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -75,56 +76,57 @@ void LineTableView::setCurrentTableRow(int row, int column) {
     }
 }
 
+bool LineTableView::pressTableKey(int key, int row, int column) {
+    const auto named = static_cast<kestrane::LineTableKey>(key);
+    // Tried on a copy first: a key that changes nothing is no step of the session.
+    kestrane::LineTable copy = mWs.Lines;
+    if (!mKeyRow || !kestrane::PressLineTableKey(copy, named, row, column)) {
+        return false;
+    }
+    return mKeyRow(std::string(kestrane::LineTableKeyName(named)), row, column + 1);
+}
+
 void LineTableView::keyPressEvent(QKeyEvent* event) {
+    using Key = kestrane::LineTableKey;
     const int row = currentTableRow();
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    kestrane::LineTable& lines = mWs.Lines;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    const auto press = [&](Key key) { return pressTableKey(static_cast<int>(key), row, column); };
     switch (event->key()) {
     case Qt::Key_Insert:
-        if (lines.InsertRowBefore(row)) {
-            reload();
-        }
+        press(Key::Insert);
         return;
     case Qt::Key_Down:
-        if (row == lines.RowCount() - 1 && lines.AppendRowAfterLast()) {
-            mModel->reload();
+        if (press(Key::Down)) {
             setCurrentTableRow(row + 1, column);
             return;
         }
         break;
     case Qt::Key_Delete:
-        if (ctrl && lines.IsDataRow(row)) {
-            lines.DeleteRow(row);
-            reload();
+        if (ctrl && mWs.Lines.IsDataRow(row)) {
+            press(Key::CtrlDelete);
             return;
         }
         break;
     case Qt::Key_Escape:
-        if (lines.DeleteRowIfEmpty(row)) {
-            reload();
-        }
+        press(Key::Escape);
         return;
-    case Qt::Key_Backspace: {
-        const int before = lines.RowCount();
-        kestrane::LineTableKeyPress(lines, kestrane::kKeyBackspace, row, column);
-        if (lines.RowCount() != before) {
-            reload();
+    case Qt::Key_Backspace:
+        if (press(Key::Backspace)) {
             return; // the selected line is gone; nothing is left to edit
         }
         break;
-    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        kestrane::LineTableKeyPress(lines, kestrane::kKeyEnter, row, column);
-        mModel->rangeChanged();
-        viewport()->update();
+        press(Key::Enter);
         break;
     default: {
         const QString text = event->text();
         if (!text.isEmpty() && text.at(0).isPrint()) {
             const char c = text.at(0).toLatin1();
-            if (text.size() != 1 || !kestrane::LineTableKeyPress(lines, c, row, column)) {
+            // Digits and the decimal marks go to the cell's editor; they change no line yet.
+            kestrane::LineTable copy = mWs.Lines;
+            if (text.size() != 1 || !kestrane::LineTableKeyPress(copy, c, row, column)) {
                 return; // every other character is discarded
             }
         }

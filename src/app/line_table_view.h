@@ -26,6 +26,11 @@ public:
     // The active range as it was when the mouse went down on the table.
     const kestrane::ActiveLineRange& rangeBeforeDrag() const { return mRangeBeforeDrag; }
 
+    // Runs the "line-key" row for a key that adds, removes or numbers lines: its words are the
+    // key's name, the row and the column from 1. True when it ran.
+    using KeyRow = std::function<bool(const std::string& key, int row, int column)>;
+    void setKeyRow(KeyRow run) { mKeyRow = std::move(run); }
+
 signals:
     // A boundary was released on a new range: "Выделить максимумы" runs.
     void rangeChosen();
@@ -40,8 +45,11 @@ protected:
 private:
     int currentTableRow() const;
     void setCurrentTableRow(int row, int column);
+    // Runs the key's row when the key would change the table. True when it ran.
+    bool pressTableKey(int key, int row, int column);
 
     kestrane::Workspace& mWs;
     kestrane::ActiveLineRange mRangeBeforeDrag;
     LineTableModel* mModel;
+    KeyRow mKeyRow;
 };

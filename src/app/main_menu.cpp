@@ -89,6 +89,28 @@ QString ItemOf(const char* key) {
                                static_cast<qsizetype>(command->ObjectName.size()));
 }
 
+void ConnectRows(WindowRows& commands, const QHash<QString, QAction*>& actions, QObject* window,
+                 std::string_view tableWindow, const QSet<QString>& handled,
+                 const std::function<bool()>& ready) {
+    QSet<QString> connected = handled;
+    for (const kestrane::CommandDef& row : kestrane::Commands()) {
+        const QString name = QString::fromLatin1(row.ObjectName.data(),
+                                                 static_cast<qsizetype>(row.ObjectName.size()));
+        QAction* item = actions.value(name);
+        // Rows that share an item (the readers of "Открыть") run the first one.
+        if (row.Window != tableWindow || row.Caption.empty() || item == nullptr ||
+            connected.contains(name)) {
+            continue;
+        }
+        connected.insert(name);
+        QObject::connect(item, &QAction::triggered, window, [&commands, ready, id = row.Id] {
+            if (!ready || ready()) {
+                commands.row(id);
+            }
+        });
+    }
+}
+
 QIcon ThemedIcon(const char* name) {
     const QString n = QString::fromLatin1(name);
     return QIcon::fromTheme(n, QIcon(QStringLiteral(":/icons/%1.svg").arg(n)));

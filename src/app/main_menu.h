@@ -5,8 +5,10 @@
 
 #include <QAction>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -61,15 +63,30 @@ QHash<QString, QAction*> BuildMainMenu(QMainWindow& window);
 // names already (items that only change the view).
 QString ItemOf(const char* key);
 
+// Connects every item of `tableWindow` whose command-table row has a menu caption and whose
+// object name is not in `handled` to that row: a command with a menu item and no dialog of its
+// own needs no window code. While `ready` says false (a window with nothing to work on) such an
+// item does nothing, as it always did.
+void ConnectRows(WindowRows& commands, const QHash<QString, QAction*>& actions, QObject* window,
+                 std::string_view tableWindow, const QSet<QString>& handled,
+                 const std::function<bool()>& ready = {});
+
 // Connects each action, named by its command's id or its own object name, to its handler; the
-// handler runs under the window's guard.
+// handler runs under the window's guard. With `tableWindow`, the items of that window's rows
+// that have no handler here run their rows (ConnectRows).
 template <typename W>
-void ConnectHandlers(const WindowRows& commands, const QHash<QString, QAction*>& actions, W* window,
-                     std::initializer_list<std::pair<const char*, void (W::*)()>> table) {
+void ConnectHandlers(WindowRows& commands, const QHash<QString, QAction*>& actions, W* window,
+                     std::initializer_list<std::pair<const char*, void (W::*)()>> table,
+                     std::string_view tableWindow = {}, const std::function<bool()>& ready = {}) {
+    QSet<QString> handled;
     for (const auto& [key, handler] : table) {
+        handled.insert(ItemOf(key));
         QObject::connect(
             actions.value(ItemOf(key)), &QAction::triggered, window,
             [&commands, window, h = handler] { commands.guard([&] { (window->*h)(); }); });
+    }
+    if (!tableWindow.empty()) {
+        ConnectRows(commands, actions, window, tableWindow, handled, ready);
     }
 }
 // Builds the popup menu of the statistics grid.

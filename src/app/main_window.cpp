@@ -1,4 +1,5 @@
-// The main window: layout, start and close, and the handlers of its menus and chart.
+// The main window: start and close, and the handlers of its menus and chart. Its widgets are
+// laid out in main_window_layout.cpp, the chart gestures in spectra_gestures.cpp.
 #include "main_window.h"
 
 #include "band_fit_window.h"
@@ -33,10 +34,8 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QUrl>
 
 #include <exception>
@@ -92,55 +91,6 @@ MainWindow::~MainWindow() {
     delete takeCentralWidget();
 }
 
-void MainWindow::buildLayout() {
-    auto* central = new QWidget(this);
-    auto* outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    mSplitter = new QSplitter(Qt::Vertical, central);
-    mSplitter->setObjectName(QStringLiteral("MainSplitter"));
-    mSplitter->setHandleWidth(3);
-    mSplitter->setChildrenCollapsible(false);
-
-    auto* upper = new QWidget(mSplitter);
-    auto* row = new QHBoxLayout(upper);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    mValueList = new LineTableView(mWs, upper);
-    mValueList->setFixedWidth(113);
-    row->addWidget(mValueList);
-    mPanel1 = new QWidget(upper);
-    mPanel1->setObjectName(QStringLiteral("Panel1"));
-    auto* chartBox = new QVBoxLayout(mPanel1);
-    chartBox->setContentsMargins(0, 0, 0, 0);
-    mChart = new SpectraChart(mPanel1);
-    chartBox->addWidget(mChart);
-    row->addWidget(mPanel1, 1);
-
-    mStats = new StatsPanel(mSplitter);
-    mSplitter->addWidget(upper);
-    mSplitter->addWidget(mStats);
-    mSplitter->setStretchFactor(0, 1);
-    mSplitter->setStretchFactor(1, 0);
-    mSplitter->setSizes({497, 72});
-    mSplitter->handle(1)->setObjectName(QStringLiteral("Separator"));
-    outer->addWidget(mSplitter);
-    setCentralWidget(central);
-
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusMain"));
-    bar->setSizeGripEnabled(false);
-    const int widths[3] = {150, 200, 50};
-    for (int i = 0; i < 3; ++i) {
-        mStatus[i] = new QLabel(bar);
-        mStatus[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        mStatus[i]->setMinimumWidth(widths[i]);
-        if (i < 2) {
-            mStatus[i]->setFixedWidth(widths[i]);
-        }
-        bar->addWidget(mStatus[i], i == 2 ? 1 : 0);
-    }
-}
-
 void MainWindow::connectCommands() {
     ConnectHandlers<MainWindow>(mCommands, mActions, this,
                                 {
@@ -156,15 +106,13 @@ void MainWindow::connectCommands() {
                                     {"N10", &MainWindow::toggleLegend},
                                     {"N18", &MainWindow::toggleStatistics},
                                     {"N21", &MainWindow::toggleTracing},
-                                    {"clear", &MainWindow::clearSpectra},
-                                    {"reset", &MainWindow::resetAll},
-                                    {"search", &MainWindow::searchPeaks},
                                     {"tolerance", &MainWindow::changeTolerance},
                                     {"curves", &MainWindow::showTemperatureCurves},
                                     {"N17", &MainWindow::showSettings},
                                     {"N7", &MainWindow::showGuide},
                                     {"N26", &MainWindow::showIvWindow},
-                                });
+                                },
+                                "main");
     action(QStringLiteral("N23"))->setCheckable(true);
     action(QStringLiteral("N21"))->setCheckable(true);
     auto* intensity = new QActionGroup(this);
@@ -180,11 +128,6 @@ void MainWindow::connectCommands() {
                 [this, r = rule] { mCommands.guard([&] { choosePeakIntensity(r); }); });
     }
 
-    // A boundary released on a new range runs the range's row.
-    for (const auto& [name, id] : {std::pair{"EditUndo", "undo"}, std::pair{"EditRedo", "redo"}}) {
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
-                [this, id = id] { mCommands.row(id); });
-    }
     connect(action(QStringLiteral("SaveScriptAction")), &QAction::triggered, this,
             [this] { SaveSessionScript(mCommands, *mSession); });
     connect(action(QStringLiteral("RunScriptAction")), &QAction::triggered, this,
@@ -194,6 +137,9 @@ void MainWindow::connectCommands() {
     mValueList->lineModel()->SetCell = [this](int row, int column, const std::string& text) {
         return mCommands.row("line-set", {std::to_string(row), std::to_string(column), text});
     };
+    mValueList->setKeyRow([this](const std::string& key, int row, int column) {
+        return mCommands.row("line-key", {key, std::to_string(row), std::to_string(column)});
+    });
     mStats->attach(mWs, *mPrompts,
                    [this](std::string_view id, const std::vector<std::string>& words) {
                        return mCommands.row(id, words);
@@ -416,18 +362,6 @@ void MainWindow::toggleTracing() {
     if (!mTraceValues) {
         mChart->setTrace(std::nullopt, {});
     }
-}
-
-void MainWindow::clearSpectra() {
-    mCommands.row("clear");
-}
-
-void MainWindow::resetAll() {
-    mCommands.row("reset");
-}
-
-void MainWindow::searchPeaks() {
-    mCommands.row("search");
 }
 
 void MainWindow::searchChosenRange() {

@@ -71,11 +71,8 @@ public slots:
     void toggleLegend();
     void toggleStatistics();
     void toggleTracing();
-    void clearSpectra();
     // "Опции → Интенсивность пика": the three checkable choices.
     void choosePeakIntensity(kestrane::PeakIntensityRule rule);
-    void resetAll();
-    void searchPeaks();
     // A boundary of the line table released on a new range: its peaks are searched.
     void searchChosenRange();
     void changeTolerance();

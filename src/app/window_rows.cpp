@@ -60,28 +60,33 @@ public:
         mCommands.prompts().Message(kind, text);
     }
     void Error(const std::string& text) override { mCommands.prompts().Error(text); }
+    // The core reports progress between files and spectra: that is where a cancel stops it.
     std::function<void(double)> Progress() override {
         return [this](double done) {
+            if (mCommands.cancelRequested()) {
+                throw RowCancelled();
+            }
             if (mReport != nullptr) {
                 (*mReport)(done);
             }
         };
     }
-    void Long(const std::function<void()>& work) override { runLong(work, false); }
-    void LongStoppable(const std::function<void()>& work) override { runLong(work, true); }
-    bool Cancelled() override { return mCommands.cancelled(); }
-
-private:
-    void runLong(const std::function<void()>& work, bool stoppable) {
+    void Long(const std::function<void()>& work) override {
         mCommands.runLong(
             [&](const WindowRows::Progress& report) {
                 mReport = &report;
                 work();
             },
-            mBusyText.isEmpty() ? QStringLiteral("Загрузка…") : mBusyText, stoppable);
+            mBusyText.isEmpty() ? QStringLiteral("Загрузка…") : mBusyText);
         mReport = nullptr;
+        // Work that reports no progress runs to its end; cancelled, its result is dropped.
+        if (mCommands.cancelRequested()) {
+            throw RowCancelled();
+        }
     }
+    bool Cancelled() override { return mCommands.cancelRequested(); }
 
+private:
     WindowRows& mCommands;
     const std::function<void(const std::string&)>& mStatus;
     const QString& mBusyText;
@@ -98,38 +103,34 @@ bool WindowRows::row(std::string_view id, const std::vector<std::string>& words)
     bool ran = false;
     guard([&] {
         WindowOutput out(*this, mStatus, mBusyText);
-        mSession->run(id, words, out);
-        ran = true;
+        try {
+            mSession->run(id, words, out);
+            ran = true;
+        } catch (const RowCancelled& cancelled) {
+            if (mStatus) {
+                mStatus(cancelled.what());
+            }
+        }
     });
     // The error first, then every window shows what the row left, also when it failed.
     guard([this] { mSession->announce(); });
     return ran;
 }
 
-void WindowRows::runLong(const std::function<void(const Progress&)>& work, const QString& label,
-                         bool stoppable) {
+void WindowRows::runLong(const std::function<void(const Progress&)>& work, const QString& label) {
     QWidget* input = &mWindow;
     QWidget* menu = nullptr;
     if (auto* main = qobject_cast<QMainWindow*>(&mWindow)) {
         input = main->centralWidget();
         menu = main->menuBar();
     }
-    QProgressDialog progress(label, stoppable ? QStringLiteral("Отмена") : QString(), 0, 0,
-                             &mWindow);
-    progress.setWindowModality(Qt::WindowModal);
+    QProgressDialog progress(label, QStringLiteral("Отмена"), 0, 0, &mWindow);
+    progress.setObjectName(QStringLiteral("RowProgress"));
+    // Modal to every window: while it shows, only its "Отмена" takes input.
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(400);
-    mCancelled = false;
-    if (stoppable) {
-        // Without this the box would reset itself and look cancelled at 100 %.
-        progress.setAutoReset(false);
-        QObject::connect(&progress, &QProgressDialog::canceled, &progress,
-                         [this] { mCancelled = true; });
-        // The cancel button must take clicks, and nothing else may: the box shows at once and
-        // holds every window.
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(0);
-        progress.show();
-    }
+    mCancel = false;
+    QObject::connect(&progress, &QProgressDialog::canceled, &mWindow, [this] { mCancel = true; });
     mBusy = true;
     // Clicks held back during the work reach disabled controls and so run no command.
     if (input != nullptr) {
@@ -140,6 +141,7 @@ void WindowRows::runLong(const std::function<void(const Progress&)>& work, const
     }
     std::atomic<int> percent{-1};
     std::exception_ptr error;
+    std::atomic<bool> done{false};
     QEventLoop loop;
     const Progress report = [&](double fraction) {
         const int p = static_cast<int>(fraction * 100);
@@ -159,9 +161,16 @@ void WindowRows::runLong(const std::function<void(const Progress&)>& work, const
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::wakeUp, Qt::QueuedConnection);
     });
-    loop.exec(stoppable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // No input until the box shows; then its button alone, the box being modal. The worker's
+    // wake-up is always still to come, so the first pass cannot wait for ever.
+    do {
+        loop.processEvents(
+            (progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
+            QEventLoop::WaitForMoreEvents);
+    } while (!done);
     worker.join();
     // Progress steps still queued must not reach the box once it is gone.
     QCoreApplication::removePostedEvents(&progress);

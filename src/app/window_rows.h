@@ -31,6 +31,13 @@ inline QColor ToQColor(std::uint32_t color) {
 
 inline constexpr const char* kNotSaved = "Сохранение не произведено!";
 
+// A row whose long part the user stopped with "Отмена" in its progress box. A refusal: the
+// session stays as before the row, with no undo step and a comment in the script.
+class RowCancelled : public kestrane::Refusal {
+public:
+    RowCancelled() : kestrane::Refusal("Отменено") {}
+};
+
 // Runs a GUI entry point (a menu item, a mouse or drop handler, a dialog callback, a redraw)
 // so that an error ends it and the program goes on: its message goes to an error box.
 void Guard(kestrane::Prompts& prompts, const std::function<void()>& handler) noexcept;
@@ -66,13 +73,12 @@ public:
     // an error is shown in an error box. Every window shows the session afterwards.
     bool row(std::string_view id, const std::vector<std::string>& words = {}) noexcept;
     // Work too long for the GUI thread: it runs on a worker while the window repaints behind a
-    // progress box and takes no input. An error it throws is thrown again here.
-    // With `stoppable` the box has a cancel button, and cancelled() turns true once it is
-    // pressed, until the next long work.
-    void runLong(const std::function<void(const Progress&)>& work, const QString& label,
-                 bool stoppable = false);
-    bool cancelled() const { return mCancelled.load(); }
+    // progress box with "Отмена" and takes no other input. An error it throws is thrown again
+    // here.
+    void runLong(const std::function<void(const Progress&)>& work, const QString& label);
     bool busy() const { return mBusy; }
+    // "Отмена" was pressed in the progress box of the long work now running (or just ended).
+    bool cancelRequested() const { return mCancel.load(); }
     // The window asked to close during long work: it closes once the work is done.
     void closeWhenIdle() { mCloseWhenIdle = true; }
 
@@ -84,6 +90,6 @@ private:
     std::function<void(const std::string&)> mStatus;
     QString mBusyText;
     bool mBusy = false;
-    std::atomic<bool> mCancelled{false};
+    std::atomic<bool> mCancel{false};
     bool mCloseWhenIdle = false;
 };

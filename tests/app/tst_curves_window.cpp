@@ -130,9 +130,12 @@ private slots:
         curves->action(QStringLiteral("N1910231"))->trigger();
         QCOMPARE(prompts->Messages, std::vector<std::string>{"Исправьте диапазоны"});
         QCOMPARE(TagCounts(curves->model()), (std::map<int, int>{{12, 2}}));
-        // The batch step fails there too: the script says so, as a comment a replay skips.
-        QCOMPARE(window->session().runner().Script().Lines().back(),
-                 std::string("# fit-standard -- failed: Исправьте диапазоны"));
+        // The lines of the curve before stay: the script says so, and a replay fails there too
+        // and goes on.
+        const std::vector<std::string>& lines = window->session().runner().Script().Lines();
+        QCOMPARE(std::vector<std::string>(lines.end() - 2, lines.end()),
+                 (std::vector<std::string>{"# fit-standard -- failed: Исправьте диапазоны",
+                                           "failed fit-standard"}));
     }
 
     void rightClickRemovesOneSeries() {

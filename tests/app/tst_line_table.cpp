@@ -160,6 +160,15 @@ private slots:
                 values.append(QString::fromStdString(ws().Lines.Value(r)));
             }
             QVERIFY2(values == k.values, k.name);
+            // A key that changed the table is a row: in the script, and one Ctrl+Z away.
+            const std::string& last = window->session().runner().Script().Lines().back();
+            QVERIFY2(last.starts_with("line-key ") == (k.values != QStringList{a, b, c}),
+                     last.c_str());
+            if (k.values != QStringList{a, b, c}) {
+                window->action(QStringLiteral("EditUndo"))->trigger();
+                QCOMPARE(ws().Lines.RowCount(), 4);
+                QCOMPARE(QString::fromStdString(ws().Lines.Value(2)), b);
+            }
         }
         // Esc on an empty row deletes it; on a filled row it does nothing.
         ws().Lines.Assign({{"1", "656"}, {"", ""}, {"3", "434"}});

@@ -79,8 +79,8 @@ private slots:
     }
 
     // A file that claims to be a spectrometer's and is cut short: refused with its name and
-    // the reader's cause; what was open stays. The refused step keeps its undo step, as every
-    // failed row does (its script line is a comment), so the open is two Ctrl+Z away.
+    // the reader's cause; what was open stays. The refused step takes no undo step (its script
+    // line is a comment), so one Ctrl+Z takes back the open.
     void aRefusedFileLeavesTheSessionAsItWas() {
         QFile whole(RealFile("Andor_kinetic.sif"));
         QVERIFY(whole.open(QIODevice::ReadOnly));
@@ -96,8 +96,6 @@ private slots:
         QVERIFY2(message.contains(QStringLiteral("cut.sif")) &&
                      message.contains(QStringLiteral("Andor SIF")),
                  qPrintable(message));
-        window->action(QStringLiteral("EditUndo"))->trigger();
-        QCOMPARE(window->workspace().Spectra.size(), std::size_t{1});
         window->action(QStringLiteral("EditUndo"))->trigger();
         QVERIFY(window->workspace().Spectra.empty());
     }

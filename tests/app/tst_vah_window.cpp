@@ -11,7 +11,10 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -200,6 +203,45 @@ private slots:
         QCOMPARE(window->curves().Count(), std::size_t(2));
         QCOMPARE(window->curves().Items[1].Title, std::string("probe7 - filtered"));
         QCOMPARE(window->curves().Items[1].Points.size(), std::size_t(6));
+    }
+
+    // "Отмена" in the progress box of a long row: the row ends as cancelled, the session as
+    // before it, no undo step, no error box, and the script holds it as a comment only.
+    void cancelInTheProgressBoxLeavesTheSessionAsBefore() {
+        const QString raw = dir.filePath(QStringLiteral("probe8.csv"));
+        QByteArray text = "TIME,CH1,CH2\r\n";
+        for (int i = 0; i < 2000; ++i) {
+            text += QByteArray::number(i) + ',' + QByteArray::number(i % 1000) + ',' +
+                    QByteArray::number(10 * i) + "\r\n";
+        }
+        WriteText(raw, text);
+        prompts->OpenAnswers = {kestrane::FileChoice{raw.toStdString(), 1}};
+        window->action(QStringLiteral("N7"))->trigger();
+        QCOMPARE(window->curves().Count(), std::size_t(1));
+        const std::size_t steps = window->session().runner().History().UndoSteps();
+        const std::string label = window->session().undoLabel();
+
+        prompts->OpenAnswers = {kestrane::FileChoice{raw.toStdString(), 1}};
+        bool pressed = false;
+        QTimer::singleShot(0, window, [this, &pressed] {
+            if (auto* box = window->findChild<QProgressDialog*>(QStringLiteral("RowProgress"))) {
+                auto* cancel = box->findChild<QPushButton*>();
+                QVERIFY(cancel != nullptr);
+                QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+                cancel->click();
+                pressed = true;
+            }
+        });
+        window->action(QStringLiteral("N4"))->trigger(); // "Обработать и открыть"
+        QVERIFY(pressed);
+        QVERIFY2(prompts->Messages.empty(),
+                 prompts->Messages.empty() ? "" : prompts->Messages.front().c_str());
+        QCOMPARE(window->curves().Count(), std::size_t(1));
+        QCOMPARE(window->session().runner().History().UndoSteps(), steps);
+        QCOMPARE(window->session().undoLabel(), label);
+        const std::string& last = window->session().runner().Script().Lines().back();
+        QVERIFY2(last.starts_with("# iv-process-open ") && last.ends_with("-- failed: Отменено"),
+                 last.c_str());
     }
 
     // One spike first: CH1's maximum comes before its minimum, no rising sweep. The curve and

@@ -98,7 +98,8 @@ class TestWindowParity : public QObject {
 private slots:
     void init() {
         folder = std::make_unique<WorkFolder>();
-        for (const char* name : {"TableValues.txt", "Coeffs.txt", "band_1.txt", "probe_1.csv"}) {
+        for (const char* name :
+             {"TableValues.txt", "Coeffs.txt", "band_1.txt", "band_2.txt", "probe_1.csv"}) {
             const QString n = QString::fromLatin1(name);
             QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/") + n, folder->path(n)));
         }
@@ -171,6 +172,14 @@ const std::map<QString, TestWindowParity::Action>& TestWindowParity::Actions() {
              t.openSpectrumAndSearch();
              t.exportPeaks();
          }},
+        {QStringLiteral("line-table key"),
+         [](TestWindowParity& t) {
+             LineTableView* table = t.window->lineTable();
+             table->setCurrentIndex(table->model()->index(2, 1));
+             QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
+             t.openSpectrumAndSearch();
+             t.exportPeaks();
+         }},
         {QStringLiteral("mark drag"),
          [](TestWindowParity& t) {
              t.openSpectrumAndSearch();
@@ -216,6 +225,18 @@ const std::map<QString, TestWindowParity::Action>& TestWindowParity::Actions() {
              t.prompts->FolderAnswers.push_back(
                  t.folder->path(QStringLiteral("out")).toStdString());
              vah->action(QStringLiteral("N15"))->trigger(); // "Сохранить изменения"
+         }},
+        {QStringLiteral("failed open that emptied the workspace, then add"),
+         [](TestWindowParity& t) {
+             t.openSpectrumAndSearch();
+             t.folder->write(QStringLiteral("bad.txt"), "400.0 10\r\n400.5 abc\r\n");
+             t.prompts->OpenAnswers.push_back(t.in("bad.txt"));
+             t.window->action(QStringLiteral("N3"))->trigger();
+             QVERIFY(t.window->workspace().Spectra.empty());
+             t.prompts->OpenAnswers.push_back(t.in("band_2.txt"));
+             t.window->action(QStringLiteral("N11"))->trigger();
+             t.window->action(QStringLiteral("N14"))->trigger();
+             t.exportPeaks();
          }},
         {QStringLiteral("series window export"),
          [](TestWindowParity& t) {

@@ -4,6 +4,7 @@
 // every file.
 #include "batch_runner.h"
 
+#include "error.h"
 #include "workspace/session_runner.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +28,19 @@ std::map<std::string, std::string> Files(const fs::path& root) {
     return files;
 }
 
+// The session as the batch tool starts it in `folder`.
+void StartAsTheBatchTool(Session& s, const fs::path& folder) {
+    s.Main.SeedRandom(1);
+    s.Folder = folder;
+    s.Coefficients.Create(fs::path(), s.Main.FirstK, s.Main.WorkspaceDecimalSeparator);
+}
+
 TEST(BatchScript, ARecordedSessionReplaysToTheSameFiles) {
     ScratchFolder recorded;
     fs::create_directories(recorded / "out");
     SessionRunner runner;
     Session& s = runner.State();
-    // As the batch tool starts.
-    s.Main.SeedRandom(1);
-    s.Folder = recorded.Path();
-    s.Coefficients.Create(fs::path(), s.Main.FirstK, s.Main.WorkspaceDecimalSeparator);
+    StartAsTheBatchTool(s, recorded.Path());
     QuietOutput out;
     const auto file = [&](const std::string& name) { return (recorded / name).string(); };
     const auto run = [&](const std::string& id, const std::vector<std::string>& args = {}) {
@@ -113,6 +118,118 @@ TEST(BatchScript, ARecordedSessionReplaysToTheSameFiles) {
         EXPECT_TRUE(got.at(name) == bytes) << name << " differs";
     }
 }
+
+// A failing step in a session, then undo and the steps that write files: the failure leaves no
+// undo step when it changed nothing (the undo then takes back the step before it) and one when
+// its row keeps the work done before the error; either way the saved script replays in the
+// batch tool to the same files.
+struct FailedStep {
+    const char* name;
+    std::vector<std::vector<std::string>> before; // steps run first; "@x" is the folder's x
+    std::vector<std::string> failing;
+    std::size_t stepsTaken; // undo steps the failure leaves
+    // What the session holds right after the failure.
+    std::size_t spectra;
+    std::size_t ivCurves;
+    std::vector<std::vector<std::string>> after;
+};
+
+class FailedSteps : public ::testing::TestWithParam<FailedStep> {};
+
+TEST_P(FailedSteps, TakeAnUndoStepOnlyForWorkThatStaysAndReplayTheSame) {
+    const FailedStep& c = GetParam();
+    ScratchFolder recorded;
+    fs::create_directories(recorded / "out");
+    // A spectrometer file cut short after its first line, and a spectrum with a bad number.
+    std::ofstream(recorded / "cut.sif", std::ios::binary)
+        << "Andor Technology Multi-Channel File\n65538 1\n";
+    std::ofstream(recorded / "bad.txt", std::ios::binary) << "400.0 10\r\n400.5 abc\r\n";
+    std::ofstream(recorded / "bad.csv", std::ios::binary) << "X,Y\n1,2\nnot,numbers\n";
+    SessionRunner runner;
+    Session& s = runner.State();
+    StartAsTheBatchTool(s, recorded.Path());
+    QuietOutput out;
+    const auto run = [&](std::vector<std::string> step) {
+        for (std::string& w : step) {
+            if (w.starts_with('@')) {
+                w = (recorded / w.substr(1)).string();
+            }
+        }
+        runner.Run(step.front(), {step.begin() + 1, step.end()}, out);
+    };
+    for (const auto& step : c.before) {
+        run(step);
+    }
+    const std::size_t steps = runner.History().UndoSteps();
+    const std::string label = runner.History().UndoLabel();
+    EXPECT_THROW(run(c.failing), Error);
+    EXPECT_EQ(runner.History().UndoSteps(), steps + c.stepsTaken);
+    EXPECT_EQ(s.Main.Spectra.size(), c.spectra);
+    EXPECT_EQ(s.IV.Count(), c.ivCurves);
+    if (c.stepsTaken == 0) {
+        // One undo is no different from before the failure.
+        EXPECT_EQ(runner.History().UndoLabel(), label);
+    }
+    for (const auto& step : c.after) {
+        run(step);
+    }
+    runner.SaveScript(recorded / "session.kss");
+
+    ScratchFolder replayed;
+    fs::remove_all(replayed.Path());
+    fs::copy(recorded.Path(), replayed.Path(), fs::copy_options::recursive);
+    fs::remove_all(replayed / "out");
+    fs::create_directories(replayed / "out");
+    const BatchResult result = replayed.Run({"-q", "--script", "session.kss"});
+    ASSERT_EQ(result.Exit, 0) << result.Err << ReadBytes(recorded / "session.kss");
+    const auto want = Files(recorded / "out");
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(Files(replayed / "out"), want) << ReadBytes(recorded / "session.kss");
+}
+
+const std::vector<std::vector<std::string>> kTwoSpectra = {{"lines", "@TableValues.txt"},
+                                                           {"open", "@band_1.txt"},
+                                                           {"add", "@band_2.txt"},
+                                                           {"tolerance", "0.05"}};
+const std::vector<std::vector<std::string>> kUndoThenPeaks = {
+    {"undo"}, {"search"}, {"export-peaks", "@out/Peaks.txt"}};
+const std::vector<std::vector<std::string>> kProbe = {{"iv-process", "@probe_1.csv"}, {"iv-diff1"}};
+const std::vector<std::vector<std::string>> kUndoThenSaveIV = {{"undo"}, {"iv-save-ch", "@out"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedSteps,
+    ::testing::Values(
+        FailedStep{"RefusedTolerance", kTwoSpectra, {"tolerance", "0"}, 0, 2, 0, kUndoThenPeaks},
+        FailedStep{
+            "RefusedSpectrometerOpen", kTwoSpectra, {"open", "@cut.sif"}, 0, 2, 0, kUndoThenPeaks},
+        FailedStep{
+            "RefusedAddOfABadText", kTwoSpectra, {"add-txt", "@bad.txt"}, 0, 2, 0, kUndoThenPeaks},
+        FailedStep{"RefusedRange", kTwoSpectra, {"range", "3", "3"}, 0, 2, 0, kUndoThenPeaks},
+        FailedStep{"RefusedIvStep", kProbe, {"iv-mirror"}, 0, 0, 1, kUndoThenSaveIV},
+        // The reset of an open stays when its text does not read.
+        FailedStep{"OpenResetThenBadText",
+                   kTwoSpectra,
+                   {"open-txt", "@bad.txt"},
+                   1,
+                   0,
+                   0,
+                   {{"add", "@band_3.txt"}, {"search"}, {"export-peaks", "@out/Peaks.txt"}}},
+        FailedStep{"UndoOfAnOpenHalfDone",
+                   kTwoSpectra,
+                   {"open-txt", "@bad.txt"},
+                   1,
+                   0,
+                   0,
+                   {{"undo"}, {"undo"}, {"search"}, {"export-peaks", "@out/Peaks.txt"}}},
+        // An open of processed I-V data clears the chart before it reads.
+        FailedStep{"IvOpenClearsThenBadFile",
+                   kProbe,
+                   {"iv-open", "@bad.csv"},
+                   1,
+                   0,
+                   0,
+                   {{"iv-add", "@probe_1 - filtered.csv"}, {"iv-save-ch", "@out"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BadScript {
     const char* name;

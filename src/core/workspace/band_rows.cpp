@@ -194,7 +194,7 @@ void BandFit(CommandContext& c) {
         throw Error("нет спектров для подгонки полосы");
     }
     auto results = std::make_shared<std::vector<bands::BandFitResult>>();
-    c.Out.LongStoppable([&] { FitEverySpectrum(c, species, from, to, *results); });
+    c.Out.Long([&] { FitEverySpectrum(c, species, from, to, *results); });
     c.Out.ProgressDone();
     if (c.Out.Cancelled()) {
         // Half a run would not replay: the fits stay as they were.

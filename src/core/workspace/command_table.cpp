@@ -56,22 +56,22 @@ const std::vector<CommandDef>& Commands() {
          ".raw8, Princeton .spe, HDF5 with NeXus NXdata, JCAMP-DX, Horiba, Ocean Optics and "
          "AvaSoft text) are known by their content and read by their reader whatever the name, "
          "each frame a spectrum; a text the text reader refuses is tried as delimited text.",
-         "open spectrum_1.txt", &c::Open},
+         "open spectrum_1.txt", &c::Open, kChangesSession, kKeepsWorkOnFailure},
         {"open-txt", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
-         "\"Открыть\" with FILE read as a text spectrum.", "open-txt scan.dat", &c::OpenText},
+         "\"Открыть\" with FILE read as a text spectrum.", "open-txt scan.dat", &c::OpenText, kChangesSession, kKeepsWorkOnFailure},
         {"open-spectrs", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\" with FILE read as a spectra container.", "open-spectrs run.bin",
-         &c::OpenContainer},
+         &c::OpenContainer, kChangesSession, kKeepsWorkOnFailure},
         {"add", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\": add the spectra of FILE (type by extension as for open); when the "
          "statistics grid shows a search (a search or range, then a stats-pick) the peaks are "
          "searched again in all spectra and the grid recomputed.",
-         "add band.spectrs", &c::Add},
+         "add band.spectrs", &c::Add, kChangesSession, kKeepsWorkOnFailure},
         {"add-txt", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
-         "\"Добавить\" with FILE read as a text spectrum.", "add-txt scan.dat", &c::AddText},
+         "\"Добавить\" with FILE read as a text spectrum.", "add-txt scan.dat", &c::AddText, kChangesSession, kKeepsWorkOnFailure},
         {"add-spectrs", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\" with FILE read as a spectra container.", "add-spectrs run.bin",
-         &c::AddContainer},
+         &c::AddContainer, kChangesSession, kKeepsWorkOnFailure},
         {"open-table", "main", "", "", "", "", "",
          {kSpectrumFile, {K::Whole, "COLUMN", "the intensity column, from 1 (0: every column)"}},
          "\"Открыть\" with FILE read as delimited text (comma, semicolon, tab or blank "
@@ -129,9 +129,9 @@ const std::vector<CommandDef>& Commands() {
           {K::Whole, "LAST", "the row it is released on"}},
          "Set the active line range to rows FIRST..LAST (in either order, they must differ) and "
          "search the peaks, as releasing a boundary in the line table does.",
-         "range 1 24", &c::Range},
+         "range 1 24", &c::Range, kChangesSession, kKeepsWorkOnFailure},
         {"search", "main", "N14", "Опции", "Выделить максимумы", "", "edit-find", {},
-         "\"Выделить максимумы\": search the peaks of the active lines.", "search", &c::Search},
+         "\"Выделить максимумы\": search the peaks of the active lines.", "search", &c::Search, kChangesSession, kKeepsWorkOnFailure},
         {"move-mark", "main", "ChartOut", "", "", "", "",
          {{K::Whole, "SPECTRUM", "the spectrum whose mark is held, from 1"},
           {K::Whole, "LINE", "the line-table row of the mark"},
@@ -150,7 +150,7 @@ const std::vector<CommandDef>& Commands() {
         {"curves", "main", "N16", "Опции", "Рассчитать температурные кривые", "",
          "x-office-spreadsheet", {},
          "\"Рассчитать температурные кривые\": one Boltzmann plot per spectrum of the peak table.",
-         "curves", &c::Curves},
+         "curves", &c::Curves, kChangesSession, kKeepsWorkOnFailure},
         {"peak-intensity", "main", "PeakIntensityMenu", "Опции", "Интенсивность пика", "", "",
          {{K::Text, "RULE", "the checked choice of the submenu"}},
          "\"Интенсивность пика\": what a peak's intensity is for the peak table, statistics, "
@@ -174,6 +174,16 @@ const std::vector<CommandDef>& Commands() {
          "Type VALUE into a cell of the line table and leave it: column 1 is the line's number "
          "(refused when another row has it), 2 its wavelength; the lines are numbered again.",
          "line-set 3 2 656.28", &c::SetLineCell},
+        {"line-key", "main", "ValueListSpectr", "", "", "", "",
+         {{K::Text, "KEY", "the key pressed in the line table"},
+          {K::Whole, "ROW", "the line-table row, from 1"},
+          {K::Whole, "COLUMN", "the column it was pressed in: 1 the number, 2 the wavelength"}},
+         "A key of the line table on row ROW: 'insert' an empty line before it (while it has a "
+         "number), 'down' an empty line after the last row (pressed on it, while it has a "
+         "number), 'ctrl-delete' the row goes, 'escape' the row goes when both its cells are "
+         "empty, 'backspace' in column 1 the row goes, 'enter' the lines are numbered again. "
+         "Refused when the key changes nothing.",
+         "line-key insert 3 1", &c::PressLineKey},
         // molecular bands
         {"band-lines", "main", "BandLinesAction", "Полосы", "Линии полосы…", "", "",
          {{K::Text, "BAND", "the band, vibrational band and branches chosen"},
@@ -214,17 +224,17 @@ const std::vector<CommandDef>& Commands() {
         {"stats-pick", "stats", "StatsCombo", "", "", "", "",
          {{K::Whole, "LINE", "the line picked in the input row"}},
          "Pick LINE in the input row of the statistics grid (a line of the active range).",
-         "stats-pick 3", &c::StatsPick},
+         "stats-pick 3", &c::StatsPick, kChangesSession, kKeepsWorkOnFailure},
         {"stats-delete", "stats", "N19", "", "Удалить выделение", "", "",
          {{K::Whole, "ROW", "the top row of the selection"}},
          "\"Удалить выделение\": delete row ROW of the statistics grid (from 1 below the "
          "header).",
-         "stats-delete 2", &c::StatsDelete},
+         "stats-delete 2", &c::StatsDelete, kChangesSession, kKeepsWorkOnFailure},
         {"stats-sort", "stats", "N22", "", "Сортировать", "", "", {},
-         "\"Сортировать\": sort the rows by line number.", "stats-sort", &c::StatsSort},
+         "\"Сортировать\": sort the rows by line number.", "stats-sort", &c::StatsSort, kChangesSession, kKeepsWorkOnFailure},
         {"stats-refresh", "stats", "N20", "", "Обновить", "", "", {},
          "\"Обновить\": recompute the grid from the peak table.", "stats-refresh",
-         &c::StatsRefresh},
+         &c::StatsRefresh, kChangesSession, kKeepsWorkOnFailure},
         {"export-stats", "stats", "Origin2", "", "Экспортировать в Origin", "", "", {kSaveFile},
          "\"Экспортировать в Origin\": write the statistics (Stats.txt) to FILE.",
          "export-stats out/Stats.txt", &c::ExportStatsFile, kKeepsSession},
@@ -233,9 +243,9 @@ const std::vector<CommandDef>& Commands() {
          {{K::Real, "K", "fseCoeff"}, {K::Whole, "A", "the first spectrum column"},
           {K::Whole, "B", "the second spectrum column"}},
          "Add a ratio column K*[A]/[B] of spectrum columns A and B, as the chooser does.",
-         "stats-ratio 1 1 2", &c::StatsRatio},
+         "stats-ratio 1 1 2", &c::StatsRatio, kChangesSession, kKeepsWorkOnFailure},
         {"stats-average", "chooser", "rbF", "", "", "", "", {},
-         "Add an \"Average\" column.", "stats-average", &c::StatsAverage},
+         "Add an \"Average\" column.", "stats-average", &c::StatsAverage, kChangesSession, kKeepsWorkOnFailure},
         // settings window
         {"coeffs", "settings", "FrmSettings", "", "", "", "", {kFile},
          "Read the coefficient table from FILE (default: Coeffs.txt of the current folder, read "
@@ -251,13 +261,13 @@ const std::vector<CommandDef>& Commands() {
         // temperature curves window
         {"fit-standard", "curves", "N1910231", "Опции", "Стандартная обработка МНК", "", "", {},
          "\"Стандартная обработка МНК\": cold and hot group fits; prints the fit titles.",
-         "fit-standard", &c::FitStandard},
+         "fit-standard", &c::FitStandard, kChangesSession, kKeepsWorkOnFailure},
         {"fit-hot", "curves", "N9", "Опции", "Обработать горячую группу", "", "", {},
          "\"Обработать горячую группу\": hot group fits; prints the fit titles.", "fit-hot",
-         &c::FitHot},
+         &c::FitHot, kChangesSession, kKeepsWorkOnFailure},
         {"fit-visible", "curves", "N7", "Опции", "Обработать МНК видимое", "", "", {},
          "\"Обработать МНК видимое\": one fit over each whole curve; prints the fit titles.",
-         "fit-visible", &c::FitVisible},
+         "fit-visible", &c::FitVisible, kChangesSession, kKeepsWorkOnFailure},
         {"fit-clear", "curves", "N10", "Опции", "Очистить все МНК", "", "", {},
          "\"Очистить все МНК\": remove the fit lines.", "fit-clear", &c::FitClear},
         {"export-curves", "curves", "Origin1", "Файл", "Экспорт данных в Origin", "", "",
@@ -297,7 +307,7 @@ const std::vector<CommandDef>& Commands() {
           {K::Whole, "HOT_FROM", "seHot1"}, {K::Whole, "HOT_TO", "seHot2"}},
          "\"Диапазоны стандартного МНК\": set the cold and hot groups (point numbers from 1) and "
          "run the standard processing, as the dialog's OK does; prints the fit titles.",
-         "groups 1 9 10 23", &c::Groups},
+         "groups 1 9 10 23", &c::Groups, kChangesSession, kKeepsWorkOnFailure},
         {"groups-cancel", "intervals", "bbCancel", "", "Отмена", "", "", {},
          "Close the ranges dialog with \"Отмена\": the groups stay, the window says "
          "\"Ввод отменен или данные не годятся\".",
@@ -310,17 +320,17 @@ const std::vector<CommandDef>& Commands() {
         // I-V window
         {"iv-process-open", "vah", "N4", "Файл", "Обработать и открыть", "", "", {kCsvFile},
          "\"Обработать и открыть\": clear the chart, then as iv-process.",
-         "iv-process-open probe_1.csv", &c::IvProcessOpen},
+         "iv-process-open probe_1.csv", &c::IvProcessOpen, kChangesSession, kKeepsWorkOnFailure},
         {"iv-process", "vah", "N7", "Файл", "Обработать и добавить", "", "", {kCsvFile},
          "\"Обработать и добавить\": read a raw oscilloscope CSV, add its rising sweep and write "
          "\"<name> - filtered.csv\" next to it.",
-         "iv-process probe_1.csv", &c::IvProcess},
+         "iv-process probe_1.csv", &c::IvProcess, kChangesSession, kKeepsWorkOnFailure},
         {"iv-open", "vah", "N9", "Файл", "Открыть обработанное", "", "", {kCsvFile},
          "\"Открыть обработанное\": clear the chart, then as iv-add.",
-         "iv-open \"probe_1 - filtered.csv\"", &c::IvOpen},
+         "iv-open \"probe_1 - filtered.csv\"", &c::IvOpen, kChangesSession, kKeepsWorkOnFailure},
         {"iv-add", "vah", "N10", "Файл", "Добавить обработанное", "", "", {kCsvFile},
          "\"Добавить обработанное\": add a processed CSV (one header line, X,Y lines).",
-         "iv-add \"probe_1 - filtered.csv\"", &c::IvAdd},
+         "iv-add \"probe_1 - filtered.csv\"", &c::IvAdd, kChangesSession, kKeepsWorkOnFailure},
         {"iv-load-cancelled", "vah", "", "", "", "", "",
          {{K::Text, "LOAD", "the load whose file dialog was cancelled"}},
          "A load (iv-process-open, iv-process, iv-open or iv-add) whose file dialog was "

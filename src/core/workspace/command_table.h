@@ -3,6 +3,7 @@
 // the command by its id.
 #pragma once
 
+#include "error.h"
 #include "workspace/answered_prompts.h"
 #include "workspace/session.h"
 
@@ -72,9 +73,8 @@ public:
     // Runs the long part of a command (reading a large file); the windows run it off the
     // event loop behind a progress box. The effects and their order stay those of a call.
     virtual void Long(const std::function<void()>& work) { work(); }
-    // Long work the user may stop (many fits): the windows offer a cancel button, and
-    // Cancelled() turns true once it is pressed. The work checks it between its steps.
-    virtual void LongStoppable(const std::function<void()>& work) { Long(work); }
+    // True once the user pressed the progress box's cancel button: work of many steps (fits)
+    // checks it between them.
     virtual bool Cancelled() { return false; }
 };
 
@@ -93,6 +93,9 @@ struct CommandCall {
     const CommandDef* Def = nullptr;
     std::vector<std::string> Words; // the arguments as given
     std::vector<double> Numbers;    // per argument: its value for Real and Whole, else 0
+    // A step a script recorded as failing after part of its work ("failed ID ..."): a replay
+    // runs it and expects the same failure, so the session comes out as it did.
+    bool Fails = false;
 
     // The call in the batch tool's words: "range 1 24".
     std::string Text() const;
@@ -130,9 +133,17 @@ struct CommandDef {
     // ranges dialog's rejection) and for undo and redo themselves: running them through a
     // SessionRunner leaves no undo step.
     bool ChangesSession = true;
+    // What a failure leaves. False (the default): a failing row changes nothing, the runner
+    // puts the session back. True for the rows whose work, once begun, stays done when they
+    // stop at an error (a load after its reset, a search after its first spectra, the curves
+    // before the one that failed): the runner keeps it, with an undo step, and the script
+    // replays the failure ("failed ID ..."). A Refusal leaves nothing in either case.
+    bool KeepsWorkOnFailure = false;
 };
 
 inline constexpr bool kKeepsSession = false;
+inline constexpr bool kChangesSession = true;
+inline constexpr bool kKeepsWorkOnFailure = true;
 
 // Items that only change what a window shows (flat view, hiding panels, tracing, printing,
 // pictures, help): the menus build them from here, the windows handle them, no session
@@ -160,6 +171,13 @@ std::optional<MenuEntry> FindMenuEntry(std::string_view window, std::string_view
 // nullptr for an id the table does not hold.
 const CommandDef* FindCommand(std::string_view id);
 const WindowInfo* FindWindow(std::string_view id);
+
+// A row that refuses before it has changed anything (a missing file, a number out of range, a
+// file that is not what its name says): the session's history takes no step for it.
+class Refusal : public Error {
+public:
+    using Error::Error;
+};
 
 // A call that cannot be run: unknown id, missing or malformed argument.
 class CommandUsageError : public std::runtime_error {

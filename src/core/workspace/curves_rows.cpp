@@ -41,8 +41,13 @@ void ReportFits(CommandContext& c, const FitCommandResult& result) {
 } // namespace
 
 void Curves(CommandContext& c) {
+    const bool shown = !c.S.Curves.Empty();
     if (!CalculateTemperatureCurves(c.S.Curves, c.S.Main, c.S.Coefficients.Table(), c.Ask)) {
         c.Ask.TakeMessages();
+        // Without peaks the chart is emptied: a change only when it showed curves.
+        if (!shown) {
+            throw Refusal(kNoPeakDataText);
+        }
         throw Error(kNoPeakDataText);
     }
     c.S.CurvesSelection.RecordCurves(c.S.Main.PeakTable, c.S.Coefficients.Table(), c.S.Main.FirstK,

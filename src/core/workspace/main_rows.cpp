@@ -15,6 +15,7 @@
 #include "workspace/curves_window_commands.h"
 #include "workspace/export_commands.h"
 #include "workspace/iv_commands.h"
+#include "workspace/line_table_keys.h"
 #include "workspace/mark_drag.h"
 #include "workspace/peak_commands.h"
 #include "workspace/row_checks.h"
@@ -76,7 +77,7 @@ void AddChooserColumn(CommandContext& c, bool average) {
         const int a = c.Call.Whole(1);
         const int b = c.Call.Whole(2);
         if (a < 1 || a > count || b < 1 || b > count) {
-            throw Error("столбцы спектров: от 1 до " + std::to_string(count));
+            throw Refusal("столбцы спектров: от 1 до " + std::to_string(count));
         }
         ws.Chooser.Coeff = c.Call.Numbers[0];
         ws.Chooser.OneIndex = a - 1;
@@ -90,19 +91,19 @@ void AddChooserColumn(CommandContext& c, bool average) {
 
 void RequirePeakTable(const CommandContext& c) {
     if (c.S.Main.PeakTable.empty()) {
-        throw Error(kNoPeakDataText);
+        throw Refusal(kNoPeakDataText);
     }
 }
 
 void RequireCurves(const CommandContext& c) {
     if (c.S.Curves.Empty()) {
-        throw Error("нет температурных кривых (сначала curves)");
+        throw Refusal("нет температурных кривых (сначала curves)");
     }
 }
 
 void RequireIVCurve(const CommandContext& c) {
     if (c.S.IV.Empty()) {
-        throw Error("на графике ВАХ нет кривых");
+        throw Refusal("на графике ВАХ нет кривых");
     }
 }
 
@@ -264,6 +265,19 @@ void SetLineCell(CommandContext& c) {
     lines.RenumberLines();
 }
 
+// A key of the line table that adds, removes or numbers lines. A key that would change nothing
+// is refused, so it leaves no step.
+void PressLineKey(CommandContext& c) {
+    const std::optional<LineTableKey> key = LineTableKeyNamed(c.Word(0));
+    if (!key) {
+        throw Refusal("клавиши таблицы линий: insert, down, ctrl-delete, escape, backspace, enter");
+    }
+    if (!PressLineTableKey(c.S.Main.Lines, *key, c.Call.Whole(1), c.Call.Whole(2) - 1)) {
+        throw Refusal("клавиша " + c.Word(0) + " в строке " + c.Word(1) +
+                      " таблицу линий не меняет");
+    }
+}
+
 void Tolerance(CommandContext& c) {
     c.Ask.AnswerInput(text::FormatShortest(c.Call.Numbers[0], Separator(c)));
     ChangeTolerance(c.S.Main, c.Ask);
@@ -281,7 +295,7 @@ void Range(CommandContext& c) {
     const int b = c.Call.Whole(1);
     const int last = ws.Lines.RowCount() - 1;
     if (!ws.Lines.IsDataRow(a) || !ws.Lines.IsDataRow(b) || a == b) {
-        throw Error("нужны две разные строки от 1 до " + std::to_string(last));
+        throw Refusal("нужны две разные строки от 1 до " + std::to_string(last));
     }
     ws.LineRange = {std::min(a, b), std::max(a, b)};
     SearchPeaks(ws);
@@ -313,9 +327,9 @@ void StatsPick(CommandContext& c) {
     const std::vector<std::string> offered = FillLineCombo(ws.LineRange);
     const std::string& entry = c.Word(0);
     if (std::find(offered.begin(), offered.end(), entry) == offered.end()) {
-        throw Error("линии " + entry + " нет в активном диапазоне " +
-                    std::to_string(ws.LineRange.FirstLineRow) + ".." +
-                    std::to_string(ws.LineRange.LastLineRow));
+        throw Refusal("линии " + entry + " нет в активном диапазоне " +
+                      std::to_string(ws.LineRange.FirstLineRow) + ".." +
+                      std::to_string(ws.LineRange.LastLineRow));
     }
     CommitStatsLine(ws, entry);
 }
@@ -335,7 +349,7 @@ void StatsDelete(CommandContext& c) {
     const int row = c.Call.Whole(0);
     const int last = c.S.Main.Stats.RowCount() - 1;
     if (row < 1 || row > last) {
-        throw Error("строки таблицы статистики: от 1 до " + std::to_string(last));
+        throw Refusal("строки таблицы статистики: от 1 до " + std::to_string(last));
     }
     DeleteStatsSelection(c.S.Main, row);
 }

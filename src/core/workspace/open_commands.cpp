@@ -5,6 +5,7 @@
 #include "peaks/stats_compute.h"
 #include "spectra/spectrs_reader.h"
 #include "spectra/text_spectrum.h"
+#include "workspace/command_table.h"
 #include "workspace/peak_commands.h"
 #include "workspace/spectrometer_loading.h"
 #include "workspace/spectrum_loading.h"
@@ -86,10 +87,18 @@ void Warn(Prompts& prompts, const std::vector<std::string>& warnings) {
     }
 }
 
+// A spectrometer file is read whole before anything changes, so one that does not read is
+// refused with the session as it was.
 std::optional<spectra::SpectrumFileRead> ReadSpectrometerFirst(const std::filesystem::path& path,
                                                                const OpenHooks& hooks) {
     std::optional<spectra::SpectrumFileRead> read;
-    RunWithHooks(hooks, [&] { read = ReadRecognizedSpectrometerFile(path); });
+    try {
+        RunWithHooks(hooks, [&] { read = ReadRecognizedSpectrometerFile(path); });
+    } catch (const Refusal&) {
+        throw;
+    } catch (const Error& e) {
+        throw Refusal(e.what());
+    }
     return read;
 }
 
@@ -105,13 +114,19 @@ std::vector<std::string> AddWithHooks(Workspace& ws, const std::filesystem::path
         AttachRead(ws, path, std::move(*spectrometer), hooks);
         return {};
     }
+    const std::size_t count = ws.Spectra.size();
     try {
         return ReadWithHooks(ws, path, filterIndex, hooks);
     } catch (const Error& e) {
         ws.PeakMarks = std::move(marks);
-        throw Error(std::string(e.what()) + "\nФайл: " + path.string() + "\nЧтение: " +
-                    (ReadsAsText(path, filterIndex) ? "текстовый спектр"
-                                                    : "контейнер спектров (.spectrs)"));
+        const std::string message =
+            std::string(e.what()) + "\nФайл: " + path.string() + "\nЧтение: " +
+            (ReadsAsText(path, filterIndex) ? "текстовый спектр" : "контейнер спектров (.spectrs)");
+        // A container's spectra before the bad one stay; with none, nothing changed.
+        if (ws.Spectra.size() == count) {
+            throw Refusal(message);
+        }
+        throw Error(message);
     }
 }
 

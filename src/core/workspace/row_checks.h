@@ -2,6 +2,7 @@
 // is there, the peak table, the curves, the I-V curves, and the session's decimal separator.
 #pragma once
 
+#include "error.h"
 #include "text/working_file.h"
 #include "workspace/command_table.h"
 
@@ -10,14 +11,19 @@
 
 namespace kestrane::commands {
 
+// The checks refuse: they come before a row changes anything.
 inline void RequireFile(const std::filesystem::path& file) {
-    text::RequireRegularFile(file);
+    try {
+        text::RequireRegularFile(file);
+    } catch (const Error& e) {
+        throw Refusal(e.what());
+    }
 }
 
 inline void RequireFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
-        throw Error(folder.string() + ": no such folder");
+        throw Refusal(folder.string() + ": no such folder");
     }
 }
 

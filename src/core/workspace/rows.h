@@ -26,6 +26,7 @@ void KeepSpectra(CommandContext& c);
 void SaveWorkingFiles(CommandContext& c);
 void ReadWorkingFiles(CommandContext& c);
 void SetLineCell(CommandContext& c);
+void PressLineKey(CommandContext& c);
 // undo history
 void Undo(CommandContext& c);
 void Redo(CommandContext& c);

@@ -8,9 +8,9 @@ namespace {
 const std::string kNone;
 }
 
-void SessionHistory::Push(Session before, std::string label, bool failed) {
+void SessionHistory::Push(Session before, std::string label) {
     redo_.clear();
-    undo_.push_back({std::move(before), std::move(label), failed});
+    undo_.push_back({std::move(before), std::move(label)});
     while (undo_.size() > limit_) {
         undo_.pop_front();
     }
@@ -18,14 +18,6 @@ void SessionHistory::Push(Session before, std::string label, bool failed) {
 
 const std::string& SessionHistory::UndoLabel() const {
     return undo_.empty() ? kNone : undo_.back().Label;
-}
-
-bool SessionHistory::UndoIsOfFailed() const {
-    return !undo_.empty() && undo_.back().Failed;
-}
-
-bool SessionHistory::RedoIsOfFailed() const {
-    return !redo_.empty() && redo_.back().Failed;
 }
 
 const std::string& SessionHistory::RedoLabel() const {
@@ -37,7 +29,7 @@ bool SessionHistory::Undo(Session& current) {
         return false;
     }
     Step& step = undo_.back();
-    redo_.push_back({std::move(current), step.Label, step.Failed});
+    redo_.push_back({std::move(current), step.Label});
     current = std::move(step.State);
     undo_.pop_back();
     return true;
@@ -48,7 +40,7 @@ bool SessionHistory::Redo(Session& current) {
         return false;
     }
     Step& step = redo_.back();
-    undo_.push_back({std::move(current), step.Label, step.Failed});
+    undo_.push_back({std::move(current), step.Label});
     current = std::move(step.State);
     redo_.pop_back();
     return true;

@@ -18,17 +18,14 @@ public:
     explicit SessionHistory(std::size_t limit = kUndoLimit) : limit_(limit == 0 ? 1 : limit) {}
 
     // Keeps `before`, the session as it was before the command `label` ran, as the next undo
-    // step, and forgets every redo step. `failed`: the command failed.
-    void Push(Session before, std::string label, bool failed = false);
+    // step, and forgets every redo step.
+    void Push(Session before, std::string label);
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
     // The command an undo (a redo) takes back (runs again), as in the script: "search".
     const std::string& UndoLabel() const;
     const std::string& RedoLabel() const;
-    // Whether the step an undo (a redo) takes is of a command that failed.
-    bool UndoIsOfFailed() const;
-    bool RedoIsOfFailed() const;
 
     // Puts `current` back to the session before the last command and keeps `current` for
     // redo. False, with `current` untouched, when there is nothing to undo.
@@ -45,7 +42,6 @@ private:
     struct Step {
         Session State;
         std::string Label;
-        bool Failed = false;
     };
     std::size_t limit_;
     std::deque<Step> undo_;

@@ -18,26 +18,36 @@ void SessionRunner::Run(const CommandCall& call, CommandOutput& out) {
     if (changes) {
         before.emplace(session_);
     }
-    // A failed command is a comment in the script, so the undo or redo of its step is one too:
-    // a replay has no such step to take.
-    const bool ofFailed = (call.Def->Id == "undo" && history_.UndoIsOfFailed()) ||
-                          (call.Def->Id == "redo" && history_.RedoIsOfFailed());
     try {
         RunCommand(session_, call, out, &history_);
     } catch (const std::exception& e) {
-        if (changes) {
-            history_.Push(std::move(*before), ScriptLineText(call), true);
+        const bool refused = dynamic_cast<const Refusal*>(&e) != nullptr;
+        if (changes && call.Def->KeepsWorkOnFailure && !refused) {
+            // Its work up to the error stays, as in the windows: an undo step, and a script
+            // step that fails the same way on replay.
+            history_.Push(std::move(*before), ScriptLineText(call));
+            script_.AddFailedPart(call, folder, e.what());
+        } else {
+            // Nothing of it stays: no undo step, and only a comment in the script.
+            if (changes) {
+                session_ = std::move(*before);
+            }
+            script_.AddFailed(call, folder, e.what());
         }
-        script_.AddFailed(call, folder, e.what());
+        if (call.Fails) {
+            // The failure the script recorded: the replay goes on, as the session did.
+            out.Note(call.Text() + ": " + e.what());
+            return;
+        }
         throw;
     }
     if (changes) {
         history_.Push(std::move(*before), ScriptLineText(call));
     }
-    if (ofFailed) {
-        script_.AddComment(ScriptLineText(call) + " -- of a failed step");
-    } else {
-        script_.Add(call, folder);
+    script_.Add(call, folder);
+    if (call.Fails) {
+        throw Error("шаг сценария \"" + ScriptLineText(call) +
+                    "\" не выполнился при записи, а сейчас выполнился: файлы не те, что были");
     }
 }
 

@@ -27,9 +27,12 @@ public:
     const Session& State() const { return session_; }
 
     // Runs the call as RunCommand does. A command that changes the session leaves one undo
-    // step (kept when it fails too, since a failing command may have changed part of the
-    // session, as in the windows) and forgets the redo steps. Every call goes to the script;
-    // a failed one as a comment. Throws what the command throws.
+    // step and forgets the redo steps; every call goes to the script. A command that fails
+    // leaves the session as it was, with no undo step and a comment in the script, unless its
+    // row keeps the work it did before the error (KeepsWorkOnFailure, and no Refusal): then
+    // that work stays with an undo step, and the script holds "failed ID ..." so that a replay
+    // fails the same way and goes on. Throws what the command throws, except for a call that
+    // Fails (a recorded failure replayed); that one throws only when it does not fail.
     void Run(const CommandCall& call, CommandOutput& out);
     // MakeCall(id, words), then Run; throws CommandUsageError for a malformed call.
     void Run(std::string_view id, const std::vector<std::string>& words, CommandOutput& out);

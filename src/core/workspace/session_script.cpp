@@ -179,6 +179,10 @@ std::vector<ScriptLine> ReadScriptLines(std::string_view text) {
 std::vector<ScriptStep> ParseScript(std::string_view text, CommandLookup find) {
     std::vector<ScriptStep> steps;
     for (ScriptLine& line : ReadScriptLines(text)) {
+        const bool fails = line.Words.size() > 1 && line.Words.front() == kFailedStepWord;
+        if (fails) {
+            line.Words.erase(line.Words.begin());
+        }
         const std::string& id = line.Words.front();
         const CommandDef* def = find(id);
         if (def == nullptr) {
@@ -190,7 +194,7 @@ std::vector<ScriptStep> ParseScript(std::string_view text, CommandLookup find) {
             throw ScriptError(LinePrefix(line.Number) + id + ": " + ArgumentCountText(*def) +
                               ", дано " + std::to_string(words.size()));
         }
-        CommandCall call{def, std::move(words), {}};
+        CommandCall call{def, std::move(words), {}, fails};
         for (std::size_t i = 0; i < call.Words.size(); ++i) {
             const CommandArg& arg = def->Args[std::min(i, def->Args.size() - 1)];
             try {
@@ -276,6 +280,13 @@ void ScriptRecorder::Add(const CommandCall& call, const fs::path& folder) {
 void ScriptRecorder::AddFailed(const CommandCall& call, const fs::path& folder,
                                const std::string& message) {
     AddComment(ScriptLineText(RelativeToFolder(call, folder)) + " -- failed: " + message);
+}
+
+void ScriptRecorder::AddFailedPart(const CommandCall& call, const fs::path& folder,
+                                   const std::string& message) {
+    const std::string line = ScriptLineText(RelativeToFolder(call, folder));
+    AddComment(line + " -- failed: " + message);
+    lines_.push_back(std::string(kFailedStepWord) + " " + line);
 }
 
 void ScriptRecorder::AddComment(const std::string& text) {

@@ -45,13 +45,17 @@ std::string ReadScriptFile(const std::filesystem::path& file);
 // blank lines left out. Throws ScriptError.
 std::vector<ScriptLine> ReadScriptLines(std::string_view text);
 
+// The word before a step that failed after part of its work: "failed open-txt bad.txt".
+inline constexpr std::string_view kFailedStepWord = "failed";
+
 struct ScriptStep {
     int Line = 0;
     CommandCall Call;
 };
 using CommandLookup = const CommandDef* (*)(std::string_view id);
 // Reads every line as one call of a command `find` knows (the table by default), its words
-// checked as MakeCall checks them. Throws ScriptError "line N: <what is wrong>".
+// checked as MakeCall checks them; a line led by "failed" is a call that Fails. Throws
+// ScriptError "line N: <what is wrong>".
 std::vector<ScriptStep> ParseScript(std::string_view text, CommandLookup find = &FindCommand);
 
 // Collects the calls a session runs, with their arguments as run (the dialog's file, the typed
@@ -61,9 +65,13 @@ public:
     // Adds the call. Files under `folder` (the session's working folder) are written relative
     // to it, so the script replays in a copy of that folder.
     void Add(const CommandCall& call, const std::filesystem::path& folder);
-    // A call that failed: kept as a comment, so a replay does not stop on it.
+    // A call that failed and left nothing: kept as a comment, so a replay does not stop on it.
     void AddFailed(const CommandCall& call, const std::filesystem::path& folder,
                    const std::string& message);
+    // A call that failed after part of its work, which stays: the comment with the message,
+    // then the call led by "failed", which a replay runs expecting the same failure.
+    void AddFailedPart(const CommandCall& call, const std::filesystem::path& folder,
+                       const std::string& message);
     // A comment line: "# " and `text`.
     void AddComment(const std::string& text);
     void Clear() { lines_.clear(); }

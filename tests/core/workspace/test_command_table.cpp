@@ -209,6 +209,12 @@ TEST_F(CommandTable, EveryCommandRunsHeadless) {
         {"band-populations", fixed({"free"})},
         {"band-fit", fixed({"N2PBX", "389.5", "391.1"})},
         {"band-results", fixed({Path("out/bands.csv")})},
+        // Last: an empty line at the end would stop a search.
+        {"line-key",
+         [&] {
+             return std::vector<std::string>{
+                 "down", std::to_string(session.Main.Lines.RowCount() - 1), "2"};
+         }},
         {"save-working-files", fixed({})},
         {"clear", fixed({})},
         {"reset", fixed({})},

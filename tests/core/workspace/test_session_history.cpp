@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -188,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         // working files and spectra
         UndoCase{"Lines", "", "lines", {"@TableValues.txt"}},
         UndoCase{"Coeffs", "", "coeffs", {"@Coeffs.txt"}},
+        UndoCase{"LineKey", kB, "line-key", {"ctrl-delete", "3", "1"}},
         UndoCase{"CoeffSet", kB, "coeff-set", {"3", "1", "0.25"}},
         UndoCase{"Open", kBSS, "open", {"@band_3.txt"}},
         UndoCase{"OpenContainer", kBS, "open-spectrs", {"@band.spectrs"}},
@@ -268,14 +270,53 @@ TEST_F(History, UndoOfOpenAndResetGivesBackTheWholeSession) {
     EXPECT_EQ(runner.History().RedoLabel(), "reset");
 }
 
-TEST_F(History, AFailingCommandIsOneUndoAwayAndUndoWithNothingFails) {
+// A refused command leaves no step: the undo after it takes back the command before it.
+TEST_F(History, ARefusedCommandTakesNoStepAndUndoWithNothingFails) {
     EXPECT_FALSE(runner.Undo(out));
     EXPECT_THROW(Run("undo"), Error);
     EXPECT_THROW(Run("redo"), Error);
+    RunAll(kBand);
+    const std::string opened = Observable(S());
+    Run("search");
+    const std::string state = Observable(S());
+    const std::size_t steps = runner.History().UndoSteps();
+    EXPECT_THROW(Run("remove-spectrum", {"9"}), Error);
+    EXPECT_EQ(Observable(S()), state);
+    EXPECT_EQ(runner.History().UndoSteps(), steps);
+    EXPECT_EQ(runner.History().UndoLabel(), "search");
+    Run("undo");
+    EXPECT_EQ(Observable(S()), opened);
+}
+
+// A line-table key that would change nothing (Escape on a filled row, Insert before an empty
+// one) and a word that names no key are refused: no step.
+TEST_F(History, LineKeysThatChangeNothingAreRefused) {
+    RunAll(kBand);
+    const std::size_t steps = runner.History().UndoSteps();
+    const std::string wavelength = S().Main.Lines.Value(2);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"escape", "2", "1"}, {"tab", "2", "1"}, {"enter", "2", "1"}}) {
+        EXPECT_THROW(Run("line-key", words), Refusal) << words[0];
+    }
+    EXPECT_EQ(runner.History().UndoSteps(), steps);
+    Run("line-key", {"insert", "2", "2"});
+    EXPECT_EQ(S().Main.Lines.Value(2), "");
+    EXPECT_EQ(S().Main.Lines.Value(3), wavelength);
+    EXPECT_THROW(Run("line-key", {"insert", "2", "2"}), Refusal);
+    Run("line-key", {"escape", "2", "2"});
+    EXPECT_EQ(S().Main.Lines.Value(2), wavelength);
+    EXPECT_EQ(runner.History().UndoSteps(), steps + 2);
+}
+
+// A row that keeps its work up to the error (the open's reset here) leaves a step that undoes
+// all of it.
+TEST_F(History, AHalfDoneOpenIsOneUndoAway) {
     RunAll(kBS);
     const std::string state = Observable(S());
-    EXPECT_THROW(Run("remove-spectrum", {"9"}), Error);
-    EXPECT_EQ(runner.History().UndoLabel(), "remove-spectrum 9");
+    std::ofstream(dir / "bad.txt", std::ios::binary) << "400.0 10\r\n400.5 abc\r\n";
+    EXPECT_THROW(Run("open-txt", {"@bad.txt"}), Error);
+    EXPECT_TRUE(S().Main.Spectra.empty());
+    EXPECT_EQ(runner.History().UndoLabel(), "open-txt " + (dir / "bad.txt").string());
     Run("undo");
     EXPECT_EQ(Observable(S()), state);
 }

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
 namespace kestrane {
 namespace {
 
@@ -172,28 +177,56 @@ TEST(SessionScript, RecorderWritesHeaderStepsAndFailures) {
     EXPECT_EQ(steps[0].Call.Words[0], "probe_1 - filtered.csv");
 }
 
-// A failed command is a comment in the script; so is the undo of its step, else a replay's undo
-// would take back the command before it.
-TEST(SessionScript, TheUndoOfAFailedStepIsACommentToo) {
+// A refused command is a comment in the script and leaves no undo step, so the undo after it
+// is a real step that takes back the command before it, in the session as on replay.
+TEST(SessionScript, ARefusedStepIsACommentAndItsUndoTakesBackTheStepBefore) {
     SessionRunner runner;
     QuietOutput out;
     runner.Run("tolerance", {"0.05"}, out);
+    runner.Run("tolerance", {"0.06"}, out);
     EXPECT_THROW(runner.Run("tolerance", {"0"}, out), Error);
-    runner.Run("undo", {}, out);
-    runner.Run("redo", {}, out);
     runner.Run("undo", {}, out);
     EXPECT_EQ(runner.State().Main.PeakTolerance, 0.05);
     const std::vector<std::string>& lines = runner.Script().Lines();
-    ASSERT_EQ(lines.size(), 5U);
+    ASSERT_EQ(lines.size(), 4U);
     EXPECT_EQ(lines[0], "tolerance 0.05");
-    EXPECT_TRUE(lines[1].starts_with("# tolerance 0 -- failed: ")) << lines[1];
-    EXPECT_EQ(lines[2], "# undo -- of a failed step");
-    EXPECT_EQ(lines[3], "# redo -- of a failed step");
-    EXPECT_EQ(lines[4], "# undo -- of a failed step");
-    // The undo of a step that ran is a step of the script.
-    runner.Run("undo", {}, out);
-    EXPECT_EQ(lines.back(), "undo");
-    EXPECT_EQ(runner.State().Main.PeakTolerance, 0.075);
+    EXPECT_TRUE(lines[2].starts_with("# tolerance 0 -- failed: ")) << lines[2];
+    EXPECT_EQ(lines[3], "undo");
+}
+
+// A step that failed after part of its work is written after "failed": a replay runs it, takes
+// the same failure as recorded and goes on; one that runs this time stops the replay.
+TEST(SessionScript, AFailedStepReplaysItsFailure) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("kestrane_failed_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string bad = (dir / "bad.txt").string();
+    std::ofstream(bad, std::ios::binary) << "400.0 10\r\n400.5 abc\r\n";
+    SessionRunner recorded;
+    QuietOutput out;
+    recorded.Run("tolerance", {"0.05"}, out);
+    EXPECT_THROW(recorded.Run("open-txt", {bad}, out), Error);
+    const std::vector<std::string>& lines = recorded.Script().Lines();
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_TRUE(lines[1].starts_with("# open-txt " + bad + " -- failed: ")) << lines[1];
+    EXPECT_EQ(lines[2], "failed open-txt " + bad);
+
+    const std::vector<ScriptStep> steps = ParseScript(recorded.ScriptText());
+    ASSERT_EQ(steps.size(), 2U);
+    EXPECT_TRUE(steps[1].Call.Fails);
+    EXPECT_EQ(steps[1].Call.Def->Id, "open-txt");
+    SessionRunner replayed;
+    for (const ScriptStep& step : steps) {
+        replayed.Run(step.Call, out);
+    }
+    EXPECT_EQ(replayed.History().UndoSteps(), recorded.History().UndoSteps());
+    EXPECT_EQ(replayed.Script().Lines(), lines);
+
+    std::ofstream(bad, std::ios::binary) << "400.0 10\r\n400.5 11\r\n";
+    SessionRunner fixed;
+    EXPECT_THROW(fixed.Run(steps[1].Call, out), Error);
+    EXPECT_EQ(fixed.State().Main.Spectra.size(), 1U);
+    fs::remove_all(dir);
 }
 
 } // namespace

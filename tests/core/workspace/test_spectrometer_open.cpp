@@ -109,10 +109,10 @@ TEST_F(SpectrometerOpen, ARefusedFileLeavesTheSessionAsItWas) {
         EXPECT_EQ(session.Main.Spectra[0].Title, "demo.raw8");
         EXPECT_EQ(session.Main.PeakMarks.size(), 1U) << command;
     }
-    // The failed steps are in the history, each restoring what is there already.
-    EXPECT_EQ(runner.History().UndoSteps(), steps + 2);
+    // Refused, they take no undo step: one undo takes back the open before them.
+    EXPECT_EQ(runner.History().UndoSteps(), steps);
     runner.Undo(out);
-    EXPECT_EQ(session.Main.Spectra.size(), 1U);
+    EXPECT_TRUE(session.Main.Spectra.empty());
 }
 
 TEST_F(SpectrometerOpen, TextWithAHeaderIsReadAsDelimitedAndSaysHow) {
