@@ -11,6 +11,9 @@ namespace kestrane {
 
 namespace {
 
+// Curves handled on this thread and a helper from this many on.
+constexpr std::size_t kTwoThreadCurves = 64;
+
 bool IsCurve(const fit::Series& series) {
     return series.Kind != fit::SeriesKind::FastLine;
 }
@@ -20,19 +23,18 @@ bool IsCurve(const fit::Series& series) {
 void PointSelection::RecordCurves(const std::vector<CurvePeaks>& allPeaks,
                                   const CoefficientTable& table, float firstK,
                                   PeakIntensityRule rule) {
-    CurveLines.clear();
     LeftOutByRule = LinesLeftOutByRule(allPeaks, rule);
-    for (const CurvePeaks& peaks : PeaksForCurves(allPeaks, rule)) {
-        std::vector<int> rows;
+    CurveLines.assign(allPeaks.size(), {});
+    ForEachOnTwoThreads(allPeaks.size(), kTwoThreadCurves, 32, [&](std::size_t i) {
+        std::vector<int>& rows = CurveLines[i];
         try {
-            for (const BoltzmannPoint& p : BoltzmannPoints(peaks, table, firstK)) {
+            for (const BoltzmannPoint& p : BoltzmannPoints(allPeaks[i], table, firstK, rule)) {
                 rows.push_back(p.LineRow);
             }
         } catch (const Error&) {
             rows.clear(); // that curve was not built either
         }
-        CurveLines.push_back(std::move(rows));
-    }
+    });
 }
 
 int PointSelection::LineOf(std::size_t series, std::size_t point) const {
@@ -105,9 +107,6 @@ TemperatureResult NotProcessed(double confidence) {
     t.Problem = kGroupNotProcessedText;
     return t;
 }
-
-// Curves whose temperatures are taken on this thread and a helper from this many on.
-constexpr std::size_t kTwoThreadCurves = 64;
 
 } // namespace
 
