@@ -4,7 +4,14 @@ numpy/scipy (pandas.read_csv, scipy.signal.savgol_filter), on the same files in 
 Both extract the rising sweep, sort it by CH1, estimate the noise, take the second derivative
 (window 501, order 3), find Vp, Vf, the ion line and Te (with the automatic range, iterated),
 the Druyvesteyn EEDF with ne, Teff and their noise, and the Bohm density.
-Target: at least 10x. Also prints the largest difference in Te between the two."""
+Target: at least 10x. Also prints the largest difference in Te between the two.
+
+HEADLINE: the same work as a user runs it, `kestrane-batch -q iv-params-files table.csv FOLDER`
+as a separate process (best of 3; free to use both cores, and pinned to one core with taskset,
+since the peer runs on one), against the peer script; the largest relative differences of the
+table's Vf, Vp, Te, Iis, ne, Teff and ni to the peer's are printed (the table holds six
+significant digits)."""
+import csv
 import glob
 import json
 import os
@@ -16,6 +23,8 @@ import time
 import numpy as np
 import pandas as pd
 from scipy import signal
+
+from bench_times import batch_tool, best_process
 
 E = 1.602176634e-19
 ME = 9.1093837015e-31
@@ -213,6 +222,7 @@ def main():
              "analysis": (full[0] - read_wall, full[1] - read_cpu)}
     names = {"full": "BM_ProbeSweepFiles", "read": "BM_ReadSweeps", "analysis": "BM_AnalyseCurves"}
     tes = np.array([r[3] for r in rows])
+    print("kernels (bench_probe, no session):")
     print(f"{'':>22} {'ours ms':>9} {'peer ms':>9} {'wall x':>7} {'ours cpu':>9} "
           f"{'peer cpu':>9} {'cpu x':>6}")
     for key, label in (("full", "1000 files -> rows"), ("read", "  reading"),
@@ -222,8 +232,28 @@ def main():
         print(f"{label:>22} {mw:>9.1f} {pw:>9.1f} {pw / mw:>7.1f} {mc:>9.1f} {pc:>9.1f} "
               f"{pc / mc:>6.1f}")
     print(f"peer Te over the sweeps: {tes.mean():.4f} eV (spread {tes.std():.4f})")
+    bench_dir = os.environ.get("KESTRANE_BENCH_DIR", "build/release/bench")
+    with tempfile.TemporaryDirectory(prefix="kestrane-compare-") as tmp:
+        steps = [batch_tool(bench_dir), "-q", "iv-params-files", "table.csv", folder]
+        two_wall, two_cpu, _ = best_process(steps, tmp)
+        one_wall, one_cpu, _ = best_process(steps, tmp, one_core=True)
+        with open(os.path.join(tmp, "table.csv"), encoding="utf-8", newline="") as f:
+            table = list(csv.reader(f))[1:]
+    # Vf, Vp, Te, Iis, ne, Teff, ni: our columns and the peer's tuple positions.
+    columns = ((1, 0), (4, 1), (9, 3), (21, 6), (24, 8), (27, 10), (30, 12))
+    ours_values = np.array([[float(r[c]) for c, _ in columns] for r in table])
+    peer_values = np.array([[r[p] for _, p in columns] for r in rows])
+    # The peer follows the method, not our every rounding: the differences are reported.
+    worst = np.max(np.abs(ours_values / peer_values - 1), axis=0)
+    print(f"kestrane-batch iv-params-files, 1000 files: {two_wall * 1e3:.0f} ms both cores, "
+          f"{one_wall * 1e3:.0f} ms one core; largest relative difference to the peer: " +
+          ", ".join(f"{name} {w:.1e}" for name, w in
+                    zip(("Vf", "Vp", "Te", "Iis", "ne", "Teff", "ni"), worst)))
+    print(f"HEADLINE iv-params-files vs numpy/scipy script, wall: {full[0] / 1e3 / two_wall:.1f}x "
+          f"both cores, {full[0] / 1e3 / one_wall:.1f}x one core; CPU: "
+          f"{full[1] / 1e3 / one_cpu:.1f}x (target >= 10x)")
     mw, mc = t["BM_ProbeSweepFiles"]
-    print("target (>= 10x):", "met" if full[0] / mw >= 10 and full[1] / mc >= 10 else
+    print("kernel target (>= 10x):", "met" if full[0] / mw >= 10 and full[1] / mc >= 10 else
           f"wall {full[0] / mw:.1f}x, cpu {full[1] / mc:.1f}x")
     return 0
 

@@ -3,9 +3,10 @@
 The headline figure is the user's path: kestrane-batch (from $KESTRANE_BATCH) runs
 `peak-intensity baseline`, `tolerance 0.02`, `open run.spectrs`, `search`, `curves`,
 `groups 1 9 10 23` and `temperature-series`, in a folder holding the line table and the
-coefficients, as a lab runs it: one process, wall time and its peak memory (the process's
-maximum resident size) against the file's size. The peer runs in this process, one thread
-(numpy's own), best of 3; ours is best of 3 processes, two threads where the search splits.
+coefficients, as a lab runs it: one process, wall and CPU time and its peak memory (the
+process's maximum resident size) against the file's size; best of 3 processes free to use
+both cores, and best of 3 pinned to one core (taskset). The peer runs in this process, one
+thread (numpy's own), best of 3.
 
 Runs bench_temperatures (from $KESTRANE_BENCH_DIR), which makes the container of 10,000
 spectra x 4,000 points and writes its own temperature table; then times the numpy peer in
@@ -23,7 +24,7 @@ import time
 import numpy as np
 from scipy import stats
 
-from bench_times import best_times
+from bench_times import batch_tool, best_process, best_times
 
 C2 = 1.438776877
 TOL = 0.02
@@ -138,32 +139,23 @@ def numpy_run(path):
 
 
 def batch_run(batch, folder, path):
-    """Best wall time (s) and the largest peak resident size (bytes) of 3 batch runs."""
+    """The batch tool's best wall and CPU time (s) and largest peak resident size (bytes) over
+    3 runs, free to use both cores and pinned to one, in a folder holding the line table and
+    the coefficients."""
     lam, k, S, FK = band()
     with open(os.path.join(folder, "TableValues.txt"), "w", newline="") as f:
         f.write("".join(f"{v!r}\r\n" for v in lam))
     with open(os.path.join(folder, "Coeffs.txt"), "w", newline="") as f:
         f.write(f"{len(k)}\r\n" + "".join(f"{a!r}\t{b!r}\t{c!r}\r\n" for a, b, c in zip(k, S, FK)))
     out = os.path.join(folder, "series.csv")
-    steps = ["-q", "peak-intensity", "baseline", "tolerance", "0.02", "open", path, "search",
-             "curves", "groups", "1", "9", "10", "23", "temperature-series", out]
-    best, peak = float("inf"), 0
-    for _ in range(3):
-        t0 = time.perf_counter()
-        proc = subprocess.Popen([batch] + steps, cwd=folder, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(proc.pid, 0)
-        best = min(best, time.perf_counter() - t0)
-        peak = max(peak, usage.ru_maxrss * 1024)
-        if status != 0:
-            raise SystemExit(f"kestrane-batch failed: {proc.stderr.read().decode()}")
-    return best, peak, out
+    steps = [batch, "-q", "peak-intensity", "baseline", "tolerance", "0.02", "open", path,
+             "search", "curves", "groups", "1", "9", "10", "23", "temperature-series", out]
+    return best_process(steps, folder), best_process(steps, folder, one_core=True), out
 
 
 def main():
     bench_dir = os.environ.get("KESTRANE_BENCH_DIR", "build/release/bench")
-    batch = os.environ.get("KESTRANE_BATCH",
-                           os.path.join(os.path.dirname(bench_dir), "src", "cli", "kestrane-batch"))
+    batch = batch_tool(bench_dir)
     binary = os.path.join(bench_dir, "bench_temperatures")
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "run.spectrs")
@@ -172,7 +164,8 @@ def main():
                              env=env, check=True, capture_output=True, text=True)
         ours = np.genfromtxt(path + ".csv", delimiter=",", skip_header=1, usecols=(4, 5, 8, 9),
                              encoding="utf-8")
-        batch_wall, batch_peak, series = batch_run(batch, tmp, path)
+        (batch_wall, batch_cpu, batch_peak), (one_wall, one_cpu, _), series = \
+            batch_run(batch, tmp, path)
         by_batch = np.genfromtxt(series, delimiter=",", skip_header=1, usecols=(4, 5, 8, 9),
                                  encoding="utf-8")
         file_size = os.path.getsize(path)
@@ -192,10 +185,14 @@ def main():
     worst_batch = float(np.max(np.abs(by_batch[:, [0, 2]] / T - 1)))
     print(f"10,000 spectra x 4,000 points, 24 lines; largest relative T difference to numpy: "
           f"{worst:.2e} (kernels), {worst_batch:.2e} (kestrane-batch)")
-    print(f"HEADLINE kestrane-batch open/search/curves/groups/temperature-series: "
-          f"{batch_wall * 1e3:.0f} ms wall, peak memory {batch_peak / 2**20:.0f} MiB = "
-          f"{batch_peak / file_size:.2f}x the file ({file_size / 2**20:.0f} MiB; target <= 1.5x)")
-    print(f"HEADLINE vs numpy/scipy script: {best_wall / batch_wall:.1f}x  (target >= 10x)")
+    print(f"kestrane-batch open/search/curves/groups/temperature-series: "
+          f"{batch_wall * 1e3:.0f} ms wall both cores ({batch_cpu * 1e3:.0f} ms CPU), "
+          f"{one_wall * 1e3:.0f} ms wall one core ({one_cpu * 1e3:.0f} ms CPU); numpy/scipy script "
+          f"{best_wall * 1e3:.0f} ms wall ({best_cpu * 1e3:.0f} ms CPU)")
+    print(f"HEADLINE peak memory {batch_peak / 2**20:.0f} MiB = {batch_peak / file_size:.2f}x the "
+          f"file ({file_size / 2**20:.0f} MiB; target <= 1.5x)")
+    print(f"HEADLINE vs numpy/scipy script, wall: {best_wall / batch_wall:.1f}x both cores, "
+          f"{best_wall / one_wall:.1f}x one core; CPU: {best_cpu / one_cpu:.1f}x (target >= 10x)")
     print("kernels (bench_temperatures, the container read in place, no session):")
     print("                                  wall ms    CPU ms")
     print(f"  ours, end to end              {end_wall:9.1f} {end_cpu:9.1f}")

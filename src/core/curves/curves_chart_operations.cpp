@@ -3,7 +3,9 @@
 
 #include "error.h"
 #include "text/number_format.h"
+#include "two_threads.h"
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -79,50 +81,51 @@ bool IsBadBorders(const Error& e) {
     return std::string_view(e.what()) == "bad borders";
 }
 
-// The shared body of the three commands: remove own lines, then fit every curve that stood
-// on the chart before, adding its lines only when all of its fits and titles succeeded.
-FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupFit>& groups,
-                               std::uint8_t tag, char separator, const PointsLeftOut& leftOut) {
-    FitCommandResult result;
-    fit::RemoveFitSeries(chart, tag);
-    const std::size_t n = chart.Count();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (chart.Items[i].Kind == fit::SeriesKind::FastLine) {
-            continue;
-        }
-        // Every fit of the curve first, as the command did: a bad group wins over a zero
-        // slope, which only shows when the titles are written.
-        std::vector<fit::FittedLine> fits(groups.size());
-        // A group left with fewer than two points has no line: one point would give a line
-        // through the origin and a meaningless temperature. The results say why.
-        std::vector<bool> drawn(groups.size(), true);
-        bool fitted = true;
+// What fitting one curve gave: its lines, or why the command stops there.
+struct CurveFitOutcome {
+    std::vector<fit::Series> Lines;
+    bool BadBorders = false;
+    std::exception_ptr Failure;
+};
+
+// Every fit of curve i first, as the command did: a bad group wins over a zero slope, which
+// only shows when the titles are written. Reads the chart only.
+CurveFitOutcome FitCurve(const fit::SeriesModel& chart, std::size_t i,
+                         const std::vector<GroupFit>& groups, std::uint8_t tag, char separator,
+                         const PointsLeftOut& leftOut) {
+    CurveFitOutcome outcome;
+    std::vector<fit::FittedLine> fits(groups.size());
+    // A group left with fewer than two points has no line: one point would give a line
+    // through the origin and a meaningless temperature. The results say why.
+    std::vector<bool> drawn(groups.size(), true);
+    bool fitted = true;
+    try {
         for (std::size_t g = 0; g < groups.size() && fitted; ++g) {
-            try {
-                fitted = groups[g].Range ? fit::FitSeriesRange(chart, static_cast<int>(i),
-                                                               groups[g].Range->From,
-                                                               groups[g].Range->To, fits[g])
-                                         : fit::FitSeries(chart, static_cast<int>(i), fits[g]);
-                const int first = groups[g].Range ? groups[g].Range->From : 1;
-                const int last = groups[g].Range ? groups[g].Range->To
-                                                 : static_cast<int>(chart.Items[i].Points.size());
-                if (fitted && KeptCount(leftOut, i, first, last) < 2) {
-                    drawn[g] = false;
-                } else if (fitted && AnyLeftOut(leftOut, i, first, last)) {
-                    fitted = FitKeptPoints(chart.Items[i], i, first, last, leftOut, fits[g]);
-                }
-            } catch (const Error& e) {
-                if (!IsBadBorders(e)) {
-                    throw;
-                }
-                result.Problem = kFixRangesText;
-                return result;
+            fitted = groups[g].Range
+                         ? fit::FitSeriesRange(chart, static_cast<int>(i), groups[g].Range->From,
+                                               groups[g].Range->To, fits[g])
+                         : fit::FitSeries(chart, static_cast<int>(i), fits[g]);
+            const int first = groups[g].Range ? groups[g].Range->From : 1;
+            const int last = groups[g].Range ? groups[g].Range->To
+                                             : static_cast<int>(chart.Items[i].Points.size());
+            if (fitted && KeptCount(leftOut, i, first, last) < 2) {
+                drawn[g] = false;
+            } else if (fitted && AnyLeftOut(leftOut, i, first, last)) {
+                fitted = FitKeptPoints(chart.Items[i], i, first, last, leftOut, fits[g]);
             }
         }
-        if (!fitted) {
-            continue; // no points, or no solution: no line to draw
+    } catch (const Error& e) {
+        if (IsBadBorders(e)) {
+            outcome.BadBorders = true;
+        } else {
+            outcome.Failure = std::current_exception();
         }
-        std::vector<fit::Series> lines;
+        return outcome;
+    }
+    if (!fitted) {
+        return outcome; // no points, or no solution: no line to draw
+    }
+    try {
         for (std::size_t g = 0; g < groups.size(); ++g) {
             if (!drawn[g]) {
                 continue;
@@ -131,10 +134,45 @@ FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupF
             const int first = groups[g].Range ? groups[g].Range->From : 1;
             const int last =
                 groups[g].Range ? groups[g].Range->To : static_cast<int>(curve.Points.size());
-            lines.push_back(FitLineSeries(curve, first, last, fits[g],
-                                          FitTitle(groups[g].Prefix, fits[g], separator), tag));
+            outcome.Lines.push_back(FitLineSeries(
+                curve, first, last, fits[g], FitTitle(groups[g].Prefix, fits[g], separator), tag));
         }
-        for (fit::Series& line : lines) {
+    } catch (...) {
+        outcome.Lines.clear();
+        outcome.Failure = std::current_exception();
+    }
+    return outcome;
+}
+
+// Curves fitted on this thread and a helper from this many on.
+constexpr std::size_t kTwoThreadCurves = 64;
+
+// The shared body of the three commands: remove own lines, then fit every curve that stood
+// on the chart before, adding its lines only when all of its fits and titles succeeded. The
+// curves are fitted side by side, then their lines go on in the curves' order, so a stop
+// leaves the chart as the curve-by-curve command did.
+FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupFit>& groups,
+                               std::uint8_t tag, char separator, const PointsLeftOut& leftOut) {
+    FitCommandResult result;
+    fit::RemoveFitSeries(chart, tag);
+    const std::size_t n = chart.Count();
+    std::vector<CurveFitOutcome> outcomes(n);
+    ForEachOnTwoThreads(n, kTwoThreadCurves, 16, [&](std::size_t i) {
+        if (chart.Items[i].Kind != fit::SeriesKind::FastLine) {
+            outcomes[i] = FitCurve(chart, i, groups, tag, separator, leftOut);
+        }
+    });
+    chart.Items.reserve(n + n * groups.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        CurveFitOutcome& outcome = outcomes[i];
+        if (outcome.BadBorders) {
+            result.Problem = kFixRangesText;
+            return result;
+        }
+        if (outcome.Failure) {
+            std::rethrow_exception(outcome.Failure);
+        }
+        for (fit::Series& line : outcome.Lines) {
             chart.Append(std::move(line));
             ++result.LinesAdded;
         }

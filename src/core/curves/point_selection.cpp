@@ -3,12 +3,16 @@
 
 #include "curves/temperature_curves.h"
 #include "error.h"
+#include "two_threads.h"
 
 #include <string>
 
 namespace kestrane {
 
 namespace {
+
+// Curves handled on this thread and a helper from this many on.
+constexpr std::size_t kTwoThreadCurves = 64;
 
 bool IsCurve(const fit::Series& series) {
     return series.Kind != fit::SeriesKind::FastLine;
@@ -19,19 +23,18 @@ bool IsCurve(const fit::Series& series) {
 void PointSelection::RecordCurves(const std::vector<CurvePeaks>& allPeaks,
                                   const CoefficientTable& table, float firstK,
                                   PeakIntensityRule rule) {
-    CurveLines.clear();
     LeftOutByRule = LinesLeftOutByRule(allPeaks, rule);
-    for (const CurvePeaks& peaks : PeaksForCurves(allPeaks, rule)) {
-        std::vector<int> rows;
+    CurveLines.assign(allPeaks.size(), {});
+    ForEachOnTwoThreads(allPeaks.size(), kTwoThreadCurves, 32, [&](std::size_t i) {
+        std::vector<int>& rows = CurveLines[i];
         try {
-            for (const BoltzmannPoint& p : BoltzmannPoints(peaks, table, firstK)) {
+            for (const BoltzmannPoint& p : BoltzmannPoints(allPeaks[i], table, firstK, rule)) {
                 rows.push_back(p.LineRow);
             }
         } catch (const Error&) {
             rows.clear(); // that curve was not built either
         }
-        CurveLines.push_back(std::move(rows));
-    }
+    });
 }
 
 int PointSelection::LineOf(std::size_t series, std::size_t point) const {
@@ -119,18 +122,29 @@ std::vector<SpectrumTemperatures> ChartTemperatures(const fit::SeriesModel& char
     // says so.
     const ChartFits fits = FitsOnChart(chart);
     const bool byFits = !fits.Standard && (fits.Hot || fits.Visible);
-    const std::vector<std::vector<BoltzmannPoint>> curves = SelectionCurves(chart, selection);
-    std::vector<SpectrumTemperatures> rows;
-    std::size_t curve = 0;
-    for (const fit::Series& series : chart.Items) {
-        if (!IsCurve(series)) {
-            continue;
+    std::vector<std::size_t> curveSeries;
+    for (std::size_t i = 0; i < chart.Items.size(); ++i) {
+        if (IsCurve(chart.Items[i])) {
+            curveSeries.push_back(i);
         }
-        const std::vector<BoltzmannPoint>& points = curves[curve];
+    }
+    std::vector<SpectrumTemperatures> rows(curveSeries.size());
+    ForEachOnTwoThreads(curveSeries.size(), kTwoThreadCurves, 32, [&](std::size_t curve) {
+        const std::size_t i = curveSeries[curve];
+        const fit::Series& series = chart.Items[i];
+        std::vector<BoltzmannPoint> points;
+        points.reserve(series.Points.size());
+        for (std::size_t j = 0; j < series.Points.size(); ++j) {
+            points.push_back({series.Points[j].X, series.Points[j].Y, selection.LineOf(i, j)});
+        }
+        SpectrumTemperatures row;
         if (byFits && fits.Visible) {
-            settings.ColdGroup = {1, static_cast<int>(points.size())};
+            TemperatureSettings whole = settings;
+            whole.ColdGroup = {1, static_cast<int>(points.size())};
+            row = CurveTemperatures(points, whole);
+        } else {
+            row = CurveTemperatures(points, settings);
         }
-        SpectrumTemperatures row = CurveTemperatures(points, settings);
         for (TemperatureResult* r : {&row.Cold, &row.Hot}) {
             if (!r->Valid && r->Problem.empty()) {
                 r->Problem = kGroupOutsideCurveText;
@@ -153,9 +167,9 @@ std::vector<SpectrumTemperatures> ChartTemperatures(const fit::SeriesModel& char
             }
         }
         row.Title = series.Title;
-        row.Index = static_cast<int>(++curve);
-        rows.push_back(std::move(row));
-    }
+        row.Index = static_cast<int>(curve + 1);
+        rows[curve] = std::move(row);
+    });
     return rows;
 }
 

@@ -2,8 +2,10 @@
 #include "curves/temperature_curves.h"
 
 #include "error.h"
+#include "two_threads.h"
 
 #include <cmath>
+#include <exception>
 
 namespace kestrane {
 
@@ -52,24 +54,8 @@ std::vector<CurvePoint> CurvePoints(const CurvePeaks& peaks, const CoefficientTa
     return points;
 }
 
-namespace {
-
-bool DroppedByRule(const PeakPoint& peak, PeakIntensityRule rule) {
-    return rule != PeakIntensityRule::HighestSample && !(peak.Y > 0);
-}
-
-} // namespace
-
-std::vector<CurvePeaks> PeaksForCurves(const std::vector<CurvePeaks>& peakTable,
-                                       PeakIntensityRule rule) {
-    std::vector<CurvePeaks> kept = peakTable;
-    if (rule == PeakIntensityRule::HighestSample) {
-        return kept;
-    }
-    for (CurvePeaks& peaks : kept) {
-        std::erase_if(peaks.Points, [rule](const PeakPoint& p) { return DroppedByRule(p, rule); });
-    }
-    return kept;
+bool KeptByRule(const PeakPoint& peak, PeakIntensityRule rule) {
+    return rule == PeakIntensityRule::HighestSample || peak.Y > 0;
 }
 
 std::vector<std::vector<int>> LinesLeftOutByRule(const std::vector<CurvePeaks>& peakTable,
@@ -77,7 +63,7 @@ std::vector<std::vector<int>> LinesLeftOutByRule(const std::vector<CurvePeaks>& 
     std::vector<std::vector<int>> lines(peakTable.size());
     for (std::size_t i = 0; i < peakTable.size(); ++i) {
         for (const PeakPoint& p : peakTable[i].Points) {
-            if (DroppedByRule(p, rule)) {
+            if (!KeptByRule(p, rule)) {
                 lines[i].push_back(p.LineRow);
             }
         }
@@ -85,24 +71,56 @@ std::vector<std::vector<int>> LinesLeftOutByRule(const std::vector<CurvePeaks>& 
     return lines;
 }
 
+namespace {
+
+// Entries of the peak table whose curves are built on this thread and a helper from this
+// many on.
+constexpr std::size_t kTwoThreadEntries = 64;
+
+// The curve of one entry, its points those the rule keeps; throws as CurveLnZ does.
+fit::Series BuildCurve(const CurvePeaks& peaks, const CoefficientTable& table, float firstK,
+                       PeakIntensityRule rule) {
+    std::vector<fit::SeriesPoint> points;
+    points.reserve(peaks.Points.size());
+    ForEachCurvePoint(
+        peaks, table, firstK,
+        [&](double fk, double lnZ, int) {
+            points.push_back({fk, lnZ});
+        },
+        [rule](const PeakPoint& p) { return KeptByRule(p, rule); });
+    fit::Series curve;
+    curve.Title = peaks.Title;
+    curve.Color = peaks.Color;
+    curve.Kind = fit::SeriesKind::Line;
+    curve.SetPoints(std::move(points)); // the chart keeps its points in ascending x
+    return curve;
+}
+
+} // namespace
+
 bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& allPeaks,
                  const CoefficientTable& table, float firstK, PeakIntensityRule rule) {
     chart.Clear();
     if (allPeaks.empty()) {
         return false;
     }
-    const std::vector<CurvePeaks> peakTable = PeaksForCurves(allPeaks, rule);
-    for (const CurvePeaks& peaks : peakTable) {
-        std::vector<fit::SeriesPoint> points;
-        for (const CurvePoint& p : CurvePoints(peaks, table, firstK)) {
-            points.push_back({p.X, p.Y});
+    // The curves are built side by side, then go on the chart in the table's order up to the
+    // first that failed, as the entry-by-entry command left them.
+    std::vector<fit::Series> curves(allPeaks.size());
+    std::vector<std::exception_ptr> failures(allPeaks.size());
+    ForEachOnTwoThreads(allPeaks.size(), kTwoThreadEntries, 32, [&](std::size_t i) {
+        try {
+            curves[i] = BuildCurve(allPeaks[i], table, firstK, rule);
+        } catch (...) {
+            failures[i] = std::current_exception();
         }
-        fit::Series curve;
-        curve.Title = peaks.Title;
-        curve.Color = peaks.Color;
-        curve.Kind = fit::SeriesKind::Line;
-        curve.SetPoints(std::move(points)); // the chart keeps its points in ascending x
-        chart.Append(std::move(curve));
+    });
+    chart.Items.reserve(curves.size());
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        if (failures[i]) {
+            std::rethrow_exception(failures[i]);
+        }
+        chart.Append(std::move(curves[i]));
     }
     return true;
 }

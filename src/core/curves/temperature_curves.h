@@ -8,6 +8,7 @@
 #include "peaks/peak_types.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrane {
@@ -23,14 +24,15 @@ struct CurvePoint {
 // point operation" where the division or the logarithm is undefined.
 double CurveLnZ(double k, double S, double I, int row, float firstK);
 
-// Calls add(F(K), ln Z, line row) for every peak whose line has coefficients, in the peaks'
-// order. Throws as CurveLnZ does, the message naming the line and the spectrum.
-template <class Add>
+// Calls add(F(K), ln Z, line row) for every peak whose line has coefficients and that
+// keep(peak) takes, in the peaks' order. Throws as CurveLnZ does, the message naming the line
+// and the spectrum.
+template <class Add, class Keep>
 void ForEachCurvePoint(const CurvePeaks& peaks, const CoefficientTable& table, float firstK,
-                       Add&& add) {
+                       Add&& add, Keep&& keep) {
     for (const PeakPoint& peak : peaks.Points) {
         const int row = peak.LineRow - 1;
-        if (row < 0 || row >= table.CoefficientCount()) {
+        if (row < 0 || row >= table.CoefficientCount() || !keep(peak)) {
             continue;
         }
         const CoefficientRow& c = table.Rows[static_cast<std::size_t>(row)];
@@ -43,6 +45,13 @@ void ForEachCurvePoint(const CurvePeaks& peaks, const CoefficientTable& table, f
         }
         add(c.FK, lnZ, peak.LineRow);
     }
+}
+
+template <class Add>
+void ForEachCurvePoint(const CurvePeaks& peaks, const CoefficientTable& table, float firstK,
+                       Add&& add) {
+    ForEachCurvePoint(peaks, table, firstK, std::forward<Add>(add),
+                      [](const PeakPoint&) { return true; });
 }
 
 // The points of one spectrum's curve. Each peak takes the coefficient row of its own line
@@ -60,13 +69,12 @@ bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& peakTab
                  const CoefficientTable& table, float firstK,
                  PeakIntensityRule rule = PeakIntensityRule::HighestSample);
 
-// The peaks the curves are built from. The baseline and area rules can give an unresolved
-// line an intensity of 0 or less, which has no logarithm: with those rules such peaks are
-// left out (and named in the results); with the highest sample they stay, and the curves fail
-// on them as they always did.
-std::vector<CurvePeaks> PeaksForCurves(const std::vector<CurvePeaks>& peakTable,
-                                       PeakIntensityRule rule);
-// The lines PeaksForCurves leaves out of each entry of the peak table.
+// Whether the curves take this peak. The baseline and area rules can give an unresolved line
+// an intensity of 0 or less, which has no logarithm: with those rules such peaks are left out
+// (and named in the results); with the highest sample they stay, and the curves fail on them
+// as they always did.
+bool KeptByRule(const PeakPoint& peak, PeakIntensityRule rule);
+// The lines KeptByRule leaves out of each entry of the peak table.
 std::vector<std::vector<int>> LinesLeftOutByRule(const std::vector<CurvePeaks>& peakTable,
                                                  PeakIntensityRule rule);
 

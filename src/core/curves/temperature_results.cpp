@@ -22,13 +22,17 @@ bool ChartOrder(const BoltzmannPoint& a, const BoltzmannPoint& b) {
     return a.X < b.X || (!std::isnan(a.X) && std::isnan(b.X));
 }
 
+template <class Keep>
 void FillBoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table, float firstK,
-                         std::vector<BoltzmannPoint>& points) {
+                         std::vector<BoltzmannPoint>& points, Keep&& keep) {
     points.clear();
     points.reserve(peaks.Points.size());
-    ForEachCurvePoint(peaks, table, firstK, [&](double fk, double lnZ, int lineRow) {
-        points.push_back({fk, lnZ, lineRow});
-    });
+    ForEachCurvePoint(
+        peaks, table, firstK,
+        [&](double fk, double lnZ, int lineRow) {
+            points.push_back({fk, lnZ, lineRow});
+        },
+        keep);
     // Lines mostly come in F(K) order already; the sort would cost a buffer every time.
     if (!std::is_sorted(points.begin(), points.end(), ChartOrder)) {
         std::stable_sort(points.begin(), points.end(), ChartOrder);
@@ -40,7 +44,15 @@ void FillBoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table,
 std::vector<BoltzmannPoint> BoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table,
                                             float firstK) {
     std::vector<BoltzmannPoint> points;
-    FillBoltzmannPoints(peaks, table, firstK, points);
+    FillBoltzmannPoints(peaks, table, firstK, points, [](const PeakPoint&) { return true; });
+    return points;
+}
+
+std::vector<BoltzmannPoint> BoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table,
+                                            float firstK, PeakIntensityRule rule) {
+    std::vector<BoltzmannPoint> points;
+    FillBoltzmannPoints(peaks, table, firstK, points,
+                        [rule](const PeakPoint& p) { return KeptByRule(p, rule); });
     return points;
 }
 
@@ -158,7 +170,8 @@ std::vector<SpectrumTemperatures> ComputeTemperatures(const std::vector<CurvePea
     for (const CurvePeaks& peaks : peakTable) {
         SpectrumTemperatures s;
         try {
-            FillBoltzmannPoints(peaks, table, firstK, buffers.Curve);
+            FillBoltzmannPoints(peaks, table, firstK, buffers.Curve,
+                                [](const PeakPoint&) { return true; });
             s = CurveTemperatures(buffers.Curve, settings, buffers.Group);
         } catch (const Error& e) {
             // One spectrum whose ln Z cannot be taken must not cost the run its table.

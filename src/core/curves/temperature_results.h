@@ -11,6 +11,7 @@
 #include "curves/curves_chart_operations.h"
 #include "curves/temperature_fit.h"
 #include "fit/fit_types.h"
+#include "peaks/peak_intensity.h"
 #include "peaks/peak_types.h"
 
 #include <filesystem>
@@ -31,6 +32,9 @@ struct BoltzmannPoint {
 // points of CurvePoints with their lines. Throws as CurveLnZ does.
 std::vector<BoltzmannPoint> BoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table,
                                             float firstK);
+// The same with only the peaks the intensity rule keeps (KeptByRule), as BuildCurves takes them.
+std::vector<BoltzmannPoint> BoltzmannPoints(const CurvePeaks& peaks, const CoefficientTable& table,
+                                            float firstK, PeakIntensityRule rule);
 
 // Lines left out of every fit, by line-table row.
 struct LineExclusion {

@@ -8,22 +8,23 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace kestrane {
 
-TemperatureSeries MakeTemperatureSeries(const std::vector<SpectrumTemperatures>& temperatures,
+TemperatureSeries MakeTemperatureSeries(std::vector<SpectrumTemperatures> temperatures,
                                         const std::vector<std::optional<RecordingStamp>>& stamps) {
     TemperatureSeries series;
     series.Rows.reserve(temperatures.size());
     std::optional<double> origin;
     bool all = !temperatures.empty();
     for (std::size_t i = 0; i < temperatures.size(); ++i) {
-        const SpectrumTemperatures& t = temperatures[i];
+        SpectrumTemperatures& t = temperatures[i];
         TemperatureSeriesRow row;
         row.Number = static_cast<int>(i) + 1;
-        row.Title = t.Title;
-        row.Cold = t.Cold;
-        row.Hot = t.Hot;
+        row.Title = std::move(t.Title);
+        row.Cold = std::move(t.Cold);
+        row.Hot = std::move(t.Hot);
         row.ElapsedSeconds = std::numeric_limits<double>::quiet_NaN();
         if (i < stamps.size() && stamps[i]) {
             row.Stamp = stamps[i];
@@ -124,8 +125,11 @@ std::string FormatTemperatureSeriesCsv(const TemperatureSeries& series) {
     return out;
 }
 
-void SaveTemperatureSeriesCsv(const std::filesystem::path& path, const TemperatureSeries& series) {
-    text::WriteFileAtomically(path, FormatTemperatureSeriesCsv(series));
+std::string SaveTemperatureSeriesCsv(const std::filesystem::path& path,
+                                     const TemperatureSeries& series) {
+    std::string csv = FormatTemperatureSeriesCsv(series);
+    text::WriteFileAtomically(path, csv);
+    return csv;
 }
 
 } // namespace kestrane

@@ -29,13 +29,15 @@ struct TemperatureSeries {
 
 // Pairs the temperatures with the stamps (entry i with row i; missing entries mean none).
 TemperatureSeries
-MakeTemperatureSeries(const std::vector<SpectrumTemperatures>& temperatures,
+MakeTemperatureSeries(std::vector<SpectrumTemperatures> temperatures,
                       const std::vector<std::optional<RecordingStamp>>& stamps = {});
 
 // CSV (UTF-8, "." decimals, CR LF), a header row, then a row per spectrum: number, spectrum,
 // date and time (ISO 8601), seconds since the first, T_cold, σ_cold, T_hot, σ_hot, R² and
 // points of each group. Empty fields where a value does not exist.
 std::string FormatTemperatureSeriesCsv(const TemperatureSeries& series);
-void SaveTemperatureSeriesCsv(const std::filesystem::path& path, const TemperatureSeries& series);
+// Writes the CSV and returns its text.
+std::string SaveTemperatureSeriesCsv(const std::filesystem::path& path,
+                                     const TemperatureSeries& series);
 
 } // namespace kestrane

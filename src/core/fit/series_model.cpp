@@ -24,8 +24,11 @@ void Series::AddXY(double x, double y) {
 }
 
 void Series::SetPoints(std::vector<SeriesPoint> points) {
-    std::stable_sort(points.begin(), points.end(),
-                     [](const SeriesPoint& a, const SeriesPoint& b) { return XLess(a.X, b.X); });
+    const auto less = [](const SeriesPoint& a, const SeriesPoint& b) { return XLess(a.X, b.X); };
+    // Points mostly come in order already; the sort would cost a buffer every time.
+    if (!std::is_sorted(points.begin(), points.end(), less)) {
+        std::stable_sort(points.begin(), points.end(), less);
+    }
     Points = std::move(points);
 }
 

@@ -116,6 +116,8 @@ std::vector<SpectrumMarks> SearchSpectra(const SpectrumSet& spectra,
         marks[s].SpectrumId = spectra[s].Id;
         std::vector<std::size_t> points;
         std::vector<int> rows;
+        points.reserve(lines);
+        rows.reserve(lines);
         for (std::size_t i = 0; i < lines; ++i) {
             if (const std::size_t k = found[s * lines + i]; k != kNotFound) {
                 points.push_back(k);

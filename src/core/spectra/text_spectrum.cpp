@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -98,36 +99,48 @@ inline const char* SkipSeparators(const char* p, const char* end) {
 }
 
 // Number of runs in [begin, end); `begin` is at a separator or at the start of the text.
-std::size_t CountNumbers(const char* begin, const char* end) {
+// `control` is set when the piece holds a NUL or a Ctrl+Z: rare bytes, looked for in the same
+// pass rather than in two more over the whole text.
+std::size_t CountNumbers(const char* begin, const char* end, bool& control) {
     const auto* b = reinterpret_cast<const unsigned char*>(begin);
     const auto n = static_cast<std::size_t>(end - begin);
     if (n == 0) {
         return 0;
     }
     std::size_t count = b[0] > 32 ? 1 : 0;
+    bool seen = b[0] == 0 || b[0] == kCtrlZ;
     std::size_t i = 1;
 #ifdef __SSE2__
     // 16 bytes at a time: a run starts at a byte above 32 whose predecessor is not. Each lane
     // counts starts in a byte, summed before it can reach 256.
     const __m128i threshold = _mm_set1_epi8(33);
-    const auto inRun = [&](const unsigned char* at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return _mm_cmpeq_epi8(_mm_max_epu8(v, threshold), v);
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+    __m128i controls = _mm_setzero_si128();
+    const auto inRun = [&](__m128i v) { return _mm_cmpeq_epi8(_mm_max_epu8(v, threshold), v); };
+    const auto load = [](const unsigned char* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     };
     while (i + 16 <= n) {
         __m128i lanes = _mm_setzero_si128();
         for (int block = 0; block < 255 && i + 16 <= n; ++block, i += 16) {
-            const __m128i starts = _mm_andnot_si128(inRun(b + i - 1), inRun(b + i));
+            const __m128i v = load(b + i);
+            const __m128i starts = _mm_andnot_si128(inRun(load(b + i - 1)), inRun(v));
             lanes = _mm_sub_epi8(lanes, starts);
+            controls = _mm_or_si128(controls,
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, ctrlZ)));
         }
         const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
         count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
                  static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
+    seen = seen || _mm_movemask_epi8(controls) != 0;
 #endif
     for (; i < n; ++i) {
         count += static_cast<std::size_t>(b[i] > 32 && b[i - 1] <= 32);
+        seen = seen || b[i] == 0 || b[i] == kCtrlZ;
     }
+    control = control || seen;
     return count;
 }
 
@@ -185,6 +198,7 @@ struct Chunk {
     std::size_t Count = 0;      // numbers in the chunk
     std::size_t FirstIndex = 0; // index of its first number in the whole text
     bool EndsText = false;      // holds the Ctrl+Z that ends the text
+    bool Control = false;       // holds a NUL or a Ctrl+Z byte
 };
 
 // More pieces than threads, handed out one at a time, so a thread that the system holds
@@ -242,7 +256,8 @@ template <typename Work> void ForEachChunk(std::size_t count, bool parallel, Wor
 
 } // namespace
 
-std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t parallelMinBytes) {
+std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t parallelMinBytes,
+                                             const std::function<void()>& onControlBytes) {
     const char* begin = bytes.data();
     const char* end = begin + bytes.size();
     const bool parallel =
@@ -251,11 +266,22 @@ std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes, std::size_t
 
     ForEachChunk(chunks.size(), parallel, [&](std::size_t i) {
         Chunk& chunk = chunks[i];
+        chunk.Count = CountNumbers(chunk.Begin, chunk.End, chunk.Control);
+        if (!chunk.Control) {
+            return;
+        }
         const char* textEnd = TextEnd(chunk.Begin, chunk.End);
-        chunk.EndsText = textEnd != chunk.End;
-        chunk.End = textEnd;
-        chunk.Count = CountNumbers(chunk.Begin, chunk.End);
+        if (textEnd != chunk.End) {
+            chunk.EndsText = true;
+            chunk.End = textEnd;
+            bool ignored = false;
+            chunk.Count = CountNumbers(chunk.Begin, chunk.End, ignored);
+        }
     });
+    if (onControlBytes && std::any_of(chunks.begin(), chunks.end(),
+                                      [](const Chunk& chunk) { return chunk.Control; })) {
+        onControlBytes();
+    }
     std::size_t total = 0;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         chunks[i].FirstIndex = total;
@@ -285,17 +311,21 @@ Spectrum ReadTextSpectrumFile(const std::filesystem::path& file) {
         throw Error("Cannot read the file \"" + file.string() + "\": " + reason);
     }
     // A text spectrum is single-byte text: a NUL means UTF-16 or binary data, whose digits
-    // would read as nonsense numbers between the NULs taken for separators.
+    // would read as nonsense numbers between the NULs taken for separators. The parse's count
+    // tells whether such a byte may be there, before any number is read.
     const std::string_view view = bytes.View();
-    if (std::memchr(view.data(), '\0', view.size()) != nullptr) {
-        throw Error("Файл \"" + file.filename().string() +
-                    "\" не является текстовым спектром: в нём есть нулевые байты (двоичный "
-                    "файл или UTF-16)");
-    }
+    const auto refuseNul = [&] {
+        if (std::memchr(view.data(), '\0', view.size()) != nullptr) {
+            throw Error("Файл \"" + file.filename().string() +
+                        "\" не является текстовым спектром: в нём есть нулевые байты (двоичный "
+                        "файл или UTF-16)");
+        }
+    };
     Spectrum spectrum;
     spectrum.Title = file.filename().string();
     try {
-        spectrum.SetPointsInReadingOrder(ParseTextSpectrum(view));
+        spectrum.SetPointsInReadingOrder(
+            ParseTextSpectrum(view, kParallelParseMinBytes, refuseNul));
     } catch (const text::NumberInputError& e) {
         throw Error(text::NumberInputMessage(e, view, file.filename().string()));
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -18,8 +19,11 @@ namespace kestrane {
 // more are parsed by two threads (the result is the same). Below this a second thread costs more
 // than it saves.
 inline constexpr std::size_t kParallelParseMinBytes = std::size_t{1} << 20;
+// `onControlBytes`, when given, is called before any number is read if the text holds a NUL or
+// a Ctrl+Z byte anywhere (also after the Ctrl+Z that ends it); it may throw to refuse the text.
 std::vector<SpectrumPoint> ParseTextSpectrum(std::string_view bytes,
-                                             std::size_t parallelMinBytes = kParallelParseMinBytes);
+                                             std::size_t parallelMinBytes = kParallelParseMinBytes,
+                                             const std::function<void()>& onControlBytes = {});
 
 // Reads the file into a new spectrum titled with the file name. Throws kestrane::Error when it
 // cannot be read, holds a run that is not a number ("Invalid numeric input" naming the file,

@@ -5,6 +5,7 @@
 #include "peaks/stats_compute.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
+#include "two_threads.h"
 #include "workspace/prompts.h"
 #include "workspace/workspace.h"
 
@@ -73,38 +74,43 @@ private:
 
 } // namespace
 
+// Peak-table entries measured on this thread and a helper from this many on.
+constexpr std::size_t kTwoThreadEntries = 64;
+
 void RebuildPeakTable(Workspace& ws) {
     ClearPeakTable(ws);
     const bool measured = ws.PeakIntensity.Rule != PeakIntensityRule::HighestSample;
     const std::vector<double> lambdas = measured ? LineWavelengths(ws) : std::vector<double>{};
     const SpectraById byId(ws.Spectra);
-    std::vector<CurvePeaks> table;
+    // The entries in table order first; each is then measured on its own.
+    std::vector<std::pair<const SpectrumMarks*, std::size_t>> entries;
+    entries.reserve(ws.PeakMarks.size());
     for (const SpectrumMarks& m : ws.PeakMarks) {
-        byId.ForEach(m.SpectrumId, [&](std::size_t position) {
-            const Spectrum& s = std::as_const(ws.Spectra)[position];
-            if (measured) {
-                table.push_back(
-                    MeasureMarkedPeaks(s, m, lambdas, 1, ws.PeakTolerance, ws.PeakIntensity));
-                return;
-            }
-            CurvePeaks c;
-            c.Title = s.Title;
-            c.Color = s.Color;
-            std::vector<PeakPoint> points;
-            points.reserve(m.MarkedPoints.size());
-            for (std::size_t j = 0; j < m.MarkedPoints.size(); ++j) {
-                const std::size_t k = m.MarkedPoints[j];
-                // A mark never points past its spectrum; one that does is left out.
-                if (k >= s.Points.size())
-                    continue;
-                const int row = j < m.MarkedRows.size() ? m.MarkedRows[j] : 0;
-                const SpectrumPoint p = s.Points.Point(k);
-                points.push_back({p.X, p.Y, row});
-            }
-            c.Points = std::move(points);
-            table.push_back(std::move(c));
-        });
+        byId.ForEach(m.SpectrumId,
+                     [&](std::size_t position) { entries.emplace_back(&m, position); });
     }
+    std::vector<CurvePeaks> table(entries.size());
+    ForEachOnTwoThreads(entries.size(), kTwoThreadEntries, 32, [&](std::size_t e) {
+        const SpectrumMarks& m = *entries[e].first;
+        const Spectrum& s = std::as_const(ws.Spectra)[entries[e].second];
+        if (measured) {
+            table[e] = MeasureMarkedPeaks(s, m, lambdas, 1, ws.PeakTolerance, ws.PeakIntensity);
+            return;
+        }
+        CurvePeaks& c = table[e];
+        c.Title = s.Title;
+        c.Color = s.Color;
+        c.Points.reserve(m.MarkedPoints.size());
+        for (std::size_t j = 0; j < m.MarkedPoints.size(); ++j) {
+            const std::size_t k = m.MarkedPoints[j];
+            // A mark never points past its spectrum; one that does is left out.
+            if (k >= s.Points.size())
+                continue;
+            const int row = j < m.MarkedRows.size() ? m.MarkedRows[j] : 0;
+            const SpectrumPoint p = s.Points.Point(k);
+            c.Points.push_back({p.X, p.Y, row});
+        }
+    });
     ws.PeakTable = std::move(table);
 }
 

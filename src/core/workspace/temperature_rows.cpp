@@ -6,7 +6,8 @@
 #include "peaks/stats_compute.h"
 #include "workspace/peak_commands.h"
 
-#include <sstream>
+#include <algorithm>
+#include <string_view>
 
 namespace kestrane {
 
@@ -19,14 +20,16 @@ void RequireCurves(const Session& s) {
 }
 
 // Prints the text's lines as results, without their line ends.
-void PrintLines(CommandOutput& out, const std::string& text) {
-    std::istringstream lines(text);
+void PrintLines(CommandOutput& out, std::string_view text) {
     std::string line;
-    while (std::getline(lines, line)) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        line.assign(text.substr(0, end));
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         out.Result(line);
+        text.remove_prefix(std::min(end + 1, text.size()));
     }
 }
 
@@ -68,8 +71,7 @@ void Results(CommandContext& c) {
 void Series(CommandContext& c) {
     RequireCurves(c.S);
     const TemperatureSeries series = SessionTemperatureSeries(c.S);
-    SaveTemperatureSeriesCsv(c.Word(0), series);
-    PrintLines(c.Out, FormatTemperatureSeriesCsv(series));
+    PrintLines(c.Out, SaveTemperatureSeriesCsv(c.Word(0), series));
     c.Out.Note("записан файл " + c.Word(0));
 }
 

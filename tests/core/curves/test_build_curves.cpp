@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,20 +67,39 @@ TEST(BuildCurves, EmptyPeakTableEmptiesChartAndReportsIt) {
     EXPECT_STREQ(kNoPeakDataText, "Отсутствуют данные пиков");
 }
 
+// Long tables are built on two threads: the first failing entry in table order still decides
+// what stays, even when a later one fails too.
 TEST(BuildCurves, FailingPointKeepsEarlierCurvesAndDropsCurrent) {
-    fit::SeriesModel chart = ChartWithOldSeries();
-    CoefficientTable coefficients = UnitTable(24);
-    coefficients.Rows.Edit(3).S = 0; // line row 4
-    const std::vector<CurvePeaks> table = {Entry("ok", 1, 5, 5), Entry("fails", 2, 1, 5),
-                                           Entry("after", 3, 5, 5)};
-    try {
-        BuildCurves(chart, table, coefficients, 1.5F);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Floating point division by zero (линия 4, спектр \"fails\")");
+    struct Case {
+        std::size_t entries, failing, alsoFailing;
+    };
+    for (const Case& c : {Case{3, 1, 1}, Case{300, 170, 250}, Case{300, 260, 30}}) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries, failing at " +
+                     std::to_string(c.failing));
+        const std::size_t first = std::min(c.failing, c.alsoFailing);
+        fit::SeriesModel chart = ChartWithOldSeries();
+        CoefficientTable coefficients = UnitTable(24);
+        coefficients.Rows.Edit(3).S = 0; // line row 4
+        std::vector<CurvePeaks> table;
+        for (std::size_t i = 0; i < c.entries; ++i) {
+            const bool fails = i == c.failing || i == c.alsoFailing;
+            table.push_back(Entry(fails ? "fails " + std::to_string(i) : "ok",
+                                  static_cast<Color>(i + 1), fails ? 1 : 5, 5));
+        }
+        try {
+            BuildCurves(chart, table, coefficients, 1.5F);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Floating point division by zero (линия 4, спектр "
+                                             "\"fails " +
+                                                 std::to_string(first) + "\")");
+        }
+        ASSERT_EQ(chart.Count(), first);
+        for (std::size_t i = 0; i < first; ++i) {
+            EXPECT_EQ(chart.Items[i].Title, "ok");
+            EXPECT_EQ(chart.Items[i].Color, static_cast<Color>(i + 1));
+        }
     }
-    ASSERT_EQ(chart.Count(), 1U);
-    EXPECT_EQ(chart.Items[0].Title, "ok");
 }
 
 } // namespace

@@ -125,6 +125,49 @@ TEST(StandardProcessing, ZeroSlopeStopsAtThatCurve) {
     EXPECT_EQ(Tags(chart), (std::vector<int>{-1, -1, -1, 12, 12}));
 }
 
+// Many curves are fitted side by side; a stop still leaves exactly the lines of the curves
+// before it, in the curves' order, whichever thread reached the stop first.
+TEST(StandardProcessing, StopInALongChartKeepsTheLinesBeforeIt) {
+    struct Case {
+        const char* name;
+        bool shortCurve; // else a flat curve, whose zero slope throws
+    };
+    for (const Case& c : {Case{"short curve", true}, Case{"zero slope", false}}) {
+        SCOPED_TRACE(c.name);
+        constexpr int kCurves = 300;
+        constexpr int kStop = 190;
+        SeriesModel chart;
+        for (int i = 0; i < kCurves; ++i) {
+            Series curve =
+                TwoSlopeCurve(i == kStop && c.shortCurve ? 20 : 23, static_cast<Color>(i + 1));
+            if (i == kStop && !c.shortCurve) {
+                for (auto& p : curve.Points.Edit()) {
+                    p.Y = 0;
+                }
+            }
+            chart.Append(curve);
+        }
+        std::string problem;
+        try {
+            problem = StandardProcessing(chart, CurvesWindowState{}, '.').Problem;
+            EXPECT_TRUE(c.shortCurve) << "no error";
+        } catch (const Error& e) {
+            EXPECT_FALSE(c.shortCurve);
+            EXPECT_STREQ(e.what(), "Floating point division by zero");
+        }
+        EXPECT_EQ(problem, c.shortCurve ? "Исправьте диапазоны" : "");
+        ASSERT_EQ(chart.Count(), static_cast<std::size_t>(kCurves + 2 * kStop));
+        for (int i = 0; i < kStop; ++i) {
+            const Series& cold = chart.Items[static_cast<std::size_t>(kCurves + 2 * i)];
+            const Series& hot = chart.Items[static_cast<std::size_t>(kCurves + 2 * i + 1)];
+            EXPECT_EQ(cold.Color, static_cast<Color>(i + 1));
+            EXPECT_EQ(hot.Color, static_cast<Color>(i + 1));
+            EXPECT_EQ(cold.Title.substr(0, 4), "I : ");
+            EXPECT_EQ(hot.Title.substr(0, 5), "II : ");
+        }
+    }
+}
+
 TEST(ProcessingCommands, EachReplacesOnlyItsOwnLines) {
     SeriesModel chart;
     chart.Append(TwoSlopeCurve(23, 1));

@@ -271,8 +271,23 @@ TEST_F(TextSpectrumFiles, NulBytesAreNoTextSpectrum) {
         utf16 += '\0';
     }
     const std::string binary = std::string("SPCS\x01\x00\x00\x00", 8) + "500 10\n";
+    // A lone NUL wherever the scan that counts the numbers meets it: deep in a text long
+    // enough for two threads, in the last bytes, after the Ctrl+Z that ends the text, and
+    // after a run that is no number.
+    std::string longText;
+    for (int i = 0; longText.size() < (std::size_t{3} << 20); ++i) {
+        longText += std::to_string(200 + i) + ".25 " + std::to_string(i % 977) + "\r\n";
+    }
+    std::string deep = longText;
+    deep[deep.size() / 3 + 5] = '\0';
+    std::string last = longText;
+    last[last.size() - 3] = '\0';
+    const std::string afterEnd = "500 10\r\n\x1a" + std::string(40, ' ') + '\0';
+    const std::string afterBadRun = "500 10\r\nabc 1\r\n" + std::string(1, '\0') + "\r\n";
     for (const auto& [name, bytes] :
-         {std::pair{"utf16.txt", utf16}, std::pair{"bin.txt", binary}}) {
+         {std::pair{"utf16.txt", utf16}, std::pair{"bin.txt", binary}, std::pair{"deep.txt", deep},
+          std::pair{"last.txt", last}, std::pair{"after_end.txt", afterEnd},
+          std::pair{"after_bad_run.txt", afterBadRun}}) {
         try {
             LoadTextSpectrum(ws_, Write(name, bytes));
             FAIL() << name;
