@@ -13,4 +13,12 @@ public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A row that refuses before it has changed anything (a missing file, a number out of range, a
+// file that is not what its name says), or work the user stopped: the session's history takes
+// no step for it, and code that turns a file's errors into its own message lets it pass.
+class Refusal : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace kestrane

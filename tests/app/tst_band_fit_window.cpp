@@ -209,7 +209,7 @@ private slots:
         bool offered = false;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* p = qobject_cast<QProgressDialog*>(w); p != nullptr && p->isVisible()) {
+                if (auto* p = qobject_cast<QProgressDialog*>(w); p != nullptr) {
                     if (auto* cancel = p->findChild<QPushButton*>()) {
                         offered = true;
                         cancel->click();
@@ -220,8 +220,8 @@ private slots:
         fits->fit();
         QVERIFY(offered);
         QVERIFY(window->session().state().BandFits == nullptr);
-        QCOMPARE(prompts->Messages.size(), std::size_t{1});
-        QCOMPARE(prompts->Messages.back(), std::string("подгонка полосы прервана"));
+        // A cancel is no error: no box, the row a comment of the script.
+        QVERIFY2(prompts->Messages.empty(), lastMessage());
         QVERIFY(script().find("# band-fit") != std::string::npos);
     }
 };

@@ -165,6 +165,8 @@ std::string ProcessRawFile(fit::SeriesModel& chart, const fs::path& fileName, ch
     RawSampleList samples;
     try {
         samples = ReadRawFile(fileName, separator, progress);
+    } catch (const Refusal&) {
+        throw; // stopped from the progress report: not the file's fault
     } catch (const std::exception& e) {
         throw Error(FileFault(fileName, e.what()));
     }

@@ -172,13 +172,6 @@ std::optional<MenuEntry> FindMenuEntry(std::string_view window, std::string_view
 const CommandDef* FindCommand(std::string_view id);
 const WindowInfo* FindWindow(std::string_view id);
 
-// A row that refuses before it has changed anything (a missing file, a number out of range, a
-// file that is not what its name says): the session's history takes no step for it.
-class Refusal : public Error {
-public:
-    using Error::Error;
-};
-
 // A call that cannot be run: unknown id, missing or malformed argument.
 class CommandUsageError : public std::runtime_error {
 public:
