@@ -56,16 +56,6 @@ std::pair<QString, QString> Measure(const kestrane::bands::FitValue& v) {
     return {Plain(v.Value), Plain(v.Sigma)};
 }
 
-QDoubleSpinBox* RangeBox(QWidget* parent, const char* name, double value) {
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setRange(100, 2000);
-    box->setDecimals(3);
-    box->setSuffix(QStringLiteral(" нм"));
-    box->setValue(value);
-    return box;
-}
-
 } // namespace
 
 BandFitWindow::BandFitWindow(kestrane::Prompts* prompts, kestrane::FileDialogSpec& pictureDialog,
@@ -170,10 +160,10 @@ void BandFitWindow::buildControls(QWidget* top) {
     mBand->setToolTip(QStringLiteral("N2CB, N2CB(0-0), N2CB+N2PBX …"));
     row->addWidget(mBand);
     row->addWidget(new QLabel(QStringLiteral("от"), top));
-    mFrom = RangeBox(top, "BandFitFromSpin", 320);
+    mFrom = WavelengthBox(top, "BandFitFromSpin", 320);
     row->addWidget(mFrom);
     row->addWidget(new QLabel(QStringLiteral("до"), top));
-    mTo = RangeBox(top, "BandFitToSpin", 340);
+    mTo = WavelengthBox(top, "BandFitToSpin", 340);
     row->addWidget(mTo);
     mRun = new QPushButton(QStringLiteral("Подогнать"), top);
     mRun->setObjectName(QStringLiteral("BandFitRunButton"));

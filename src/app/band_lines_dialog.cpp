@@ -12,8 +12,6 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-namespace {
-
 QDoubleSpinBox* WavelengthBox(QWidget* parent, const char* name, double value) {
     auto* box = new QDoubleSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -23,8 +21,6 @@ QDoubleSpinBox* WavelengthBox(QWidget* parent, const char* name, double value) {
     box->setValue(value);
     return box;
 }
-
-} // namespace
 
 BandLinesDialog::BandLinesDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmBandLines"));

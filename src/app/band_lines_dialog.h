@@ -11,6 +11,9 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 
+// A wavelength entry of the band windows: nm, three decimals.
+QDoubleSpinBox* WavelengthBox(QWidget* parent, const char* name, double value);
+
 class BandLinesDialog : public QDialog {
     Q_OBJECT
 public:

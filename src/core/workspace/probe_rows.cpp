@@ -3,15 +3,12 @@
 
 #include "error.h"
 #include "iv/probe_table.h"
+#include "two_threads.h"
 
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -73,34 +70,9 @@ std::vector<iv::ProbeRow> AnalyseSweepFilesInParallel(const std::vector<fs::path
                                                       const iv::ProbeSettings& settings,
                                                       char separator) {
     std::vector<iv::ProbeRow> rows(files.size());
-    std::vector<std::exception_ptr> errors(files.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&]() noexcept {
-        for (std::size_t i = next++; i < files.size(); i = next++) {
-            try {
-                rows[i] = iv::AnalyseSweepFile(files[i], settings, separator);
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        }
-    };
-    std::thread helper;
-    if (files.size() >= 2 && std::thread::hardware_concurrency() >= 2) {
-        try {
-            helper = std::thread(work);
-        } catch (const std::system_error&) {
-            // No second thread to be had: this one reads every file.
-        }
-    }
-    work();
-    if (helper.joinable()) {
-        helper.join();
-    }
-    for (const std::exception_ptr& error : errors) {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    }
+    ForEachOnTwoThreads(files.size(), 2, 1, [&](std::size_t i) {
+        rows[i] = iv::AnalyseSweepFile(files[i], settings, separator);
+    });
     return rows;
 }
 
