@@ -63,9 +63,10 @@ def timed(workers, files):
 
 
 def temperature_table():
-    bench_dir = os.environ.get("KESTRANE_BENCH_DIR", os.path.join(root, "build", "release", "bench"))
-    batch = os.environ.get("KESTRANE_BATCH",
-                           os.path.join(os.path.dirname(bench_dir), "src", "cli", "kestrane-batch"))
+    bench_dir = os.path.abspath(
+        os.environ.get("KESTRANE_BENCH_DIR", os.path.join(root, "build", "release", "bench")))
+    batch = os.path.abspath(os.environ.get(
+        "KESTRANE_BATCH", os.path.join(os.path.dirname(bench_dir), "src", "cli", "kestrane-batch")))
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     from compare_temperatures import band
 
