@@ -160,6 +160,7 @@ private slots:
         // Trot and Tvib of both spectra along the run.
         QCOMPARE(fits->seriesChart()->graph(0)->dataCount(), 2);
         QCOMPARE(fits->seriesChart()->graph(1)->dataCount(), 2);
+        screenshot(fits, "band_fit_window.png");
         // A range dragged after the fit stays while other rows run.
         Press(chart, {static_cast<int>(x->coordToPixel(328)), y});
         Move(chart, {static_cast<int>(x->coordToPixel(336)), y});
@@ -171,7 +172,6 @@ private slots:
         QVERIFY(std::abs(fits->table()->item(0, 1)->text().toDouble() - results[1].Trot.Value) <
                 results[1].Trot.Sigma);
 
-        screenshot(fits, "band_fit_window.png");
         fits->table()->findChild<QAction*>(QStringLiteral("BandFitTableCopy"))->trigger();
         const QString copied = QGuiApplication::clipboard()->text();
         QVERIFY(copied.startsWith(QStringLiteral("Параметр\tЗначение\tσ\tЕдиница\nTrot\t")));
