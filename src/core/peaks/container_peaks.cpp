@@ -6,6 +6,7 @@
 
 #include "peaks/peak_window.h"
 #include "spectra/byte_cursor.h"
+#include "spectra/file_points.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +18,7 @@ using peak_window::ColumnSamples;
 using peak_window::LineWindow;
 
 bool ColumnsInReadingOrder(std::span<const float> x) {
-    if (!x.empty() && std::isnan(x[0])) {
-        return x.size() == 1;
-    }
-    bool ascending = true;
-    for (std::size_t i = 1; i < x.size(); ++i) {
-        ascending &= x[i - 1] <= x[i];
-    }
-    return ascending;
+    return InReadingOrderBy(x.size(), [x](std::size_t i) { return x[i]; });
 }
 
 namespace {

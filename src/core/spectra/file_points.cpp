@@ -95,25 +95,12 @@ void FrameRowPoints::DecodeInto(std::vector<SpectrumPoint>& out) const {
 }
 
 bool InReadingOrder(const std::vector<double>& axis) {
-    if (!axis.empty() && std::isnan(axis[0])) {
-        return axis.size() == 1;
-    }
-    bool ascending = true;
-    for (std::size_t i = 1; i < axis.size(); ++i) {
-        ascending &= axis[i - 1] <= axis[i];
-    }
-    return ascending;
+    return InReadingOrderBy(axis.size(), [&axis](std::size_t i) { return axis[i]; });
 }
 
 bool LittleFloatsInReadingOrder(const char* xs, std::size_t count) {
-    if (count > 0 && std::isnan(spectra::LittleFloatAt(xs))) {
-        return count == 1;
-    }
-    bool ascending = true;
-    for (std::size_t i = 1; i < count; ++i) {
-        ascending &= spectra::LittleFloatAt(xs + 4 * (i - 1)) <= spectra::LittleFloatAt(xs + 4 * i);
-    }
-    return ascending;
+    return InReadingOrderBy(count,
+                            [xs](std::size_t i) { return spectra::LittleFloatAt(xs + 4 * i); });
 }
 
 } // namespace kestrane

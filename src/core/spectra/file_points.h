@@ -6,6 +6,7 @@
 #include "spectra/file_bytes.h"
 #include "spectra/spectrum.h"
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -79,8 +80,20 @@ inline const FrameRowPoints* FramePoints(const Spectrum& s) {
     return dynamic_cast<const FrameRowPoints*>(s.Points.Source());
 }
 
-// Whether `count` little-endian float wavelengths are in the order a spectrum keeps its
-// points (Spectrum::SetPointsInReadingOrder would leave them as they are).
+// Whether the `count` wavelengths at(i) are in the order a spectrum keeps its points
+// (Spectrum::SetPointsInReadingOrder would leave them as they are): rising, or one NaN.
+template <class At> bool InReadingOrderBy(std::size_t count, At at) {
+    if (count > 0 && std::isnan(at(0))) {
+        return count == 1;
+    }
+    bool ascending = true;
+    for (std::size_t i = 1; i < count; ++i) {
+        ascending &= at(i - 1) <= at(i);
+    }
+    return ascending;
+}
+
+// The same for `count` little-endian float wavelengths.
 bool LittleFloatsInReadingOrder(const char* xs, std::size_t count);
 
 } // namespace kestrane
