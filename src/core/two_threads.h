@@ -12,6 +12,10 @@
 
 namespace kestrane {
 
+// Spectra, entries or curves from which their work is shared with a helper thread: with fewer,
+// starting the thread costs more than it saves.
+inline constexpr std::size_t kTwoThreadItems = 64;
+
 // Calls each(i) once for every i in [0, count). From `minCount` indices on, and where a
 // second core exists, a helper thread takes chunks of `chunk` indices in turn with this one,
 // so each(i) must only write what belongs to index i. When calls throw, the exception of the

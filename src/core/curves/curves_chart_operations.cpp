@@ -144,9 +144,6 @@ CurveFitOutcome FitCurve(const fit::SeriesModel& chart, std::size_t i,
     return outcome;
 }
 
-// Curves fitted on this thread and a helper from this many on.
-constexpr std::size_t kTwoThreadCurves = 64;
-
 // The shared body of the three commands: remove own lines, then fit every curve that stood
 // on the chart before, adding its lines only when all of its fits and titles succeeded. The
 // curves are fitted side by side, then their lines go on in the curves' order, so a stop
@@ -157,7 +154,7 @@ FitCommandResult ProcessCurves(fit::SeriesModel& chart, const std::vector<GroupF
     fit::RemoveFitSeries(chart, tag);
     const std::size_t n = chart.Count();
     std::vector<CurveFitOutcome> outcomes(n);
-    ForEachOnTwoThreads(n, kTwoThreadCurves, 16, [&](std::size_t i) {
+    ForEachOnTwoThreads(n, kTwoThreadItems, 16, [&](std::size_t i) {
         if (chart.Items[i].Kind != fit::SeriesKind::FastLine) {
             outcomes[i] = FitCurve(chart, i, groups, tag, separator, leftOut);
         }

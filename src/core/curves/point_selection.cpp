@@ -11,9 +11,6 @@ namespace kestrane {
 
 namespace {
 
-// Curves handled on this thread and a helper from this many on.
-constexpr std::size_t kTwoThreadCurves = 64;
-
 bool IsCurve(const fit::Series& series) {
     return series.Kind != fit::SeriesKind::FastLine;
 }
@@ -25,7 +22,7 @@ void PointSelection::RecordCurves(const std::vector<CurvePeaks>& allPeaks,
                                   PeakIntensityRule rule) {
     LeftOutByRule = LinesLeftOutByRule(allPeaks, rule);
     CurveLines.assign(allPeaks.size(), {});
-    ForEachOnTwoThreads(allPeaks.size(), kTwoThreadCurves, 32, [&](std::size_t i) {
+    ForEachOnTwoThreads(allPeaks.size(), kTwoThreadItems, 32, [&](std::size_t i) {
         std::vector<int>& rows = CurveLines[i];
         try {
             for (const BoltzmannPoint& p : BoltzmannPoints(allPeaks[i], table, firstK, rule)) {
@@ -129,7 +126,7 @@ std::vector<SpectrumTemperatures> ChartTemperatures(const fit::SeriesModel& char
         }
     }
     std::vector<SpectrumTemperatures> rows(curveSeries.size());
-    ForEachOnTwoThreads(curveSeries.size(), kTwoThreadCurves, 32, [&](std::size_t curve) {
+    ForEachOnTwoThreads(curveSeries.size(), kTwoThreadItems, 32, [&](std::size_t curve) {
         const std::size_t i = curveSeries[curve];
         const fit::Series& series = chart.Items[i];
         std::vector<BoltzmannPoint> points;

@@ -73,10 +73,6 @@ std::vector<std::vector<int>> LinesLeftOutByRule(const std::vector<CurvePeaks>& 
 
 namespace {
 
-// Entries of the peak table whose curves are built on this thread and a helper from this
-// many on.
-constexpr std::size_t kTwoThreadEntries = 64;
-
 // The curve of one entry, its points those the rule keeps; throws as CurveLnZ does.
 fit::Series BuildCurve(const CurvePeaks& peaks, const CoefficientTable& table, float firstK,
                        PeakIntensityRule rule) {
@@ -108,7 +104,7 @@ bool BuildCurves(fit::SeriesModel& chart, const std::vector<CurvePeaks>& allPeak
     // first that failed, as the entry-by-entry command left them.
     std::vector<fit::Series> curves(allPeaks.size());
     std::vector<std::exception_ptr> failures(allPeaks.size());
-    ForEachOnTwoThreads(allPeaks.size(), kTwoThreadEntries, 32, [&](std::size_t i) {
+    ForEachOnTwoThreads(allPeaks.size(), kTwoThreadItems, 32, [&](std::size_t i) {
         try {
             curves[i] = BuildCurve(allPeaks[i], table, firstK, rule);
         } catch (...) {

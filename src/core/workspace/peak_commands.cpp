@@ -74,9 +74,6 @@ private:
 
 } // namespace
 
-// Peak-table entries measured on this thread and a helper from this many on.
-constexpr std::size_t kTwoThreadEntries = 64;
-
 void RebuildPeakTable(Workspace& ws) {
     ClearPeakTable(ws);
     const bool measured = ws.PeakIntensity.Rule != PeakIntensityRule::HighestSample;
@@ -90,7 +87,7 @@ void RebuildPeakTable(Workspace& ws) {
                      [&](std::size_t position) { entries.emplace_back(&m, position); });
     }
     std::vector<CurvePeaks> table(entries.size());
-    ForEachOnTwoThreads(entries.size(), kTwoThreadEntries, 32, [&](std::size_t e) {
+    ForEachOnTwoThreads(entries.size(), kTwoThreadItems, 32, [&](std::size_t e) {
         const SpectrumMarks& m = *entries[e].first;
         const Spectrum& s = std::as_const(ws.Spectra)[entries[e].second];
         if (measured) {
