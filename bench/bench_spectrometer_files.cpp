@@ -1,12 +1,12 @@
 // Spectrometer files against reading their bytes. The binary readers (Andor SIF, Avantes
 // RAW8, Princeton SPE) are measured beside ReadFileBytes of the same file from the page
-// cache, their peer (target: within 2x). SIF and SPE leave their frames in the bytes read, so
-// *Decoded also times decoding every frame into points, which a search never does but a chart
-// of every frame would; the Horiba text reader beside the text spectrum reader's parse of a
-// two-column text of the same size, per byte. The real files come from tests/data; the SPE
-// and the text peer are made in a temporary folder. A reader's result is 16 bytes a point
-// (double wavelength and intensity) in fresh memory, which glibc hands back to the system
-// between runs: on a virtual machine the page faults then dominate. The steady state of a
+// cache, their peer (target: within 2x; *Alternate gives the steady ratio). SIF and SPE leave their
+// frames in the bytes read, so *Decoded also times decoding every frame into points, which a search
+// never does but a chart of every frame would; the Horiba text reader beside the text spectrum
+// reader's parse of a two-column text of the same size, per byte. The real files come from
+// tests/data; the SPE and the text peer are made in a temporary folder. A reader's result is 16
+// bytes a point (double wavelength and intensity) in fresh memory, which glibc hands back to the
+// system between runs: on a virtual machine the page faults then dominate. The steady state of a
 // kept heap shows with GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000.
 #include "spectra/file_bytes.h"
 #include "spectra/formats/andor_sif.h"
@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -110,6 +111,38 @@ void ReadAndDecodeWith(benchmark::State& state, const SpectrumFileFormat& format
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
 }
 
+// The reader and its peer taken in turn within one run, so both meet the same machine (the
+// separate figures above swing by more than the 2x they are judged by); the counter
+// read_over_bytes is the ratio of their summed times.
+void AlternateWithBytes(benchmark::State& state, const SpectrumFileFormat& format,
+                        const fs::path& path) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bytesTime{};
+    Clock::duration readTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            FileBytes bytes;
+            std::string reason;
+            if (!ReadFileBytes(path, bytes, reason)) {
+                state.SkipWithError(reason.c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(bytes.View().data());
+        }
+        const auto t1 = Clock::now();
+        {
+            const SpectrumFileRead read = ReadSpectrumFileWith(format, path);
+            benchmark::DoNotOptimize(read.Spectra.data());
+        }
+        const auto t2 = Clock::now();
+        bytesTime += t1 - t0;
+        readTime += t2 - t1;
+    }
+    state.counters["read_over_bytes"] = std::chrono::duration<double>(readTime).count() /
+                                        std::chrono::duration<double>(bytesTime).count();
+}
+
 void BM_SifBytes(benchmark::State& s) {
     ReadBytesOf(s, kReal / "Andor_kinetic.sif");
 }
@@ -133,6 +166,16 @@ void BM_SpeRead(benchmark::State& s) {
 }
 void BM_SpeReadDecoded(benchmark::State& s) {
     ReadAndDecodeWith(s, PrincetonSpeFormat{}, SpeFile());
+}
+
+void BM_SifAlternate(benchmark::State& s) {
+    AlternateWithBytes(s, AndorSifFormat{}, kReal / "Andor_kinetic.sif");
+}
+void BM_Raw8Alternate(benchmark::State& s) {
+    AlternateWithBytes(s, AvantesRaw8Format{}, kReal / "avasoft8_demo.RAW8");
+}
+void BM_SpeAlternate(benchmark::State& s) {
+    AlternateWithBytes(s, PrincetonSpeFormat{}, SpeFile());
 }
 
 void BM_HoribaText(benchmark::State& state) {
@@ -170,6 +213,9 @@ BENCHMARK(BM_Raw8Read);
 BENCHMARK(BM_SpeBytes);
 BENCHMARK(BM_SpeRead);
 BENCHMARK(BM_SpeReadDecoded);
+BENCHMARK(BM_SifAlternate);
+BENCHMARK(BM_Raw8Alternate);
+BENCHMARK(BM_SpeAlternate);
 BENCHMARK(BM_HoribaText);
 BENCHMARK(BM_TextSpectrumPeer);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace kestrane {
 
@@ -101,6 +102,20 @@ bool InReadingOrder(const std::vector<double>& axis) {
 bool LittleFloatsInReadingOrder(const char* xs, std::size_t count) {
     return InReadingOrderBy(count,
                             [xs](std::size_t i) { return spectra::LittleFloatAt(xs + 4 * i); });
+}
+
+SharedPoints<SpectrumPoint> AddFrameRow(const std::shared_ptr<FrameRows>& set,
+                                        std::shared_ptr<const spectra::FileBytes> bytes,
+                                        std::shared_ptr<const std::vector<double>> axis,
+                                        const char* row, FrameRowPoints::Value type) {
+    if (set->Count == set->Capacity) {
+        throw std::logic_error("more frame rows than were counted");
+    }
+    std::optional<FrameRowPoints>& made = set->Rows[set->Count++];
+    made.emplace(std::move(bytes), std::move(axis), row, type);
+    // Shares the set's ownership and points at this row.
+    return SharedPoints<SpectrumPoint>(
+        std::shared_ptr<const PointSource<SpectrumPoint>>(set, &*made));
 }
 
 } // namespace kestrane

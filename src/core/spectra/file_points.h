@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrane {
@@ -68,6 +69,20 @@ private:
     const char* row_;
     Value type_;
 };
+
+// Every frame row of one read in one allocation; each spectrum's points share the whole set.
+struct FrameRows {
+    explicit FrameRows(std::size_t capacity)
+        : Rows(std::make_unique<std::optional<FrameRowPoints>[]>(capacity)), Capacity(capacity) {}
+    std::unique_ptr<std::optional<FrameRowPoints>[]> Rows; // a point source never moves
+    std::size_t Capacity;
+    std::size_t Count = 0;
+};
+// Makes the next row of `set` (at most its capacity) and returns its points.
+SharedPoints<SpectrumPoint> AddFrameRow(const std::shared_ptr<FrameRows>& set,
+                                        std::shared_ptr<const spectra::FileBytes> bytes,
+                                        std::shared_ptr<const std::vector<double>> axis,
+                                        const char* row, FrameRowPoints::Value type);
 
 // Whether wavelengths are in the order a spectrum keeps its points.
 bool InReadingOrder(const std::vector<double>& axis);

@@ -311,6 +311,21 @@ TEST_P(KeptFrames, ReadAsTheBytesDecode) {
                       std::bit_cast<std::uint64_t>(k.Point(i).Y));
         }
     }
+    // The frames share one set of rows: a spectrum kept after the rest of the read is gone
+    // still reads its own frame.
+    SharedPoints<SpectrumPoint> alone;
+    {
+        std::ofstream(path, std::ios::binary) << c.Bytes;
+        const SpectrumFileRead again = ReadSpectrumFileWith(*format, path);
+        fs::remove(path);
+        alone = again.Spectra.back().Points;
+    }
+    const SharedPoints<SpectrumPoint>& last = plain.Spectra.back().Points;
+    ASSERT_EQ(alone.size(), last.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(alone.Point(i).Y),
+                  std::bit_cast<std::uint64_t>(last[i].Y));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

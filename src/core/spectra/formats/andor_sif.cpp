@@ -256,7 +256,10 @@ SpectrumFileRead AndorSifFormat::Read(std::string_view bytes, const std::string&
     // Frames stay in the file's bytes where the caller keeps them and the axis needs no sort.
     const auto owner = KeptIn(options, bytes);
     const auto sharedAxis =
-        owner && InReadingOrder(axis) ? std::make_shared<const std::vector<double>>(axis) : nullptr;
+        owner && InReadingOrder(axis)
+            ? std::make_shared<const std::vector<double>>(std::move(axis)) // rows read it there
+            : nullptr;
+    const auto rowSet = sharedAxis ? std::make_shared<FrameRows>(count) : nullptr;
     for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
         for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
             FileSpectrum s;
@@ -264,9 +267,9 @@ SpectrumFileRead AndorSifFormat::Read(std::string_view bytes, const std::string&
                                 : titles.Title(f, static_cast<std::size_t>(frames)) + " track " +
                                       std::to_string(r + 1);
             const char* row = data + (f * static_cast<std::size_t>(rows) + r) * n * 4;
-            if (sharedAxis) {
-                s.Points = SharedPoints<SpectrumPoint>(std::make_shared<FrameRowPoints>(
-                    owner, sharedAxis, row, FrameRowPoints::Value::Float32));
+            if (rowSet) {
+                s.Points =
+                    AddFrameRow(rowSet, owner, sharedAxis, row, FrameRowPoints::Value::Float32);
             } else {
                 std::vector<SpectrumPoint> points(n);
                 for (std::size_t i = 0; i < n; ++i) {

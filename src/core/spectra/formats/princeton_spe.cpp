@@ -221,7 +221,10 @@ SpectrumFileRead PrincetonSpeFormat::Read(std::string_view bytes, const std::str
     // Frames stay in the file's bytes where the caller keeps them and the axis needs no sort.
     const auto owner = KeptIn(options, bytes);
     const auto sharedAxis =
-        owner && InReadingOrder(axis) ? std::make_shared<const std::vector<double>>(axis) : nullptr;
+        owner && InReadingOrder(axis)
+            ? std::make_shared<const std::vector<double>>(std::move(axis)) // rows read it there
+            : nullptr;
+    const auto rowSet = sharedAxis ? std::make_shared<FrameRows>(count) : nullptr;
     read.Spectra.reserve(count);
     const FrameTitles titles(fileName);
     for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
@@ -230,9 +233,8 @@ SpectrumFileRead PrincetonSpeFormat::Read(std::string_view bytes, const std::str
             FileSpectrum s;
             s.Title = titles.Title(f * ydim + r, count);
             const char* row = frame + r * xdim * ValueBytes(type);
-            if (sharedAxis) {
-                s.Points = SharedPoints<SpectrumPoint>(
-                    std::make_shared<FrameRowPoints>(owner, sharedAxis, row, FrameValue(type)));
+            if (rowSet) {
+                s.Points = AddFrameRow(rowSet, owner, sharedAxis, row, FrameValue(type));
             } else {
                 std::vector<SpectrumPoint> points(xdim);
                 ConvertRow(row, type, axis, points);
