@@ -3,11 +3,12 @@
 // cache, their peer (target: within 2x; *Alternate gives the steady ratio). SIF and SPE leave their
 // frames in the bytes read, so *Decoded also times decoding every frame into points, which a search
 // never does but a chart of every frame would; the Horiba text reader beside the text spectrum
-// reader's parse of a two-column text of the same size, per byte. The real files come from
-// tests/data; the SPE and the text peer are made in a temporary folder. A reader's result is 16
-// bytes a point (double wavelength and intensity) in fresh memory, which glibc hands back to the
-// system between runs: on a virtual machine the page faults then dominate. The steady state of a
-// kept heap shows with GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000.
+// reader's parse of a two-column text of the same size, per byte and per point (items: a Horiba
+// row holds one short integer a point, the peer's line a wavelength and an intensity). The real
+// files come from tests/data; the SPE and the text peer are made in a temporary folder. A reader's
+// result is 16 bytes a point (double wavelength and intensity) in fresh memory, which glibc hands
+// back to the system between runs: on a virtual machine the page faults then dominate. The steady
+// state of a kept heap shows with GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000.
 #include "spectra/file_bytes.h"
 #include "spectra/formats/andor_sif.h"
 #include "spectra/formats/avantes.h"
@@ -180,11 +181,17 @@ void BM_SpeAlternate(benchmark::State& s) {
 
 void BM_HoribaText(benchmark::State& state) {
     const std::string bytes = Bytes(kReal / "Horiba.txt");
+    std::size_t points = 0;
     for (auto _ : state) {
         const SpectrumFileRead read = HoribaTextFormat{}.Read(bytes, "Horiba.txt", {});
         benchmark::DoNotOptimize(read.Spectra.data());
+        points = 0;
+        for (const FileSpectrum& s : read.Spectra) {
+            points += s.Points.size();
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
 }
 
 // The peer: the text spectrum reader's parse (one thread) of as many bytes of
@@ -198,11 +205,14 @@ void BM_TextSpectrumPeer(benchmark::State& state) {
             std::snprintf(line, sizeof line, "%.3f\t%d\r\n", 190.0 + i * 0.001, 400 + i % 300);
         text.append(line, static_cast<std::size_t>(n));
     }
+    std::size_t count = 0;
     for (auto _ : state) {
         const auto points = kestrane::ParseTextSpectrum(text, text.size() + 1);
         benchmark::DoNotOptimize(points.data());
+        count = points.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
 
 BENCHMARK(BM_SifBytes);
