@@ -139,6 +139,30 @@ TEST(RealFileDetails, HoribaFramesAreTimedByTheTranscript) {
     EXPECT_EQ(read.Spectra[0].Points[0].Y, 66558); // the first raw row, first pixel
 }
 
+// The rows share one buffer of the file's values; an axis that runs down leaves plain points
+// for the spectrum to sort. Both read the same pairs, and a spectrum kept alone stays whole.
+TEST(HoribaRows, KeptInOneBufferOrPlainWhenTheAxisFalls) {
+    for (const bool rising : {true, false}) {
+        const std::string axis = rising ? "500.5\t501.25\t502\n" : "502\t501.25\t500.5\n";
+        const std::string text = "Number of Pixels: 3\nHRes Wavelength:\n" + axis +
+                                 "Raw Intensity:\n1\t2\t3\n4.5\t-5\t6e3\n7\t8\t9\n\n";
+        SharedPoints<SpectrumPoint> alone;
+        {
+            const SpectrumFileRead read = ReadByContent(text, "rows.txt");
+            ASSERT_EQ(read.Spectra.size(), 3U);
+            EXPECT_EQ(read.Spectra[1].Points.Source() != nullptr, rising) << rising;
+            alone = read.Spectra[1].Points;
+        }
+        const double xs[] = {500.5, 501.25, 502};
+        const double ys[] = {4.5, -5, 6e3};
+        ASSERT_EQ(alone.size(), 3U);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(alone[i].X, rising ? xs[i] : xs[2 - i]) << rising << " " << i;
+            EXPECT_EQ(alone[i].Y, ys[i]) << rising << " " << i;
+        }
+    }
+}
+
 // A wrong extension changes nothing: the content decides.
 TEST(ChoiceByContent, NamesDoNotDecide) {
     for (const char* name : {"Andor_kinetic.sif", "Horiba.txt", "avasoft8_demo.RAW8"}) {

@@ -1,10 +1,17 @@
 // Horiba OES text export.
 #include "spectra/formats/horiba_text.h"
 
+#include "spectra/file_points.h"
 #include "spectra/formats/text_fields.h"
+#include "spectra/large_buffer.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <stdexcept>
 
 namespace kestrane::spectra {
 
@@ -24,6 +31,66 @@ bool NumberRow(std::string_view line, std::vector<double>& out) {
     out.clear();
     return AppendNumberRow(line, out) && !out.empty();
 }
+
+// Every spectrum's values in one buffer, asked for huge pages when large: a file of
+// hundreds of spectra then faults in a few pages, not hundreds of fresh buffers, and keeps
+// 8 bytes a value where points take 16.
+class SpectrumRows {
+public:
+    // `rest` is the text the rows come from; `width` values a row.
+    SpectrumRows(std::string_view rest, std::size_t width) : width_(width) {
+        // A row of `width` values takes at least 2 * width - 1 bytes and a line of its own.
+        const std::size_t lines =
+            static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1;
+        capacity_ = std::min(lines, rest.size() / (2 * width - 1) + 1);
+        data_ = std::make_unique_for_overwrite<char[]>(capacity_ * width_ * sizeof(double));
+        AdviseHugePages(data_.get(), capacity_ * width_ * sizeof(double));
+    }
+
+    void Add(const std::vector<double>& row) {
+        if (rows_ == capacity_ || row.size() != width_) {
+            throw std::logic_error("a spectrum row beyond its count");
+        }
+        char* at = data_.get() + rows_ * width_ * sizeof(double);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, row.data(), width_ * sizeof(double));
+        } else {
+            for (const double v : row) {
+                char b[sizeof v];
+                std::memcpy(b, &v, sizeof v);
+                std::reverse(b, b + sizeof v);
+                at = std::copy(b, b + sizeof v, at);
+            }
+        }
+        ++rows_;
+    }
+
+    // The spectra on `axis`, left in this buffer where the axis needs no sort; else plain
+    // points for the spectrum to sort.
+    std::vector<FileSpectrum> Spectra(const std::vector<double>& axis) && {
+        std::vector<FileSpectrum> spectra(rows_);
+        const char* first = data_.get();
+        const bool inOrder = InReadingOrder(axis);
+        const auto owner =
+            std::make_shared<const FileBytes>(std::move(data_), rows_ * width_ * sizeof(double));
+        const auto sharedAxis = std::make_shared<const std::vector<double>>(axis);
+        const auto rowSet = std::make_shared<FrameRows>(rows_);
+        for (std::size_t r = 0; r < rows_; ++r) {
+            SharedPoints<SpectrumPoint> points =
+                AddFrameRow(rowSet, owner, sharedAxis, first + r * width_ * sizeof(double),
+                            FrameRowPoints::Value::Float64);
+            spectra[r].Points =
+                inOrder ? std::move(points) : SharedPoints<SpectrumPoint>(points.Get());
+        }
+        return spectra;
+    }
+
+private:
+    std::size_t width_;
+    std::size_t capacity_ = 0;
+    std::size_t rows_ = 0;
+    std::unique_ptr<char[]> data_;
+};
 
 std::optional<RecordingStamp> StartStamp(std::string_view value) {
     // "2025-07-02 10:33:54"
@@ -110,6 +177,7 @@ SpectrumFileRead HoribaTextFormat::Read(std::string_view bytes, const std::strin
             axisName = axes.contains("HRes") ? "HRes" : firstAxis;
             const std::vector<double>& axis = axes[axisName];
             intensityName = std::string(line.substr(0, line.size() - 1));
+            SpectrumRows values(bytes.substr(lines.Offset()), axis.size());
             std::size_t mark = lines.Offset();
             while (const auto row = lines.Next()) {
                 numbers.clear();
@@ -122,16 +190,10 @@ SpectrumFileRead HoribaTextFormat::Read(std::string_view bytes, const std::strin
                                                  " values for " + std::to_string(axis.size()) +
                                                  " wavelengths");
                 }
-                FileSpectrum s;
-                std::vector<SpectrumPoint> points;
-                points.reserve(axis.size());
-                for (std::size_t i = 0; i < axis.size(); ++i) {
-                    points.push_back({axis[i], numbers[i]});
-                }
-                s.Points = std::move(points);
-                read.Spectra.push_back(std::move(s));
+                values.Add(numbers);
                 mark = lines.Offset();
             }
+            read.Spectra = std::move(values).Spectra(axis);
         } else if (line.starts_with('[')) {
             // "[100.22] Iteration: 1 (78.67 ms) - ..."
             const std::size_t close = line.find(']');
