@@ -12,6 +12,7 @@
 #include "spectra/formats/princeton_spe.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -108,7 +109,16 @@ FrameTitles::FrameTitles(const std::string& fileName)
     : name_(std::filesystem::path(fileName).filename().string()) {}
 
 std::string FrameTitles::Title(std::size_t index, std::size_t count) const {
-    return count == 1 ? name_ : name_ + " #" + std::to_string(index + 1);
+    if (count == 1) {
+        return name_;
+    }
+    // One allocation a frame: a kinetic series makes thousands of these.
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, index + 1).ptr;
+    std::string title;
+    title.reserve(name_.size() + 2 + static_cast<std::size_t>(end - number));
+    title.append(name_).append(" #").append(number, end);
+    return title;
 }
 
 namespace {
