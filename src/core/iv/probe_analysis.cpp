@@ -4,6 +4,7 @@
 #include "error.h"
 #include "fit/levenberg_marquardt.h"
 #include "fit/savgol.h"
+#include "fit/savgol_kernel.h"
 #include "physics/constants.h"
 
 #include <libalglib/specialfunctions.h>
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -27,55 +26,40 @@ using physics::kElementaryCharge;
 // The order the probe's line fits were first written with.
 constexpr fit::ResidualOrder kProbeResiduals = fit::ResidualOrder::InterceptFirst;
 
-// The second-derivative coefficients of the window, kept for the next sweep: a batch of
-// sweeps uses one window throughout.
-std::vector<double> SecondDerivativeCoefficients(int half, int order) {
-    static std::mutex lock;
-    static int lastHalf = -1, lastOrder = -1;
-    static std::vector<double> last;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (half != lastHalf || order != lastOrder) {
-        last = fit::SavGolCoefficients(half, half, order, 2);
-        lastHalf = half;
-        lastOrder = order;
-    }
-    return last;
+const std::vector<double>& SecondDerivativeCoefficients(int half, int order) {
+    return fit::KeptSavGolCoefficients(half, order, 2);
 }
 
-// The narrower windows' coefficients, kept per thread: the noisy copies of a sweep walk the
-// same windows again.
-const std::vector<double>& NarrowerCoefficients(int half, int order) {
-    thread_local std::map<std::pair<int, int>, std::vector<double>> kept;
-    auto [it, added] = kept.try_emplace({half, order});
-    if (added) {
-        it->second = fit::SavGolCoefficients(half, half, order, 2);
-    }
-    return it->second;
-}
-
-// The standard deviations of sum_k w[k] * d2[index[k]] for two weightings at once, when
+// The standard deviations of sum_k w[k] * d2[top - k] for two weightings at once, when
 // sample j of the current carries white noise noise[j]: d2[i] = (2 / h_i^2) sum_j c[j]
-// I[i - half + j], so each sum is one linear combination of the samples.
-std::pair<double, double>
-LinearSumSigmas(const std::vector<double>& w1, const std::vector<double>& w2,
-                const std::vector<std::size_t>& index, const std::vector<double>& gain,
-                const std::vector<double>& c, std::size_t half, const std::vector<double>& noise) {
-    const std::size_t n = noise.size();
-    std::vector<double> u1(n, 0.0), u2(n, 0.0);
-    for (std::size_t k = 0; k < w1.size(); ++k) {
-        const double s1 = w1[k] * gain[k], s2 = w2[k] * gain[k];
-        double* t1 = u1.data() + index[k] - half;
-        double* t2 = u2.data() + index[k] - half;
-        for (std::size_t j = 0; j < c.size(); ++j) {
-            t1[j] += s1 * c[j];
-            t2[j] += s2 * c[j];
-        }
+// I[i - half + j], so each sum is one linear combination u of the samples. u is the weights
+// convolved with c; as window sums over the weights reversed and padded with zeros, each u[j]
+// still adds its products in k order, and the zero products change no sum.
+std::pair<double, double> LinearSumSigmas(const std::vector<double>& w1,
+                                          const std::vector<double>& w2, std::size_t top,
+                                          const std::vector<double>& gain,
+                                          const std::vector<double>& c, std::size_t half,
+                                          const std::vector<double>& noise) {
+    const std::size_t count = w1.size(), m = c.size();
+    const std::size_t width =
+        count + m - 1; // u's nonzero stretch, from sample top - half - count + 1
+    const std::size_t base = top + 1 - half - count;
+    std::vector<double> padded(count + 2 * (m - 1), 0.0);
+    std::vector<double> u1(width), u2(width);
+    for (std::size_t k = 0; k < count; ++k) {
+        padded[m - 1 + k] = w1[k] * gain[k];
     }
+    fit::SavGolWindowSumsSerial(padded.data(), c.data(), m, u1.data(), width);
+    for (std::size_t k = 0; k < count; ++k) {
+        padded[m - 1 + k] = w2[k] * gain[k];
+    }
+    fit::SavGolWindowSumsSerial(padded.data(), c.data(), m, u2.data(), width);
     double sum1 = 0, sum2 = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const double s2 = noise[j] * noise[j];
-        sum1 += u1[j] * u1[j] * s2;
-        sum2 += u2[j] * u2[j] * s2;
+    for (std::size_t j = 0; j < width; ++j) {
+        const double s2 = noise[base + j] * noise[base + j];
+        const double a = u1[width - 1 - j], b = u2[width - 1 - j];
+        sum1 += a * a * s2;
+        sum2 += b * b * s2;
     }
     return {std::sqrt(sum1), std::sqrt(sum2)};
 }
@@ -93,34 +77,11 @@ StraightLine FitIndices(const std::vector<double>& x, const std::vector<double>&
 }
 
 // sum_k c[k] * y[first + j + k] for j = 0 .. count - 1, each sum in k order as a plain loop
-// adds it (so to the same bits); four windows at once keep four additions in flight.
+// adds it (so to the same bits), in vector lanes.
 std::vector<double> WindowSums(const std::vector<double>& y, const std::vector<double>& c,
                                std::size_t first, std::size_t count) {
     std::vector<double> sums(count);
-    const std::size_t m = c.size();
-    std::size_t j = 0;
-    for (; j + 4 <= count; j += 4) {
-        const double* a = y.data() + first + j;
-        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        for (std::size_t k = 0; k < m; ++k) {
-            const double ck = c[k];
-            s0 += ck * a[k];
-            s1 += ck * a[k + 1];
-            s2 += ck * a[k + 2];
-            s3 += ck * a[k + 3];
-        }
-        sums[j] = s0;
-        sums[j + 1] = s1;
-        sums[j + 2] = s2;
-        sums[j + 3] = s3;
-    }
-    for (; j < count; ++j) {
-        double sum = 0;
-        for (std::size_t k = 0; k < m; ++k) {
-            sum += c[k] * y[first + j + k];
-        }
-        sums[j] = sum;
-    }
+    fit::SavGolWindowSumsSerial(y.data() + first, c.data(), c.size(), sums.data(), count);
     return sums;
 }
 
@@ -136,7 +97,7 @@ MeasuredValue RefinePlasmaPotential(const std::vector<double>& v,
     while (half / 2 >= smallest) {
         const int next = half / 2;
         const std::size_t h = static_cast<std::size_t>(next);
-        const std::vector<double>& c = NarrowerCoefficients(next, order);
+        const std::vector<double>& c = SecondDerivativeCoefficients(next, order);
         double norm = 0;
         for (double x : c) {
             norm += x * x;
@@ -707,8 +668,11 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
         for (std::size_t i = 0; i < n; ++i) {
             points[i] = {fit::ToSingle(v[i]), fit::ToSingle(current[i])};
         }
-        noise = LocalNoiseSigma(current, std::max<std::size_t>(h, 16));
         p.CurrentNoise = WhiteNoiseSigma(current);
+        // The local noise feeds only the sigmas, which the variants do not take.
+        if (full || !(p.CurrentNoise > 0)) {
+            noise = LocalNoiseSigma(current, std::max<std::size_t>(h, 16));
+        }
         if (!(p.CurrentNoise > 0)) {
             // Quantised samples: most second differences vanish, the local rms does not.
             std::vector<double> sorted = noise;
@@ -870,14 +834,13 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     const std::size_t count = p.Distribution.Energy.size();
     if (full && count > 0 && density != 0) {
         std::vector<double> wn(count), wt(count), gain(count);
-        std::vector<std::size_t> index(count);
         const double kd = DruyvesteynFactor(settings.ProbeArea);
         const auto& e = p.Distribution.Energy;
         for (std::size_t j = 0; j < count; ++j) {
             const double left = j == 0 ? 0.0 : e[j - 1];
             const double right = j + 1 < count ? e[j + 1] : e[j];
             const double weight = 0.5 * (right - left) * kd * std::sqrt(e[j]);
-            const std::size_t i = index[j] = count - 1 - j + hd;
+            const std::size_t i = count - 1 - j + hd;
             wn[j] = weight;
             wt[j] = weight * (e[j] - meanEnergy) * (2.0 / 3.0) / density;
             const double span = (v[i + hd] - v[i - hd]) / (2.0 * static_cast<double>(hd));
@@ -886,7 +849,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
                 p.Distribution.EedfSigma[j] *= noise[i] / p.CurrentNoise;
             }
         }
-        const auto [sigmaN, sigmaT] = LinearSumSigmas(wn, wt, index, gain, cn, hd, noise);
+        const auto [sigmaN, sigmaT] = LinearSumSigmas(wn, wt, count - 1 + hd, gain, cn, hd, noise);
         p.ElectronDensity.Sigma = sigmaN;
         p.EffectiveTemperature.Sigma = sigmaT;
         // Where Vp sits moves the energy zero under the whole distribution.
