@@ -64,18 +64,6 @@ std::pair<double, double> LinearSumSigmas(const std::vector<double>& w1,
     return {std::sqrt(sum1), std::sqrt(sum2)};
 }
 
-StraightLine FitIndices(const std::vector<double>& x, const std::vector<double>& y,
-                        const std::vector<std::size_t>& index) {
-    std::vector<double> xs, ys;
-    xs.reserve(index.size());
-    ys.reserve(index.size());
-    for (std::size_t i : index) {
-        xs.push_back(x[i]);
-        ys.push_back(y[i]);
-    }
-    return fit::FitStraightLine(xs.data(), ys.data(), xs.size(), kProbeResiduals);
-}
-
 // sum_k c[k] * y[first + j + k] for j = 0 .. count - 1, each sum in k order as a plain loop
 // adds it (so to the same bits), in vector lanes.
 std::vector<double> WindowSums(const std::vector<double>& y, const std::vector<double>& c,
@@ -208,53 +196,53 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
                                       const std::vector<double>& electronCurrent, double vf,
                                       double vp, const std::optional<VoltageRange>& range) {
     TemperatureFit result;
-    auto usable = [&](double low, double high) {
-        std::vector<std::size_t> index;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            if (v[i] >= low && v[i] <= high && electronCurrent[i] > 0) {
-                index.push_back(i);
-            }
-        }
-        return index;
-    };
     VoltageRange chosen{std::min(vf, vp), std::max(vf, vp)};
     if (range) {
         chosen = {std::min(range->Low, range->High), std::max(range->Low, range->High)};
         result.Automatic = false;
     }
-    // Logarithms only where a fit can look (V ascending).
-    std::vector<double> lnI(v.size(), 0.0);
+    // The usable samples (positive current, V ascending) of the range and their logarithms,
+    // in scratch kept per thread: a sweep's analysis fits its temperature some thirty times.
+    thread_local std::vector<double> xs, ys;
+    thread_local std::vector<fit::RunningLineSums> prefix;
+    xs.clear();
+    ys.clear();
     {
-        const auto from = std::lower_bound(v.begin(), v.end(), chosen.Low) - v.begin();
-        const auto to = std::upper_bound(v.begin(), v.end(), chosen.High) - v.begin();
-        for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(to); ++i) {
-            lnI[i] = electronCurrent[i] > 0 ? std::log(electronCurrent[i]) : 0.0;
+        const auto from =
+            static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), chosen.Low) - v.begin());
+        const auto to =
+            static_cast<std::size_t>(std::upper_bound(v.begin(), v.end(), chosen.High) - v.begin());
+        for (std::size_t i = from; i < to; ++i) {
+            if (electronCurrent[i] > 0) {
+                xs.push_back(v[i]);
+                ys.push_back(std::log(electronCurrent[i]));
+            }
         }
     }
+    std::size_t first = 0, last = xs.size(); // the fitted stretch of xs
     if (!range) {
-        const std::vector<std::size_t> all = usable(chosen.Low, chosen.High);
-        if (all.size() < 5) {
+        const std::size_t count = xs.size();
+        if (count < 5) {
             throw Error("между Vf и Vp слишком мало точек для температуры.");
         }
         // Prefix sums over the usable samples, relative to the first, and the sample at each
         // of the equally spaced boundaries.
         constexpr int kSegments = 20;
         constexpr int kMinSegments = 6;
-        const double x0 = v[all.front()], y0 = lnI[all.front()];
-        std::vector<fit::RunningLineSums> prefix(all.size() + 1);
-        for (std::size_t k = 0; k < all.size(); ++k) {
+        const double x0 = xs.front(), y0 = ys.front();
+        prefix.resize(count + 1);
+        prefix[0] = {};
+        for (std::size_t k = 0; k < count; ++k) {
             prefix[k + 1] = prefix[k];
-            prefix[k + 1].Add(v[all[k]] - x0, lnI[all[k]] - y0);
+            prefix[k + 1].Add(xs[k] - x0, ys[k] - y0);
         }
-        std::vector<std::size_t> edge(kSegments + 1);
+        std::array<std::size_t, kSegments + 1> edge{};
         for (int s = 0; s <= kSegments; ++s) {
             const double at = chosen.Low + (chosen.High - chosen.Low) * s / kSegments;
-            edge[static_cast<std::size_t>(s)] = static_cast<std::size_t>(
-                std::lower_bound(all.begin(), all.end(), at,
-                                 [&](std::size_t i, double x) { return v[i] < x; }) -
-                all.begin());
+            edge[static_cast<std::size_t>(s)] =
+                static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), at) - xs.begin());
         }
-        edge[kSegments] = all.size();
+        edge[kSegments] = count;
         // Relative slope errors below a millionth count as perfectly straight, and among
         // equally straight ranges the longest wins.
         constexpr double kStraight = 1e-6;
@@ -277,17 +265,21 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
                 if (score < bestScore || (score == bestScore && e - s > bestLength)) {
                     bestScore = score;
                     bestLength = e - s;
-                    best = {v[all[from]], v[all[to - 1]]};
+                    best = {xs[from], xs[to - 1]};
                 }
             }
         }
         chosen = best;
+        first = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), chosen.Low) -
+                                         xs.begin());
+        last = static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), chosen.High) -
+                                        xs.begin());
     }
-    const std::vector<std::size_t> index = usable(chosen.Low, chosen.High);
-    if (index.size() < 3) {
+    if (last < first + 3) {
         throw Error("в диапазоне температуры слишком мало точек с электронным током.");
     }
-    const StraightLine line = FitIndices(v, lnI, index);
+    const StraightLine line =
+        fit::FitStraightLine(xs.data() + first, ys.data() + first, last - first, kProbeResiduals);
     if (!(line.Slope > 0)) {
         throw Error("ln I_e не растёт с напряжением, температура не найдена.");
     }
@@ -409,18 +401,18 @@ struct IonFit {
         const double y = Line.Intercept + Line.Slope * v;
         return y > 0 ? std::pow(y, 1 / Power() - 1) / Power() * sy : 0.0;
     }
-    void Fit(const std::vector<double>& v, const std::vector<double>& current,
-             const std::vector<std::size_t>& region) {
+    // Through the first `count` samples, where the ion current is all there is.
+    void Fit(const std::vector<double>& v, const std::vector<double>& current, std::size_t count) {
         if (Linear()) {
-            Line = FitIndices(v, current, region);
+            Line = fit::FitStraightLine(v.data(), current.data(), count, kProbeResiduals);
             return;
         }
-        std::vector<double> y(v.size(), 0.0);
-        for (std::size_t i : region) {
+        std::vector<double> y(count);
+        for (std::size_t i = 0; i < count; ++i) {
             const double x = -current[i];
             y[i] = (x < 0 ? -1.0 : 1.0) * std::pow(std::fabs(x), Power());
         }
-        Line = FitIndices(v, y, region);
+        Line = fit::FitStraightLine(v.data(), y.data(), count, kProbeResiduals);
     }
 };
 
@@ -587,19 +579,47 @@ double LocalPlasmaPotential(const std::vector<double>& v, const std::vector<doub
     return RefinePlasmaPotential(v, current, first, half, order, noise).Value;
 }
 
+// The first `count` draws of the noise the copies of a sweep are made with. One fixed seed, so
+// every sweep takes the same stream: it is drawn once per thread and extended as needed, up to
+// a megabyte or two; a longer one is drawn into `own`.
+const double* NormalDraws(std::size_t count, std::vector<double>& own) {
+    struct Stream {
+        std::mt19937 Random{20261213};
+        std::normal_distribution<double> Normal{0.0, 1.0};
+        std::vector<double> Drawn;
+        void Draw(std::vector<double>& to, std::size_t count) {
+            while (to.size() < count) {
+                to.push_back(Normal(Random));
+            }
+        }
+    };
+    constexpr std::size_t kKeptDraws = 1 << 18;
+    if (count > kKeptDraws) {
+        Stream fresh;
+        own.reserve(count);
+        fresh.Draw(own, count);
+        return own.data();
+    }
+    thread_local Stream kept;
+    kept.Draw(kept.Drawn, count);
+    return kept.Drawn.data();
+}
+
 // Vf and Vp are not linear in the samples (crossings, the choice of window): their
 // statistical sigma is the spread over copies of the sweep with the noise drawn again.
 void BootstrapPotentials(const std::vector<double>& v, const std::vector<double>& current,
                          const std::vector<double>& noise, int half, int order,
                          const std::vector<double>& c, double globalNoise, ProbeParameters& p) {
     constexpr int kCopies = 8;
-    std::mt19937 random(20261213);
-    std::normal_distribution<double> normal(0.0, 1.0);
-    std::vector<double> copy(current.size());
+    const std::size_t n = current.size();
+    std::vector<double> own;
+    const double* draws = NormalDraws(kCopies * n, own);
+    std::vector<double> copy(n);
     std::vector<double> vf, vp;
     for (int k = 0; k < kCopies; ++k) {
-        for (std::size_t i = 0; i < copy.size(); ++i) {
-            copy[i] = current[i] + noise[i] * normal(random);
+        const double* z = draws + static_cast<std::size_t>(k) * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            copy[i] = current[i] + noise[i] * z[i];
         }
         try {
             vf.push_back(FloatingPotential(v, copy).Value);
@@ -716,23 +736,21 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     const double settled = full ? 1e-9 : 1e-4;
     for (int pass = 0; pass < passes; ++pass) {
         if (ion.Model != IonModel::None) {
-            std::vector<std::size_t> region;
+            // The ion region is always the first samples of the sweep.
+            std::size_t region = 0;
             if (te > 0) {
-                for (std::size_t i = 0; i < n && v[i] <= vf - settings.IonFitMargin * te; ++i) {
-                    region.push_back(i);
+                while (region < n && v[region] <= vf - settings.IonFitMargin * te) {
+                    ++region;
                 }
             }
-            if (region.size() < 10) {
-                region.clear();
+            if (region < 10) {
                 std::size_t below = 0;
                 while (below < n && v[below] < vf) {
                     ++below;
                 }
-                for (std::size_t i = 0; i < std::max<std::size_t>(below / 2, 2) && i < n; ++i) {
-                    region.push_back(i);
-                }
+                region = std::min(std::max<std::size_t>(below / 2, 2), n);
             }
-            for (std::size_t i : region) {
+            for (std::size_t i = 0; i < region; ++i) {
                 ionTarget[i] = current[i] - (te > 0 ? std::exp(lnI0 + v[i] / te) : 0.0);
             }
             ion.Fit(v, ionTarget, region);
