@@ -123,11 +123,17 @@ FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y
         for (std::size_t a = 0; a < N; ++a) {
             trial[a] -= stepVector[a];
         }
-        const double trialSsr = residuals(trial, nullptr, nullptr);
+        // The trial's JᵀJ comes with its SSR: a step taken needs no second pass over the
+        // points (the model is evaluated once per trial, and the sums are the same).
+        SmallMatrix<N> trialJtj;
+        std::array<double, N> trialJtr;
+        const double trialSsr = residuals(trial, &trialJtj, &trialJtr);
         if (std::isfinite(trialSsr) && trialSsr < ssr) {
             const bool settled = ssr - trialSsr <= options.Settled * ssr;
             q = trial;
-            ssr = residuals(q, &out.Jtj, &jtr);
+            ssr = trialSsr;
+            out.Jtj = trialJtj;
+            jtr = trialJtr;
             lambda = std::max(lambda / 10, 1e-12);
             if (settled) {
                 break;

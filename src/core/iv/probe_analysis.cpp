@@ -231,10 +231,11 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
         constexpr int kMinSegments = 6;
         const double x0 = xs.front(), y0 = ys.front();
         prefix.resize(count + 1);
-        prefix[0] = {};
+        fit::RunningLineSums running; // in registers, not read back from the table
+        prefix[0] = running;
         for (std::size_t k = 0; k < count; ++k) {
-            prefix[k + 1] = prefix[k];
-            prefix[k + 1].Add(xs[k] - x0, ys[k] - y0);
+            running.Add(xs[k] - x0, ys[k] - y0);
+            prefix[k + 1] = running;
         }
         std::array<std::size_t, kSegments + 1> edge{};
         for (int s = 0; s <= kSegments; ++s) {
