@@ -95,9 +95,17 @@ FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y
             if (jtj != nullptr) {
                 for (std::size_t a = 0; a < N; ++a) {
                     (*jtr)[a] += g[a] * wi * res;
-                    for (std::size_t b = 0; b < N; ++b) {
+                    for (std::size_t b = a; b < N; ++b) {
                         (*jtj)[a][b] += g[a] * g[b] * wi * wi;
                     }
+                }
+            }
+        }
+        // g[a] g[b] and g[b] g[a] round alike: the lower triangle is the upper one's mirror.
+        if (jtj != nullptr) {
+            for (std::size_t a = 0; a < N; ++a) {
+                for (std::size_t b = 0; b < a; ++b) {
+                    (*jtj)[a][b] = (*jtj)[b][a];
                 }
             }
         }
