@@ -40,11 +40,16 @@ EnergyDistribution DruyvesteynDistribution(const std::vector<double>& v,
     while (i < v.size() && v[i] < vp) {
         ++i;
     }
+    const std::size_t count = i > first ? i - first : 0;
+    out.Energy.reserve(count);
+    out.Eedf.reserve(count);
+    out.EedfSigma.reserve(count);
     for (std::size_t j = i; j-- > first;) {
         const double eps = vp - v[j];
+        const double ks = k * std::sqrt(eps);
         out.Energy.push_back(eps);
-        out.Eedf.push_back(k * std::sqrt(eps) * d2[j]);
-        out.EedfSigma.push_back(k * std::sqrt(eps) * d2Sigma);
+        out.Eedf.push_back(ks * d2[j]);
+        out.EedfSigma.push_back(ks * d2Sigma);
     }
     // Trapezoids from eps = 0, where f vanishes with sqrt(eps).
     double n = 0, m1 = 0, prevE = 0, prevF = 0;
