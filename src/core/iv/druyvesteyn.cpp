@@ -72,6 +72,28 @@ EnergyDistribution DruyvesteynDistribution(const std::vector<double>& v,
     return out;
 }
 
+void DruyvesteynMoments(const std::vector<double>& v, const std::vector<double>& d2,
+                        std::size_t first, double vp, double area, double& density,
+                        double& meanEnergy) {
+    const double k = DruyvesteynFactor(area);
+    std::size_t i = std::min(first, v.size());
+    while (i < v.size() && v[i] < vp) {
+        ++i;
+    }
+    double n = 0, m1 = 0, prevE = 0, prevF = 0;
+    for (std::size_t j = i; j-- > first;) {
+        const double eps = vp - v[j];
+        const double f = k * std::sqrt(eps) * d2[j];
+        const double de = eps - prevE;
+        n += 0.5 * de * (prevF + f);
+        m1 += 0.5 * de * (prevE * prevF + eps * f);
+        prevE = eps;
+        prevF = f;
+    }
+    density = n;
+    meanEnergy = n != 0 ? m1 / n : kNotEstimated;
+}
+
 TwoTemperatures EepfTwoSlopes(const EnergyDistribution& distribution, double low, double high) {
     std::vector<double> x, y;
     for (std::size_t j = 0; j < distribution.Energy.size(); ++j) {

@@ -330,6 +330,7 @@ namespace {
 struct Sweep {
     std::vector<double> V, I;
     std::size_t Merged = 0;
+    double WhiteNoise = 0; // WhiteNoiseSigma(I), the same for every variant of the analysis
 };
 
 Sweep PrepareSweep(const IVCurve& curve, double scale) {
@@ -689,7 +690,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
         for (std::size_t i = 0; i < n; ++i) {
             points[i] = {fit::ToSingle(v[i]), fit::ToSingle(current[i])};
         }
-        p.CurrentNoise = WhiteNoiseSigma(current);
+        p.CurrentNoise = sweep.WhiteNoise;
         // The local noise feeds only the sigmas, which the variants do not take.
         if (full || !(p.CurrentNoise > 0)) {
             noise = LocalNoiseSigma(current, std::max<std::size_t>(h, 16));
@@ -875,9 +876,8 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
         const double sVp = p.PlasmaPotential.Sigma;
         if (sVp > 0 && std::isfinite(sVp)) {
             double nUp = 0, mUp = 0, nDown = 0, mDown = 0;
-            DruyvesteynDistribution(v, d2n, hd, vp + sVp, settings.ProbeArea, sigmaD2n, nUp, mUp);
-            DruyvesteynDistribution(v, d2n, hd, vp - sVp, settings.ProbeArea, sigmaD2n, nDown,
-                                    mDown);
+            DruyvesteynMoments(v, d2n, hd, vp + sVp, settings.ProbeArea, nUp, mUp);
+            DruyvesteynMoments(v, d2n, hd, vp - sVp, settings.ProbeArea, nDown, mDown);
             const double dn = 0.5 * std::fabs(nUp - nDown);
             const double dt = std::fabs(mUp - mDown) / 3.0;
             if (std::isfinite(dn)) {
@@ -1053,7 +1053,8 @@ ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& set
     }
     CheckCurveFitsWindow(curve, settings.Smoothing.Window, settings.Smoothing.PolynomialOrder);
     try {
-        const Sweep sweep = PrepareSweep(curve, settings.CurrentPerUnit);
+        Sweep sweep = PrepareSweep(curve, settings.CurrentPerUnit);
+        sweep.WhiteNoise = WhiteNoiseSigma(sweep.I);
         if (sweep.Merged > 0) {
             IVCurve merged;
             merged.Title = curve.Title;
