@@ -41,8 +41,8 @@ std::pair<double, double> LinearSumSigmas(const std::vector<double>& w1,
                                           const std::vector<double>& c, std::size_t half,
                                           const std::vector<double>& noise) {
     const std::size_t count = w1.size(), m = c.size();
-    const std::size_t width =
-        count + m - 1; // u's nonzero stretch, from sample top - half - count + 1
+    // u's nonzero stretch: `width` samples from `base`.
+    const std::size_t width = count + m - 1;
     const std::size_t base = top + 1 - half - count;
     std::vector<double> padded(count + 2 * (m - 1), 0.0);
     std::vector<double> u1(width), u2(width);
@@ -192,6 +192,10 @@ MeasuredValue PlasmaPotential(const std::vector<double>& v, const std::vector<do
     return {vp, sigmaD2 > 0 ? sigmaD2 / std::fabs(slope) : 0.0, "V"};
 }
 
+namespace {
+constexpr std::size_t kKeptScratch = std::size_t{1} << 16; // samples
+} // namespace
+
 TemperatureFit FitElectronTemperature(const std::vector<double>& v,
                                       const std::vector<double>& electronCurrent, double vf,
                                       double vp, const std::optional<VoltageRange>& range) {
@@ -207,6 +211,15 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
     thread_local std::vector<fit::RunningLineSums> prefix;
     xs.clear();
     ys.clear();
+    struct Release { // a very long sweep does not keep its scratch
+        ~Release() {
+            if (xs.capacity() > kKeptScratch) {
+                std::vector<double>().swap(xs);
+                std::vector<double>().swap(ys);
+                std::vector<fit::RunningLineSums>().swap(prefix);
+            }
+        }
+    } release;
     {
         const auto from =
             static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), chosen.Low) - v.begin());
