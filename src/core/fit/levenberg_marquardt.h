@@ -79,27 +79,37 @@ LevenbergMarquardtFit<N>
 FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y,
                       const std::vector<double>& w, std::array<double, N> q, Model model,
                       const LevenbergMarquardtOptions& options = {}) {
+    // The sums run in locals (kept in registers), not through the caller's pointers.
     auto residuals = [&](const std::array<double, N>& r, SmallMatrix<N>* jtj,
                          std::array<double, N>* jtr) {
         double ssr = 0;
-        if (jtj != nullptr) {
-            *jtj = {};
-            *jtr = {};
-        }
+        SmallMatrix<N> sumJtj{};
+        std::array<double, N> sumJtr{};
         std::array<double, N> g{};
+        const bool sums = jtj != nullptr;
         for (std::size_t i = 0; i < x.size(); ++i) {
             const double wi = w.empty() ? 1.0 : w[i];
             const double m = model(r, x[i], g);
             const double res = (m - y[i]) * wi;
             ssr += res * res;
-            if (jtj != nullptr) {
+            if (sums) {
                 for (std::size_t a = 0; a < N; ++a) {
-                    (*jtr)[a] += g[a] * wi * res;
-                    for (std::size_t b = 0; b < N; ++b) {
-                        (*jtj)[a][b] += g[a] * g[b] * wi * wi;
+                    sumJtr[a] += g[a] * wi * res;
+                    for (std::size_t b = a; b < N; ++b) {
+                        sumJtj[a][b] += g[a] * g[b] * wi * wi;
                     }
                 }
             }
+        }
+        if (sums) {
+            // g[a] g[b] and g[b] g[a] round alike: the lower triangle is the upper's mirror.
+            for (std::size_t a = 0; a < N; ++a) {
+                for (std::size_t b = 0; b < a; ++b) {
+                    sumJtj[a][b] = sumJtj[b][a];
+                }
+            }
+            *jtj = sumJtj;
+            *jtr = sumJtr;
         }
         return ssr;
     };
@@ -123,11 +133,17 @@ FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y
         for (std::size_t a = 0; a < N; ++a) {
             trial[a] -= stepVector[a];
         }
-        const double trialSsr = residuals(trial, nullptr, nullptr);
+        // The trial's JᵀJ comes with its SSR: a step taken needs no second pass over the
+        // points (the model is evaluated once per trial, and the sums are the same).
+        SmallMatrix<N> trialJtj;
+        std::array<double, N> trialJtr;
+        const double trialSsr = residuals(trial, &trialJtj, &trialJtr);
         if (std::isfinite(trialSsr) && trialSsr < ssr) {
             const bool settled = ssr - trialSsr <= options.Settled * ssr;
             q = trial;
-            ssr = residuals(q, &out.Jtj, &jtr);
+            ssr = trialSsr;
+            out.Jtj = trialJtj;
+            jtr = trialJtr;
             lambda = std::max(lambda / 10, 1e-12);
             if (settled) {
                 break;

@@ -4,10 +4,11 @@
 #include "error.h"
 #include "fit/savgol_kernel.h"
 
+#include <array>
 #include <libalglib/solvers.h>
 #include <limits>
+#include <map>
 #include <memory>
-#include <mutex>
 
 namespace kestrane::fit {
 
@@ -91,35 +92,21 @@ std::vector<double> SavGolCoefficients(int nl, int nr, int m, int ld) {
     return coefficients;
 }
 
-namespace {
-
-// The window's coefficients, kept from the previous call: the I-V commands filter every curve
-// with the same window, and on a sweep of a few thousand points the solve is a quarter of the
-// work. The values are those SavGolCoefficients returns; its errors pass through uncached.
-std::vector<double> CachedCoefficients(int half, int m, int ld) {
-    struct Entry {
-        int half = -1, m = 0, ld = 0;
-        std::vector<double> coefficients;
-    };
-    static std::mutex lock;
-    static Entry last;
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (last.half == half && last.m == m && last.ld == ld) {
-            return last.coefficients;
-        }
+const std::vector<double>& KeptSavGolCoefficients(int half, int m, int ld) {
+    using Key = std::array<int, 3>;
+    thread_local std::map<Key, std::vector<double>> kept;
+    const Key key{half, m, ld};
+    if (const auto it = kept.find(key); it != kept.end()) {
+        return it->second;
     }
-    std::vector<double> coefficients = SavGolCoefficients(half, half, m, ld);
-    const std::lock_guard<std::mutex> guard(lock);
-    last = Entry{half, m, ld, coefficients};
-    return coefficients;
+    // Entries are never dropped, so a reference stays good for the thread's life; a window is
+    // a few kilobytes and a session tries a handful.
+    return kept.emplace(key, SavGolCoefficients(half, half, m, ld)).first->second;
 }
-
-} // namespace
 
 std::vector<double> SavGolDerivative(const PointArray& points, int window, int m, int ld) {
     const int half = window / 2;
-    const std::vector<double> c = CachedCoefficients(half, m, ld);
+    const std::vector<double>& c = KeptSavGolCoefficients(half, m, ld);
     const std::size_t n = points.size();
     const std::size_t h2 = static_cast<std::size_t>(half);
     const std::size_t width = 2 * h2 + 1;

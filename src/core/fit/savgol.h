@@ -15,6 +15,11 @@ namespace kestrane::fit {
 // matrix solving! :((", tested in that order.
 std::vector<double> SavGolCoefficients(int nl, int nr, int m, int ld);
 
+// The symmetric window's coefficients (half points each side), kept per thread: the I-V
+// commands filter every curve with the same few windows, and on a sweep of a few thousand
+// points the solve is a quarter of the work. Errors pass through uncached.
+const std::vector<double>& KeptSavGolCoefficients(int half, int m, int ld);
+
 // One value per point. A curve with fewer than 2 * (window / 2) + 1 points has no full window
 // and gives all zeros (the I-V commands refuse such curves before they get here). A window
 // whose end samples share X throws "Floating point division by zero".

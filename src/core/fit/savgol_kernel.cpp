@@ -50,14 +50,24 @@ void SumTail(const double* y, const double* c, std::size_t width, double* s, std
     SavGolWindowSumsPlain(y + from, c, width, s + from, count - from);
 }
 
+// Wide blocks first, then narrower ones: the short runs around a crossing are mostly tail.
+template <typename V>
+[[gnu::always_inline]] inline void SumAll(const double* y, const double* c, std::size_t width,
+                                          double* s, std::size_t count) {
+    std::size_t k = SumBlocks<V, 8>(y, c, width, s, count);
+    k += SumBlocks<V, 2>(y + k, c, width, s + k, count - k);
+    k += SumBlocks<V, 1>(y + k, c, width, s + k, count - k);
+    SumTail(y, c, width, s, k, count);
+}
+
 __attribute__((target("avx512f"))) void
 SumsAvx512(const double* y, const double* c, std::size_t width, double* s, std::size_t count) {
-    SumTail(y, c, width, s, SumBlocks<V8, 8>(y, c, width, s, count), count);
+    SumAll<V8>(y, c, width, s, count);
 }
 
 __attribute__((target("avx2"))) void SumsAvx2(const double* y, const double* c, std::size_t width,
                                               double* s, std::size_t count) {
-    SumTail(y, c, width, s, SumBlocks<V4, 8>(y, c, width, s, count), count);
+    SumAll<V4>(y, c, width, s, count);
 }
 
 void SumsSse2(const double* y, const double* c, std::size_t width, double* s, std::size_t count) {

@@ -40,11 +40,16 @@ EnergyDistribution DruyvesteynDistribution(const std::vector<double>& v,
     while (i < v.size() && v[i] < vp) {
         ++i;
     }
+    const std::size_t count = i > first ? i - first : 0;
+    out.Energy.reserve(count);
+    out.Eedf.reserve(count);
+    out.EedfSigma.reserve(count);
     for (std::size_t j = i; j-- > first;) {
         const double eps = vp - v[j];
+        const double ks = k * std::sqrt(eps);
         out.Energy.push_back(eps);
-        out.Eedf.push_back(k * std::sqrt(eps) * d2[j]);
-        out.EedfSigma.push_back(k * std::sqrt(eps) * d2Sigma);
+        out.Eedf.push_back(ks * d2[j]);
+        out.EedfSigma.push_back(ks * d2Sigma);
     }
     // Trapezoids from eps = 0, where f vanishes with sqrt(eps).
     double n = 0, m1 = 0, prevE = 0, prevF = 0;
@@ -65,6 +70,28 @@ EnergyDistribution DruyvesteynDistribution(const std::vector<double>& v,
         out.EepfNormalised.push_back(f / std::sqrt(out.Energy[j]));
     }
     return out;
+}
+
+void DruyvesteynMoments(const std::vector<double>& v, const std::vector<double>& d2,
+                        std::size_t first, double vp, double area, double& density,
+                        double& meanEnergy) {
+    const double k = DruyvesteynFactor(area);
+    std::size_t i = std::min(first, v.size());
+    while (i < v.size() && v[i] < vp) {
+        ++i;
+    }
+    double n = 0, m1 = 0, prevE = 0, prevF = 0;
+    for (std::size_t j = i; j-- > first;) {
+        const double eps = vp - v[j];
+        const double f = k * std::sqrt(eps) * d2[j];
+        const double de = eps - prevE;
+        n += 0.5 * de * (prevF + f);
+        m1 += 0.5 * de * (prevE * prevF + eps * f);
+        prevE = eps;
+        prevF = f;
+    }
+    density = n;
+    meanEnergy = n != 0 ? m1 / n : kNotEstimated;
 }
 
 TwoTemperatures EepfTwoSlopes(const EnergyDistribution& distribution, double low, double high) {

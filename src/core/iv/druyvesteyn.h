@@ -40,6 +40,11 @@ EnergyDistribution DruyvesteynDistribution(const std::vector<double>& v,
                                            double vp, double area, double d2Sigma, double& density,
                                            double& meanEnergy);
 
+// ne and the mean energy of that distribution alone, without keeping it: the same sums.
+void DruyvesteynMoments(const std::vector<double>& v, const std::vector<double>& d2,
+                        std::size_t first, double vp, double area, double& density,
+                        double& meanEnergy);
+
 // Two straight lines through ln EEPF against eps over [low, high] (eV), broken where their
 // summed squared residuals are least; Cold = -1/slope below the break, Hot above, then the
 // sum of the two Maxwellians fitted from them. Points with EEPF <= 0 are left out. Throws

@@ -6,6 +6,7 @@
 #include "text/number_parse.h"
 
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace kestrane::iv {
@@ -152,6 +153,52 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// A field of that form (checked by the caller) with at most 15 digits and a power of ten up to
+// 22 either way: the digits are an exact integer and the power exact, so one correctly rounded
+// multiplication or division gives the value from_chars gives (Clinger's fast path), for a
+// fraction of its cost. Returns false for anything longer.
+bool ExactShortNumber(const char* p, const char* end, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    for (; p != end && IsDigit(*p); ++p, ++digits) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p != end && *p == '.') {
+        for (++p; p != end && IsDigit(*p); ++p, ++digits, ++fraction) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+    }
+    if (digits > 15) {
+        return false;
+    }
+    int exponent = 0;
+    if (p != end) { // 'e' or 'E', then an optional sign and at least one digit
+        ++p;
+        const bool down = *p == '-';
+        p += *p == '-' || *p == '+' ? 1 : 0;
+        for (int n = 0; p != end; ++p, ++n) {
+            if (n == 4) {
+                return false;
+            }
+            exponent = exponent * 10 + (*p - '0');
+        }
+        exponent = down ? -exponent : exponent;
+    }
+    const int power = exponent - fraction;
+    if (power < -22 || power > 22) {
+        return false;
+    }
+    const auto m = static_cast<double>(mantissa);
+    const double magnitude = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The plain form the oscilloscopes write, "-1.234e-05": digits, at most one ".", an exponent.
 // Such a field converts with from_chars alone, to the value ParseNumber gives; anything else
 // (blanks, "+", a comma separator, a fault) takes ParseField's way and its message.
@@ -190,6 +237,9 @@ bool FastField(std::string_view field, double& value) {
     }
     if (q != end) {
         return false;
+    }
+    if (ExactShortNumber(p, end, value)) {
+        return true;
     }
     const auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
     return ec == std::errc() && ptr == end;

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "fit/levenberg_marquardt.h"
 #include "fit/savgol.h"
+#include "fit/savgol_kernel.h"
 #include "physics/constants.h"
 
 #include <libalglib/specialfunctions.h>
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -27,100 +26,50 @@ using physics::kElementaryCharge;
 // The order the probe's line fits were first written with.
 constexpr fit::ResidualOrder kProbeResiduals = fit::ResidualOrder::InterceptFirst;
 
-// The second-derivative coefficients of the window, kept for the next sweep: a batch of
-// sweeps uses one window throughout.
-std::vector<double> SecondDerivativeCoefficients(int half, int order) {
-    static std::mutex lock;
-    static int lastHalf = -1, lastOrder = -1;
-    static std::vector<double> last;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (half != lastHalf || order != lastOrder) {
-        last = fit::SavGolCoefficients(half, half, order, 2);
-        lastHalf = half;
-        lastOrder = order;
-    }
-    return last;
+const std::vector<double>& SecondDerivativeCoefficients(int half, int order) {
+    return fit::KeptSavGolCoefficients(half, order, 2);
 }
 
-// The narrower windows' coefficients, kept per thread: the noisy copies of a sweep walk the
-// same windows again.
-const std::vector<double>& NarrowerCoefficients(int half, int order) {
-    thread_local std::map<std::pair<int, int>, std::vector<double>> kept;
-    auto [it, added] = kept.try_emplace({half, order});
-    if (added) {
-        it->second = fit::SavGolCoefficients(half, half, order, 2);
-    }
-    return it->second;
-}
-
-// The standard deviations of sum_k w[k] * d2[index[k]] for two weightings at once, when
+// The standard deviations of sum_k w[k] * d2[top - k] for two weightings at once, when
 // sample j of the current carries white noise noise[j]: d2[i] = (2 / h_i^2) sum_j c[j]
-// I[i - half + j], so each sum is one linear combination of the samples.
-std::pair<double, double>
-LinearSumSigmas(const std::vector<double>& w1, const std::vector<double>& w2,
-                const std::vector<std::size_t>& index, const std::vector<double>& gain,
-                const std::vector<double>& c, std::size_t half, const std::vector<double>& noise) {
-    const std::size_t n = noise.size();
-    std::vector<double> u1(n, 0.0), u2(n, 0.0);
-    for (std::size_t k = 0; k < w1.size(); ++k) {
-        const double s1 = w1[k] * gain[k], s2 = w2[k] * gain[k];
-        double* t1 = u1.data() + index[k] - half;
-        double* t2 = u2.data() + index[k] - half;
-        for (std::size_t j = 0; j < c.size(); ++j) {
-            t1[j] += s1 * c[j];
-            t2[j] += s2 * c[j];
-        }
+// I[i - half + j], so each sum is one linear combination u of the samples. u is the weights
+// convolved with c; as window sums over the weights reversed and padded with zeros, each u[j]
+// still adds its products in k order, and the zero products change no sum.
+std::pair<double, double> LinearSumSigmas(const std::vector<double>& w1,
+                                          const std::vector<double>& w2, std::size_t top,
+                                          const std::vector<double>& gain,
+                                          const std::vector<double>& c, std::size_t half,
+                                          const std::vector<double>& noise) {
+    const std::size_t count = w1.size(), m = c.size();
+    // u's nonzero stretch: `width` samples from `base`.
+    const std::size_t width = count + m - 1;
+    const std::size_t base = top + 1 - half - count;
+    std::vector<double> padded(count + 2 * (m - 1), 0.0);
+    std::vector<double> u1(width), u2(width);
+    for (std::size_t k = 0; k < count; ++k) {
+        padded[m - 1 + k] = w1[k] * gain[k];
     }
+    fit::SavGolWindowSumsSerial(padded.data(), c.data(), m, u1.data(), width);
+    for (std::size_t k = 0; k < count; ++k) {
+        padded[m - 1 + k] = w2[k] * gain[k];
+    }
+    fit::SavGolWindowSumsSerial(padded.data(), c.data(), m, u2.data(), width);
     double sum1 = 0, sum2 = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const double s2 = noise[j] * noise[j];
-        sum1 += u1[j] * u1[j] * s2;
-        sum2 += u2[j] * u2[j] * s2;
+    for (std::size_t j = 0; j < width; ++j) {
+        const double s2 = noise[base + j] * noise[base + j];
+        const double a = u1[width - 1 - j], b = u2[width - 1 - j];
+        sum1 += a * a * s2;
+        sum2 += b * b * s2;
     }
     return {std::sqrt(sum1), std::sqrt(sum2)};
 }
 
-StraightLine FitIndices(const std::vector<double>& x, const std::vector<double>& y,
-                        const std::vector<std::size_t>& index) {
-    std::vector<double> xs, ys;
-    xs.reserve(index.size());
-    ys.reserve(index.size());
-    for (std::size_t i : index) {
-        xs.push_back(x[i]);
-        ys.push_back(y[i]);
-    }
-    return fit::FitStraightLine(xs.data(), ys.data(), xs.size(), kProbeResiduals);
-}
-
 // sum_k c[k] * y[first + j + k] for j = 0 .. count - 1, each sum in k order as a plain loop
-// adds it (so to the same bits); four windows at once keep four additions in flight.
+// adds it (so to the same bits), in vector lanes.
 std::vector<double> WindowSums(const std::vector<double>& y, const std::vector<double>& c,
                                std::size_t first, std::size_t count) {
     std::vector<double> sums(count);
-    const std::size_t m = c.size();
-    std::size_t j = 0;
-    for (; j + 4 <= count; j += 4) {
-        const double* a = y.data() + first + j;
-        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        for (std::size_t k = 0; k < m; ++k) {
-            const double ck = c[k];
-            s0 += ck * a[k];
-            s1 += ck * a[k + 1];
-            s2 += ck * a[k + 2];
-            s3 += ck * a[k + 3];
-        }
-        sums[j] = s0;
-        sums[j + 1] = s1;
-        sums[j + 2] = s2;
-        sums[j + 3] = s3;
-    }
-    for (; j < count; ++j) {
-        double sum = 0;
-        for (std::size_t k = 0; k < m; ++k) {
-            sum += c[k] * y[first + j + k];
-        }
-        sums[j] = sum;
-    }
+    fit::SavGolWindowSumsSerial(y.data() + first, c.data(), c.size(), sums.data(), count);
     return sums;
 }
 
@@ -136,7 +85,7 @@ MeasuredValue RefinePlasmaPotential(const std::vector<double>& v,
     while (half / 2 >= smallest) {
         const int next = half / 2;
         const std::size_t h = static_cast<std::size_t>(next);
-        const std::vector<double>& c = NarrowerCoefficients(next, order);
+        const std::vector<double>& c = SecondDerivativeCoefficients(next, order);
         double norm = 0;
         for (double x : c) {
             norm += x * x;
@@ -243,57 +192,71 @@ MeasuredValue PlasmaPotential(const std::vector<double>& v, const std::vector<do
     return {vp, sigmaD2 > 0 ? sigmaD2 / std::fabs(slope) : 0.0, "V"};
 }
 
+namespace {
+constexpr std::size_t kKeptScratch = std::size_t{1} << 16; // samples
+} // namespace
+
 TemperatureFit FitElectronTemperature(const std::vector<double>& v,
                                       const std::vector<double>& electronCurrent, double vf,
                                       double vp, const std::optional<VoltageRange>& range) {
     TemperatureFit result;
-    auto usable = [&](double low, double high) {
-        std::vector<std::size_t> index;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            if (v[i] >= low && v[i] <= high && electronCurrent[i] > 0) {
-                index.push_back(i);
-            }
-        }
-        return index;
-    };
     VoltageRange chosen{std::min(vf, vp), std::max(vf, vp)};
     if (range) {
         chosen = {std::min(range->Low, range->High), std::max(range->Low, range->High)};
         result.Automatic = false;
     }
-    // Logarithms only where a fit can look (V ascending).
-    std::vector<double> lnI(v.size(), 0.0);
+    // The usable samples (positive current, V ascending) of the range and their logarithms,
+    // in scratch kept per thread: a sweep's analysis fits its temperature some thirty times.
+    thread_local std::vector<double> xs, ys;
+    thread_local std::vector<fit::RunningLineSums> prefix;
+    xs.clear();
+    ys.clear();
+    struct Release { // a very long sweep does not keep its scratch
+        ~Release() {
+            if (xs.capacity() > kKeptScratch) {
+                std::vector<double>().swap(xs);
+                std::vector<double>().swap(ys);
+                std::vector<fit::RunningLineSums>().swap(prefix);
+            }
+        }
+    } release;
     {
-        const auto from = std::lower_bound(v.begin(), v.end(), chosen.Low) - v.begin();
-        const auto to = std::upper_bound(v.begin(), v.end(), chosen.High) - v.begin();
-        for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(to); ++i) {
-            lnI[i] = electronCurrent[i] > 0 ? std::log(electronCurrent[i]) : 0.0;
+        const auto from =
+            static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), chosen.Low) - v.begin());
+        const auto to =
+            static_cast<std::size_t>(std::upper_bound(v.begin(), v.end(), chosen.High) - v.begin());
+        for (std::size_t i = from; i < to; ++i) {
+            if (electronCurrent[i] > 0) {
+                xs.push_back(v[i]);
+                ys.push_back(std::log(electronCurrent[i]));
+            }
         }
     }
+    std::size_t first = 0, last = xs.size(); // the fitted stretch of xs
     if (!range) {
-        const std::vector<std::size_t> all = usable(chosen.Low, chosen.High);
-        if (all.size() < 5) {
+        const std::size_t count = xs.size();
+        if (count < 5) {
             throw Error("между Vf и Vp слишком мало точек для температуры.");
         }
         // Prefix sums over the usable samples, relative to the first, and the sample at each
         // of the equally spaced boundaries.
         constexpr int kSegments = 20;
         constexpr int kMinSegments = 6;
-        const double x0 = v[all.front()], y0 = lnI[all.front()];
-        std::vector<fit::RunningLineSums> prefix(all.size() + 1);
-        for (std::size_t k = 0; k < all.size(); ++k) {
-            prefix[k + 1] = prefix[k];
-            prefix[k + 1].Add(v[all[k]] - x0, lnI[all[k]] - y0);
+        const double x0 = xs.front(), y0 = ys.front();
+        prefix.resize(count + 1);
+        fit::RunningLineSums running; // in registers, not read back from the table
+        prefix[0] = running;
+        for (std::size_t k = 0; k < count; ++k) {
+            running.Add(xs[k] - x0, ys[k] - y0);
+            prefix[k + 1] = running;
         }
-        std::vector<std::size_t> edge(kSegments + 1);
+        std::array<std::size_t, kSegments + 1> edge{};
         for (int s = 0; s <= kSegments; ++s) {
             const double at = chosen.Low + (chosen.High - chosen.Low) * s / kSegments;
-            edge[static_cast<std::size_t>(s)] = static_cast<std::size_t>(
-                std::lower_bound(all.begin(), all.end(), at,
-                                 [&](std::size_t i, double x) { return v[i] < x; }) -
-                all.begin());
+            edge[static_cast<std::size_t>(s)] =
+                static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), at) - xs.begin());
         }
-        edge[kSegments] = all.size();
+        edge[kSegments] = count;
         // Relative slope errors below a millionth count as perfectly straight, and among
         // equally straight ranges the longest wins.
         constexpr double kStraight = 1e-6;
@@ -316,17 +279,21 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
                 if (score < bestScore || (score == bestScore && e - s > bestLength)) {
                     bestScore = score;
                     bestLength = e - s;
-                    best = {v[all[from]], v[all[to - 1]]};
+                    best = {xs[from], xs[to - 1]};
                 }
             }
         }
         chosen = best;
+        first = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), chosen.Low) -
+                                         xs.begin());
+        last = static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), chosen.High) -
+                                        xs.begin());
     }
-    const std::vector<std::size_t> index = usable(chosen.Low, chosen.High);
-    if (index.size() < 3) {
+    if (last < first + 3) {
         throw Error("в диапазоне температуры слишком мало точек с электронным током.");
     }
-    const StraightLine line = FitIndices(v, lnI, index);
+    const StraightLine line =
+        fit::FitStraightLine(xs.data() + first, ys.data() + first, last - first, kProbeResiduals);
     if (!(line.Slope > 0)) {
         throw Error("ln I_e не растёт с напряжением, температура не найдена.");
     }
@@ -376,6 +343,7 @@ namespace {
 struct Sweep {
     std::vector<double> V, I;
     std::size_t Merged = 0;
+    double WhiteNoise = 0; // WhiteNoiseSigma(I), the same for every variant of the analysis
 };
 
 Sweep PrepareSweep(const IVCurve& curve, double scale) {
@@ -448,18 +416,18 @@ struct IonFit {
         const double y = Line.Intercept + Line.Slope * v;
         return y > 0 ? std::pow(y, 1 / Power() - 1) / Power() * sy : 0.0;
     }
-    void Fit(const std::vector<double>& v, const std::vector<double>& current,
-             const std::vector<std::size_t>& region) {
+    // Through the first `count` samples, where the ion current is all there is.
+    void Fit(const std::vector<double>& v, const std::vector<double>& current, std::size_t count) {
         if (Linear()) {
-            Line = FitIndices(v, current, region);
+            Line = fit::FitStraightLine(v.data(), current.data(), count, kProbeResiduals);
             return;
         }
-        std::vector<double> y(v.size(), 0.0);
-        for (std::size_t i : region) {
+        std::vector<double> y(count);
+        for (std::size_t i = 0; i < count; ++i) {
             const double x = -current[i];
             y[i] = (x < 0 ? -1.0 : 1.0) * std::pow(std::fabs(x), Power());
         }
-        Line = FitIndices(v, y, region);
+        Line = fit::FitStraightLine(v.data(), y.data(), count, kProbeResiduals);
     }
 };
 
@@ -626,19 +594,47 @@ double LocalPlasmaPotential(const std::vector<double>& v, const std::vector<doub
     return RefinePlasmaPotential(v, current, first, half, order, noise).Value;
 }
 
+// The first `count` draws of the noise the copies of a sweep are made with. One fixed seed, so
+// every sweep takes the same stream: it is drawn once per thread and extended as needed, up to
+// a megabyte or two; a longer one is drawn into `own`.
+const double* NormalDraws(std::size_t count, std::vector<double>& own) {
+    struct Stream {
+        std::mt19937 Random{20261213};
+        std::normal_distribution<double> Normal{0.0, 1.0};
+        std::vector<double> Drawn;
+        void Draw(std::vector<double>& to, std::size_t count) {
+            while (to.size() < count) {
+                to.push_back(Normal(Random));
+            }
+        }
+    };
+    constexpr std::size_t kKeptDraws = 1 << 18;
+    if (count > kKeptDraws) {
+        Stream fresh;
+        own.reserve(count);
+        fresh.Draw(own, count);
+        return own.data();
+    }
+    thread_local Stream kept;
+    kept.Draw(kept.Drawn, count);
+    return kept.Drawn.data();
+}
+
 // Vf and Vp are not linear in the samples (crossings, the choice of window): their
 // statistical sigma is the spread over copies of the sweep with the noise drawn again.
 void BootstrapPotentials(const std::vector<double>& v, const std::vector<double>& current,
                          const std::vector<double>& noise, int half, int order,
                          const std::vector<double>& c, double globalNoise, ProbeParameters& p) {
     constexpr int kCopies = 8;
-    std::mt19937 random(20261213);
-    std::normal_distribution<double> normal(0.0, 1.0);
-    std::vector<double> copy(current.size());
+    const std::size_t n = current.size();
+    std::vector<double> own;
+    const double* draws = NormalDraws(kCopies * n, own);
+    std::vector<double> copy(n);
     std::vector<double> vf, vp;
     for (int k = 0; k < kCopies; ++k) {
-        for (std::size_t i = 0; i < copy.size(); ++i) {
-            copy[i] = current[i] + noise[i] * normal(random);
+        const double* z = draws + static_cast<std::size_t>(k) * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            copy[i] = current[i] + noise[i] * z[i];
         }
         try {
             vf.push_back(FloatingPotential(v, copy).Value);
@@ -707,8 +703,11 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
         for (std::size_t i = 0; i < n; ++i) {
             points[i] = {fit::ToSingle(v[i]), fit::ToSingle(current[i])};
         }
-        noise = LocalNoiseSigma(current, std::max<std::size_t>(h, 16));
-        p.CurrentNoise = WhiteNoiseSigma(current);
+        p.CurrentNoise = sweep.WhiteNoise;
+        // The local noise feeds only the sigmas, which the variants do not take.
+        if (full || !(p.CurrentNoise > 0)) {
+            noise = LocalNoiseSigma(current, std::max<std::size_t>(h, 16));
+        }
         if (!(p.CurrentNoise > 0)) {
             // Quantised samples: most second differences vanish, the local rms does not.
             std::vector<double> sorted = noise;
@@ -752,23 +751,21 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     const double settled = full ? 1e-9 : 1e-4;
     for (int pass = 0; pass < passes; ++pass) {
         if (ion.Model != IonModel::None) {
-            std::vector<std::size_t> region;
+            // The ion region is always the first samples of the sweep.
+            std::size_t region = 0;
             if (te > 0) {
-                for (std::size_t i = 0; i < n && v[i] <= vf - settings.IonFitMargin * te; ++i) {
-                    region.push_back(i);
+                while (region < n && v[region] <= vf - settings.IonFitMargin * te) {
+                    ++region;
                 }
             }
-            if (region.size() < 10) {
-                region.clear();
+            if (region < 10) {
                 std::size_t below = 0;
                 while (below < n && v[below] < vf) {
                     ++below;
                 }
-                for (std::size_t i = 0; i < std::max<std::size_t>(below / 2, 2) && i < n; ++i) {
-                    region.push_back(i);
-                }
+                region = std::min(std::max<std::size_t>(below / 2, 2), n);
             }
-            for (std::size_t i : region) {
+            for (std::size_t i = 0; i < region; ++i) {
                 ionTarget[i] = current[i] - (te > 0 ? std::exp(lnI0 + v[i] / te) : 0.0);
             }
             ion.Fit(v, ionTarget, region);
@@ -870,14 +867,13 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     const std::size_t count = p.Distribution.Energy.size();
     if (full && count > 0 && density != 0) {
         std::vector<double> wn(count), wt(count), gain(count);
-        std::vector<std::size_t> index(count);
         const double kd = DruyvesteynFactor(settings.ProbeArea);
         const auto& e = p.Distribution.Energy;
         for (std::size_t j = 0; j < count; ++j) {
             const double left = j == 0 ? 0.0 : e[j - 1];
             const double right = j + 1 < count ? e[j + 1] : e[j];
             const double weight = 0.5 * (right - left) * kd * std::sqrt(e[j]);
-            const std::size_t i = index[j] = count - 1 - j + hd;
+            const std::size_t i = count - 1 - j + hd;
             wn[j] = weight;
             wt[j] = weight * (e[j] - meanEnergy) * (2.0 / 3.0) / density;
             const double span = (v[i + hd] - v[i - hd]) / (2.0 * static_cast<double>(hd));
@@ -886,16 +882,15 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
                 p.Distribution.EedfSigma[j] *= noise[i] / p.CurrentNoise;
             }
         }
-        const auto [sigmaN, sigmaT] = LinearSumSigmas(wn, wt, index, gain, cn, hd, noise);
+        const auto [sigmaN, sigmaT] = LinearSumSigmas(wn, wt, count - 1 + hd, gain, cn, hd, noise);
         p.ElectronDensity.Sigma = sigmaN;
         p.EffectiveTemperature.Sigma = sigmaT;
         // Where Vp sits moves the energy zero under the whole distribution.
         const double sVp = p.PlasmaPotential.Sigma;
         if (sVp > 0 && std::isfinite(sVp)) {
             double nUp = 0, mUp = 0, nDown = 0, mDown = 0;
-            DruyvesteynDistribution(v, d2n, hd, vp + sVp, settings.ProbeArea, sigmaD2n, nUp, mUp);
-            DruyvesteynDistribution(v, d2n, hd, vp - sVp, settings.ProbeArea, sigmaD2n, nDown,
-                                    mDown);
+            DruyvesteynMoments(v, d2n, hd, vp + sVp, settings.ProbeArea, nUp, mUp);
+            DruyvesteynMoments(v, d2n, hd, vp - sVp, settings.ProbeArea, nDown, mDown);
             const double dn = 0.5 * std::fabs(nUp - nDown);
             const double dt = std::fabs(mUp - mDown) / 3.0;
             if (std::isfinite(dn)) {
@@ -1071,7 +1066,8 @@ ProbeParameters AnalyseProbeCurve(const IVCurve& curve, const ProbeSettings& set
     }
     CheckCurveFitsWindow(curve, settings.Smoothing.Window, settings.Smoothing.PolynomialOrder);
     try {
-        const Sweep sweep = PrepareSweep(curve, settings.CurrentPerUnit);
+        Sweep sweep = PrepareSweep(curve, settings.CurrentPerUnit);
+        sweep.WhiteNoise = WhiteNoiseSigma(sweep.I);
         if (sweep.Merged > 0) {
             IVCurve merged;
             merged.Title = curve.Title;

@@ -295,8 +295,10 @@ TEST(SavGolWindowSums, BitIdenticalToThePlainLoop) {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> value(-1e3, 1e3);
     const std::size_t widths[] = {1, 5, 17, 501};
-    // Counts around the block sizes, and one large enough to use the second thread.
-    const std::size_t counts[] = {0, 1, 3, 7, 15, 31, 33, 63, 64, 65, 129, 1000, 20011};
+    // Counts around the block sizes, tails that take the narrower blocks, and one large enough
+    // to use the second thread.
+    const std::size_t counts[] = {0,  1,  3,  7,  15,  24,  31,   33,   63,
+                                  64, 65, 79, 90, 117, 129, 1000, 20011};
     for (std::size_t width : widths) {
         std::vector<double> c(width);
         for (double& v : c) {

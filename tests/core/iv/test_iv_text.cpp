@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -63,6 +66,48 @@ TEST(ExtractSweep, KeepsSamplesFromTheMinimumToTwoBeforeTheMaximum) {
     ASSERT_EQ(sweep.size(), 999U);
     EXPECT_EQ(sweep.front().Y, 100);
     EXPECT_EQ(sweep.back().Y, 1098);
+}
+
+// The oscilloscope's plain numbers take a short cut past from_chars where the digits and the
+// power of ten are exact; every form must still give from_chars' value to the bit, at the
+// edges of the short cut and beyond it.
+TEST(ExtractSweep, ReadsEveryPlainNumberAsFromCharsDoes) {
+    const char* forms[] = {"0",
+                           "-0",
+                           "-0.0",
+                           "1e-06",
+                           "2.5E+03",
+                           "10.8514406",
+                           "18.990190946048887", // 17 digits: past the short cut
+                           "123456789012345",    // 15 digits
+                           "1234567890123456",   // 16
+                           "0.000000000000001",
+                           "9007199254740993",
+                           "1e22",
+                           "1e23", // a power of ten past the exact ones
+                           "1.5e-22",
+                           "1.5e-23",
+                           "1.7976931348623157e308",
+                           "7e-0010",
+                           "-3.0000000000000004",
+                           "0.1",
+                           "-123.456e-7"};
+    // CH1 rises by one a line and CH2 holds the forms; the two lines past them end the sweep.
+    std::string text = "TIME,CH1,CH2\r\n";
+    const std::size_t n = std::size(forms);
+    for (std::size_t i = 0; i < n + 2; ++i) {
+        text +=
+            std::to_string(i) + "," + std::to_string(i) + "," + (i < n ? forms[i] : "0") + "\r\n";
+    }
+    const RawSampleList sweep = ExtractSweep(text, '.');
+    ASSERT_EQ(sweep.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view form = forms[i];
+        double expected = 0;
+        std::from_chars(form.data(), form.data() + form.size(), expected);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(sweep[i].Y), std::bit_cast<std::uint64_t>(expected))
+            << form;
+    }
 }
 
 TEST(ExtractSweep, MaximumBeforeMinimumGivesNoSample) {

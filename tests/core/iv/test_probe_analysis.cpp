@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace kestrane::iv;
@@ -143,6 +144,29 @@ TEST(DruyvesteynDistribution, MaxwellianGivesDensityAndTemperature) {
                               std::sqrt(2 * kElementaryCharge * eps / kElectronMass) * ies /
                               (te * te) * std::exp(-eps / te)),
                 1, 1e-12);
+}
+
+// The moments alone (what the shift of Vp is measured with) are the distribution's own sums,
+// to the bit, wherever Vp falls among the samples and from wherever the window starts.
+TEST(DruyvesteynMoments, SameSumsAsTheDistribution) {
+    const std::vector<double> v = Grid(-20, 8, 2801);
+    std::vector<double> d2(v.size());
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 0.05);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        d2[i] = std::exp((v[i] - 5) / 2) * (1 + noise(random));
+    }
+    const struct {
+        std::size_t first;
+        double vp;
+    } cases[] = {{0, 5}, {250, 5.0031}, {250, -19.995}, {0, 9}, {2800, 5}, {0, -30}};
+    for (const auto& c : cases) {
+        double n1 = 0, m1 = 0, n2 = 1, m2 = 1;
+        DruyvesteynDistribution(v, d2, c.first, c.vp, 1e-6, 0.1, n1, m1);
+        DruyvesteynMoments(v, d2, c.first, c.vp, 1e-6, n2, m2);
+        EXPECT_EQ(std::memcmp(&n1, &n2, sizeof n1), 0) << c.first << " " << c.vp;
+        EXPECT_EQ(std::memcmp(&m1, &m2, sizeof m1), 0) << c.first << " " << c.vp;
+    }
 }
 
 TEST(BohmIonDensity, AgreesWithTheFormulaByHand) {

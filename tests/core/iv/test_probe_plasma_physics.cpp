@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace kestrane::iv;
@@ -132,6 +134,38 @@ TEST(ShortSweep, WorksWithAWindowThatFits) {
     // Samples 0.1 V apart: the knee is found within two of them.
     EXPECT_NEAR(p.PlasmaPotential.Value, 5.0, 0.2);
     EXPECT_NEAR(p.ElectronDensity.Value, 1e16, 0.1e16);
+}
+
+// The noisy copies behind the sigmas of Vf and Vp come from one fixed stream: a sweep's sigmas
+// do not depend on what was analysed before it, nor on the thread, nor on the sweep's length
+// (a long sweep draws its own copy of the stream).
+TEST(ProbeCopies, SameSigmasWhateverRanBefore) {
+    const auto sweep = [](int samples) {
+        PlasmaProbeModel model;
+        model.SweepLow = -25;
+        model.SweepHigh = 12;
+        model.Samples = samples;
+        model.NoiseSigma = 1e-5 * PlasmaProbeCurrent(model, model.PlasmaPotential);
+        return std::pair{PlasmaProbeSweep(model), SettingsFor(model, 41)};
+    };
+    const auto [shortSweep, shortSettings] = sweep(3000);
+    const auto [longSweep, longSettings] = sweep(40000);
+    const auto sigmas = [](const ProbeParameters& p) {
+        return std::pair{p.FloatingPotential.Sigma, p.PlasmaPotential.Sigma};
+    };
+    const auto first = sigmas(AnalyseProbeCurve(shortSweep, shortSettings));
+    const auto longFirst = sigmas(AnalyseProbeCurve(longSweep, longSettings));
+    const auto again = sigmas(AnalyseProbeCurve(shortSweep, shortSettings));
+    std::pair<double, double> elsewhere, longElsewhere;
+    std::thread([&] {
+        longElsewhere = sigmas(AnalyseProbeCurve(longSweep, longSettings));
+        elsewhere = sigmas(AnalyseProbeCurve(shortSweep, shortSettings));
+    }).join();
+    EXPECT_GT(first.first, 0);
+    EXPECT_GT(first.second, 0);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first, elsewhere);
+    EXPECT_EQ(longFirst, longElsewhere);
 }
 
 // The example records (examples/README.md): Te 2 eV, Vp 5 V, 10 mA electron and 0.5 mA ion
