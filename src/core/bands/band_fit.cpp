@@ -128,6 +128,58 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
     return SumOfSquares(y, fitted);
 }
 
+// The damped Gauss–Newton step over the free parameters `index`, with those held that sit on
+// a bound and would step beyond it: a step clamped there would leave the others moving as if
+// it went on, and the search would crawl along the bound without settling.
+bool BoundedStep(const std::vector<double>& jtj, const std::vector<double>& jtr, double lambda,
+                 const std::vector<std::size_t>& index, const std::vector<double>& p,
+                 const std::vector<double>& low, const std::vector<double>& high,
+                 std::vector<double>& delta) {
+    const std::size_t nf = index.size();
+    const auto outward = [&](std::size_t a, double step) {
+        const std::size_t k = index[a];
+        return (p[k] <= low[k] && step < 0) || (p[k] >= high[k] && step > 0);
+    };
+    std::vector<bool> held(nf, false);
+    for (std::size_t a = 0; a < nf; ++a) {
+        held[a] = outward(a, jtr[a]); // the descent direction is Jᵀr
+    }
+    for (std::size_t round = 0; round <= nf; ++round) {
+        std::vector<std::size_t> moving;
+        for (std::size_t a = 0; a < nf; ++a) {
+            if (!held[a]) {
+                moving.push_back(a);
+            }
+        }
+        const std::size_t m = moving.size();
+        std::vector<double> damped(m * m);
+        std::vector<double> step(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            for (std::size_t j = 0; j < m; ++j) {
+                damped[i * m + j] = jtj[moving[i] * nf + moving[j]];
+            }
+            damped[i * m + i] *= 1 + lambda;
+            step[i] = jtr[moving[i]];
+        }
+        if (m > 0 && !SolveScaled(damped, step, m)) {
+            return false;
+        }
+        delta.assign(nf, 0.0);
+        bool more = false;
+        for (std::size_t i = 0; i < m; ++i) {
+            delta[moving[i]] = step[i];
+            if (outward(moving[i], step[i])) {
+                held[moving[i]] = true;
+                more = true;
+            }
+        }
+        if (!more) {
+            return true;
+        }
+    }
+    return true;
+}
+
 // Each level's share of its species' amplitudes, with σ from their covariance (`cov` over
 // the free parameters `index`).
 std::vector<LevelPopulation> Shares(const BandModel& model, const std::vector<double>& p,
@@ -273,12 +325,8 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     std::vector<double> trialModel;
     std::vector<std::vector<double>> trialJac;
     for (; iteration < 200; ++iteration) {
-        std::vector<double> damped = jtj;
-        for (std::size_t a = 0; a < nf; ++a) {
-            damped[a * nf + a] *= 1 + lambda;
-        }
-        std::vector<double> delta = jtr;
-        if (!SolveScaled(damped, delta, nf)) {
+        std::vector<double> delta;
+        if (!BoundedStep(jtj, jtr, lambda, index, p, low, high, delta)) {
             lambda *= 10;
             if (lambda > 1e12) {
                 break;
