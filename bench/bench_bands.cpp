@@ -97,13 +97,16 @@ const Case& TheCase() {
 
 void BM_BandFit(benchmark::State& state) {
     const Case& c = TheCase();
+    int steps = 0;
     for (auto _ : state) {
         const BandFitResult r = FitBand(c.Model, c.Y);
         if (!r.Valid || std::fabs(r.Trot.Value - 1000) > 50) {
             state.SkipWithError("the fit failed");
         }
+        steps = r.Iterations;
         benchmark::DoNotOptimize(r.Trot.Value);
     }
+    state.counters["LM steps"] = steps;
     state.counters["fits/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

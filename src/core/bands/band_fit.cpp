@@ -1,6 +1,8 @@
 // Start values by a coarse scan, then bounded Levenberg–Marquardt, then the covariance.
 #include "bands/band_fit.h"
 
+#include "bands/band_kernels.h"
+
 #include "error.h"
 
 #include <algorithm>
@@ -62,12 +64,12 @@ bool SolveScaled(std::vector<double> a, std::vector<double>& b, std::size_t n) {
 }
 
 double SumOfSquares(const std::vector<double>& y, const std::vector<double>& m) {
-    double s = 0;
+    thread_local std::vector<double> r;
+    r.resize(y.size());
     for (std::size_t i = 0; i < y.size(); ++i) {
-        const double r = y[i] - m[i];
-        s += r * r;
+        r[i] = y[i] - m[i];
     }
-    return s;
+    return Dot(r.data(), r.data(), r.size());
 }
 
 // The intensities and the baseline that best fit y for the shape parameters of p.
@@ -95,18 +97,11 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
     std::vector<double> a(k * k, 0.0);
     std::vector<double> b(k, 0.0);
     for (std::size_t i = 0; i < k; ++i) {
-        for (std::size_t j = 0; j < k; ++j) {
-            double s = 0;
-            for (std::size_t t = 0; t < n; ++t) {
-                s += columns[i][t] * columns[j][t];
-            }
-            a[i * k + j] = s;
+        for (std::size_t j = i; j < k; ++j) {
+            a[i * k + j] = Dot(columns[i].data(), columns[j].data(), n);
+            a[j * k + i] = a[i * k + j];
         }
-        double s = 0;
-        for (std::size_t t = 0; t < n; ++t) {
-            s += columns[i][t] * y[t];
-        }
-        b[i] = s;
+        b[i] = Dot(columns[i].data(), y.data(), n);
     }
     if (!SolveScaled(a, b, k)) {
         return std::numeric_limits<double>::infinity();
@@ -296,25 +291,20 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         }
     }
     const std::size_t nf = index.size();
+    std::vector<double> residual(n);
     auto normal = [&](std::vector<double>& jtj, std::vector<double>& jtr) {
         jtj.assign(nf * nf, 0.0);
         jtr.assign(nf, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            residual[i] = y[i] - m[i];
+        }
         for (std::size_t a = 0; a < nf; ++a) {
-            const std::vector<double>& ca = jac[index[a]];
+            const double* ca = jac[index[a]].data();
             for (std::size_t b = a; b < nf; ++b) {
-                const std::vector<double>& cb = jac[index[b]];
-                double s = 0;
-                for (std::size_t i = 0; i < n; ++i) {
-                    s += ca[i] * cb[i];
-                }
-                jtj[a * nf + b] = s;
-                jtj[b * nf + a] = s;
+                jtj[a * nf + b] = Dot(ca, jac[index[b]].data(), n);
+                jtj[b * nf + a] = jtj[a * nf + b];
             }
-            double s = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                s += ca[i] * (y[i] - m[i]);
-            }
-            jtr[a] = s;
+            jtr[a] = Dot(ca, residual.data(), n);
         }
     };
     std::vector<double> jtj;

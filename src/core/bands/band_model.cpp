@@ -1,11 +1,14 @@
 // Line selection, populations and the two evaluations of the band model.
 #include "bands/band_model.h"
 
+#include "bands/band_kernels.h"
+
 #include "error.h"
 #include "physics/constants.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <tuple>
@@ -20,56 +23,6 @@ constexpr double kReach = 1.0; // nm beyond the range whose lines are kept
 // Reach of the profile on each side, beyond which the model leaves it out.
 double ProfileReach(const ProfileShape& shape, double lorentzFwhm) {
     return std::max(3 * shape.F, 25 * lorentzFwhm);
-}
-
-// out_j[k] = Σ_m Σ_t M_m[k + t] R_jm[t] for each kernel set j: the node sums convolved with
-// the reversed kernels. Kernels that share their node sums go together, so the sums are read
-// once for all of them.
-template <std::size_t J>
-void Convolve(const std::array<const double*, 4>& moments,
-              const std::array<const std::array<std::vector<double>, 4>*, J>& reversed,
-              std::size_t nodes, const std::array<std::vector<double>*, J>& out) {
-    const std::size_t taps = (*reversed[0])[0].size();
-    // Blocks of outputs kept in registers over every tap: the sums are only loaded.
-    constexpr std::size_t kBlock = 8;
-    for (std::size_t j = 0; j < J; ++j) {
-        out[j]->resize(nodes);
-    }
-    std::size_t k0 = 0;
-    for (; k0 + kBlock <= nodes; k0 += kBlock) {
-        double acc[J][kBlock] = {};
-        for (int m = 0; m < 4; ++m) {
-            const double* src = moments[m] + k0;
-            for (std::size_t t = 0; t < taps; ++t) {
-                for (std::size_t j = 0; j < J; ++j) {
-                    const double r = (*reversed[j])[m][t];
-                    for (std::size_t b = 0; b < kBlock; ++b) {
-                        acc[j][b] += src[t + b] * r;
-                    }
-                }
-            }
-        }
-        for (std::size_t j = 0; j < J; ++j) {
-            std::copy(acc[j], acc[j] + kBlock, out[j]->data() + k0);
-        }
-    }
-    for (std::size_t k = k0; k < nodes; ++k) {
-        for (std::size_t j = 0; j < J; ++j) {
-            double sum = 0;
-            for (int m = 0; m < 4; ++m) {
-                for (std::size_t t = 0; t < taps; ++t) {
-                    sum += moments[m][k + t] * (*reversed[j])[m][t];
-                }
-            }
-            (*out[j])[k] = sum;
-        }
-    }
-}
-
-void Convolve(const std::array<const double*, 4>& moments,
-              const std::array<std::vector<double>, 4>& reversed, std::size_t nodes,
-              std::vector<double>& out) {
-    Convolve<1>(moments, {&reversed}, nodes, {&out});
 }
 
 } // namespace
@@ -248,42 +201,59 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     const std::size_t taps = 2 * half + 1;
     const std::size_t padded = nodes + 2 * half;
 
-    // Sampled profile derivatives, reversed for Convolve: R[t] = K(x = (half − t) h).
+    // Sampled profile derivatives, reversed for the convolution: R[t] = K(x = (half − t) h).
     std::vector<ProfileValues> profile(taps);
     for (std::size_t t = 0; t < taps; ++t) {
         profile[t] = PseudoVoigtAt(shape, (static_cast<double>(half) - static_cast<double>(t)) * h);
     }
-    auto kernels = [&](auto pick) {
-        std::array<std::vector<double>, 4> k;
-        for (int m = 0; m < 4; ++m) {
-            k[m].resize(taps);
-            for (std::size_t t = 0; t < taps; ++t) {
-                k[m][t] = pick(profile[t], m);
+    auto kernel = [&](auto pick) {
+        std::vector<double> k(taps * kMoments);
+        for (std::size_t t = 0; t < taps; ++t) {
+            for (std::size_t m = 0; m < kMoments; ++m) {
+                k[t * kMoments + m] = pick(profile[t], static_cast<int>(m));
             }
         }
         return k;
     };
 
     // Node sums: per amplitude the unit-intensity shape; for the Jacobian the Trot and Tvib
-    // derivatives and the stretch's lever, all amplitudes together.
+    // derivatives and the stretch's lever, all amplitudes together. Four moments per node.
     const std::size_t sets = ns + (jacobian != nullptr ? 3 : 0);
     // Kept between calls: a fit evaluates the model some twenty times, and buffers of this
     // size would go back to the system each time.
     thread_local std::vector<double> sums;
-    sums.assign(sets * 4 * padded, 0.0);
-    auto at = [&](std::size_t set, int m) { return sums.data() + (set * 4 + m) * padded; };
+    sums.assign(sets * padded * kMoments, 0.0);
+    auto at = [&](std::size_t set) { return sums.data() + set * padded * kMoments; };
     const Populations pop = LevelPopulations(p.Trot, p.Tvib);
     std::vector<double> boltzmann(upperEnergies_.size());
     for (std::size_t u = 0; u < boltzmann.size(); ++u) {
         boltzmann[u] = std::exp(-kC2 * upperEnergies_[u] / p.Trot);
     }
     const double reach = static_cast<double>(half) * h;
+    // First each line's node, Taylor powers and weights, then their sums node by node.
+    const std::size_t count = lines_.size();
+    thread_local std::vector<std::size_t> groupOffset;
+    thread_local std::vector<std::size_t> slotOffset;
+    thread_local std::vector<double> powers;
+    thread_local std::vector<double> weights; // unit, then ∂/∂Trot, ∂/∂Tvib and the lever
+    groupOffset.resize(count);
+    slotOffset.resize(count);
+    powers.resize(count * kMoments);
+    weights.resize(4 * count);
+    double* unitOf = weights.data();
+    double* trotOf = unitOf + count;
+    double* tvibOf = trotOf + count;
+    double* leverOf = tvibOf + count;
+    const double invH = 1 / h;
+    const double invTrot2 = kC2 / (p.Trot * p.Trot);
+    const double invTvib2 = kC2 / (p.Tvib * p.Tvib);
+    std::size_t placed = 0;
     for (const ModelLine& line : lines_) {
         const double position = line.Position + p.Shift + p.Stretch * (line.Position - centre_);
         if (position < x0 - reach || position > x1 + reach) {
             continue;
         }
-        const double t = (position - x0) / h;
+        const double t = (position - x0) * invH;
         // Nearest node without a library call; t > −2^20 within the reach.
         const auto node = static_cast<std::ptrdiff_t>(t + 1048576.5) - 1048576;
         const double g = static_cast<double>(node);
@@ -292,27 +262,33 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
             continue;
         }
         const double delta = -(t - g) * h; // (−δ)
-        const double powers[4] = {1, delta, delta * delta / 2, delta * delta * delta / 6};
+        double* power = powers.data() + placed * kMoments;
+        power[0] = 1;
+        power[1] = delta;
+        power[2] = delta * delta / 2;
+        power[3] = delta * delta * delta / 6;
+        slotOffset[placed] = static_cast<std::size_t>(slot) * kMoments;
+        groupOffset[placed] =
+            static_cast<std::size_t>(line.Group) * padded * kMoments + slotOffset[placed];
         const double unit = line.Weight * boltzmann[line.Upper] * pop.Factor[line.Level];
-        for (int m = 0; m < 4; ++m) {
-            at(line.Group, m)[slot] += unit * powers[m];
-        }
+        unitOf[placed] = unit;
         if (jacobian != nullptr) {
             const double c = unit * p.Intensity[line.Group];
-            const double dT = c * (kC2 * line.ERot / (p.Trot * p.Trot) - pop.DlnRot[line.Level]);
-            const double dV = free_ ? 0.0
-                                    : c * (kC2 * levels_[line.Level].EVib / (p.Tvib * p.Tvib) -
-                                           pop.DlnVib[line.Level]);
-            const double lever = c * (line.Position - centre_);
-            for (int m = 0; m < 4; ++m) {
-                at(ns, m)[slot] += dT * powers[m];
-                at(ns + 1, m)[slot] += dV * powers[m];
-                at(ns + 2, m)[slot] += lever * powers[m];
-            }
+            trotOf[placed] = c * (line.ERot * invTrot2 - pop.DlnRot[line.Level]);
+            tvibOf[placed] =
+                free_ ? 0.0 : c * (levels_[line.Level].EVib * invTvib2 - pop.DlnVib[line.Level]);
+            leverOf[placed] = c * (line.Position - centre_);
         }
+        ++placed;
+    }
+    AddMoments(groupOffset.data(), powers.data(), unitOf, placed, sums.data());
+    if (jacobian != nullptr) {
+        AddMoments(slotOffset.data(), powers.data(), trotOf, placed, at(ns));
+        AddMoments(slotOffset.data(), powers.data(), tvibOf, placed, at(ns + 1));
+        AddMoments(slotOffset.data(), powers.data(), leverOf, placed, at(ns + 2));
     }
 
-    const auto values = kernels([](const ProfileValues& v, int m) { return v.V[m]; });
+    const std::vector<double> values = kernel([](const ProfileValues& v, int m) { return v.V[m]; });
     // Linear interpolation from the nodes: exact where the samples are the nodes (uniform
     // samples, no oversampling).
     auto onSamples = [&](const std::vector<double>& grid, std::vector<double>& out) {
@@ -324,15 +300,30 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
             out[i] = (1 - f) * grid[k] + f * grid[k + 1];
         }
     };
-
     thread_local std::vector<double> grid;
+    thread_local std::vector<double> grid2;
+    thread_local std::vector<double> grid3;
+    grid.resize(nodes);
+    grid2.resize(nodes);
+    grid3.resize(nodes);
+    auto convolve = [&](const double* from,
+                        std::initializer_list<const std::vector<double>*> with) {
+        const double* k[3] = {};
+        double* out[3] = {grid.data(), grid2.data(), grid3.data()};
+        std::size_t count = 0;
+        for (const std::vector<double>* w : with) {
+            k[count++] = w->data();
+        }
+        ConvolveMoments(from, k, count, taps, nodes, out);
+    };
+
     thread_local std::vector<double> shape1;
     model.assign(n, 0.0);
     if (jacobian != nullptr) {
-        jacobian->assign(ParameterCount(), std::vector<double>(n, 0.0));
+        jacobian->resize(ParameterCount());
     }
     for (std::size_t s = 0; s < ns; ++s) {
-        Convolve({at(s, 0), at(s, 1), at(s, 2), at(s, 3)}, values, nodes, grid);
+        convolve(at(s), {&values});
         onSamples(grid, shape1);
         for (std::size_t i = 0; i < n; ++i) {
             model[i] += p.Intensity[s] * shape1[i];
@@ -350,35 +341,31 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     auto& jac = *jacobian;
     // All species together, at their intensities, for the shape parameters.
     thread_local std::vector<double> all;
-    all.assign(4 * padded, 0.0);
-    for (int m = 0; m < 4; ++m) {
-        for (std::size_t s = 0; s < ns; ++s) {
-            const double* src = at(s, m);
-            for (std::size_t k = 0; k < padded; ++k) {
-                all[m * padded + k] += p.Intensity[s] * src[k];
-            }
+    all.assign(padded * kMoments, 0.0);
+    for (std::size_t s = 0; s < ns; ++s) {
+        const double* src = at(s);
+        const double intensity = p.Intensity[s];
+        for (std::size_t k = 0; k < padded * kMoments; ++k) {
+            all[k] += intensity * src[k];
         }
     }
-    const std::array<const double*, 4> allSums = {all.data(), all.data() + padded,
-                                                  all.data() + 2 * padded, all.data() + 3 * padded};
-    Convolve({at(ns, 0), at(ns, 1), at(ns, 2), at(ns, 3)}, values, nodes, grid);
+    convolve(at(ns), {&values});
     onSamples(grid, jac[kTrot]);
-    Convolve({at(ns + 1, 0), at(ns + 1, 1), at(ns + 1, 2), at(ns + 1, 3)}, values, nodes, grid);
+    convolve(at(ns + 1), {&values});
     onSamples(grid, jac[kTvib]);
     // ∂V(x − p)/∂p = −V′(x − p)
-    const auto slopes = kernels([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
-    const auto gauss = kernels([](const ProfileValues& v, int m) { return v.DG[m]; });
-    const auto lorentzian = kernels([](const ProfileValues& v, int m) { return v.DL[m]; });
-    thread_local std::vector<double> grid2;
-    thread_local std::vector<double> grid3;
-    Convolve<3>(allSums, {&slopes, &gauss, &lorentzian}, nodes, {&grid, &grid2, &grid3});
+    const auto slopes = kernel([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
+    const auto gauss = kernel([](const ProfileValues& v, int m) { return v.DG[m]; });
+    const auto lorentzian = kernel([](const ProfileValues& v, int m) { return v.DL[m]; });
+    convolve(all.data(), {&slopes, &gauss, &lorentzian});
     onSamples(grid, jac[kShift]);
     onSamples(grid2, jac[kGaussWidth]);
     onSamples(grid3, jac[kLorentzWidth]);
-    Convolve({at(ns + 2, 0), at(ns + 2, 1), at(ns + 2, 2), at(ns + 2, 3)}, slopes, nodes, grid);
+    convolve(at(ns + 2), {&slopes});
     onSamples(grid, jac[kStretch]);
+    jac[kBaseline0].assign(n, 1.0);
+    jac[kBaseline1].resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        jac[kBaseline0][i] = 1;
         jac[kBaseline1][i] = x_[i] - centre_;
     }
 }

@@ -1,0 +1,176 @@
+// One source for every instruction set: GCC's vector type of four doubles is one AVX register,
+// or two SSE2 registers on the plain build, which runs on any x86-64.
+#include "bands/band_kernels.h"
+
+namespace kestrane::bands {
+
+namespace {
+
+using V4 = double __attribute__((vector_size(32)));
+
+// Four doubles at any double's address.
+using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+
+// By reference: a vector of four doubles passed by value would change the calling convention
+// between the plain and the AVX build.
+[[gnu::always_inline]] inline double Total(const V4& v) {
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+// kBlock outputs of each of J kernels kept in registers over every tap.
+template <std::size_t J, std::size_t kBlock>
+[[gnu::always_inline]] inline void Block(const double* sums, const double* const* kernels,
+                                         std::size_t taps, std::size_t k, double* const* out) {
+    V4 acc[J][kBlock] = {};
+    for (std::size_t t = 0; t < taps; ++t) {
+        V4 r[J];
+        for (std::size_t j = 0; j < J; ++j) {
+            r[j] = *reinterpret_cast<const V4u*>(kernels[j] + t * kMoments);
+        }
+        const double* row = sums + (k + t) * kMoments;
+        for (std::size_t b = 0; b < kBlock; ++b) {
+            const V4 v = *reinterpret_cast<const V4u*>(row + b * kMoments);
+            for (std::size_t j = 0; j < J; ++j) {
+                acc[j][b] += v * r[j];
+            }
+        }
+    }
+    for (std::size_t j = 0; j < J; ++j) {
+        for (std::size_t b = 0; b < kBlock; ++b) {
+            out[j][k + b] = Total(acc[j][b]);
+        }
+    }
+}
+
+template <std::size_t J, std::size_t kBlock>
+[[gnu::always_inline]] inline void Run(const double* sums, const double* const* kernels,
+                                       std::size_t taps, std::size_t nodes, double* const* out) {
+    std::size_t k = 0;
+    for (; k + kBlock <= nodes; k += kBlock) {
+        Block<J, kBlock>(sums, kernels, taps, k, out);
+    }
+    for (; k < nodes; ++k) {
+        Block<J, 1>(sums, kernels, taps, k, out);
+    }
+}
+
+[[gnu::always_inline]] inline void Dispatch(const double* sums, const double* const* kernels,
+                                            std::size_t count, std::size_t taps, std::size_t nodes,
+                                            double* const* out) {
+    switch (count) {
+    case 1:
+        Run<1, 8>(sums, kernels, taps, nodes, out);
+        break;
+    case 2:
+        Run<2, 4>(sums, kernels, taps, nodes, out);
+        break;
+    default:
+        Run<3, 4>(sums, kernels, taps, nodes, out);
+        break;
+    }
+}
+
+[[gnu::always_inline]] inline void Add(const std::size_t* offset, const double* powers,
+                                       const double* coef, std::size_t count, double* sums) {
+    for (std::size_t i = 0; i < count; ++i) {
+        *reinterpret_cast<V4u*>(sums + offset[i]) +=
+            coef[i] * *reinterpret_cast<const V4u*>(powers + i * kMoments);
+    }
+}
+
+[[gnu::always_inline]] inline double DotOf(const double* a, const double* b, std::size_t n) {
+    V4 acc[4] = {};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        for (std::size_t q = 0; q < 4; ++q) {
+            acc[q] += *reinterpret_cast<const V4u*>(a + i + 4 * q) *
+                      *reinterpret_cast<const V4u*>(b + i + 4 * q);
+        }
+    }
+    double s = Total((acc[0] + acc[1]) + (acc[2] + acc[3]));
+    for (; i < n; ++i) {
+        s += a[i] * b[i];
+    }
+    return s;
+}
+
+__attribute__((target("avx2"))) double DotAvx2(const double* a, const double* b, std::size_t n) {
+    return DotOf(a, b, n);
+}
+
+double DotPlain(const double* a, const double* b, std::size_t n) {
+    return DotOf(a, b, n);
+}
+
+__attribute__((target("avx2"))) void AddAvx2(const std::size_t* offset, const double* powers,
+                                             const double* coef, std::size_t count, double* sums) {
+    Add(offset, powers, coef, count, sums);
+}
+
+void AddPlain(const std::size_t* offset, const double* powers, const double* coef,
+              std::size_t count, double* sums) {
+    Add(offset, powers, coef, count, sums);
+}
+
+__attribute__((target("avx2"))) void ConvolveAvx2(const double* sums, const double* const* kernels,
+                                                  std::size_t count, std::size_t taps,
+                                                  std::size_t nodes, double* const* out) {
+    Dispatch(sums, kernels, count, taps, nodes, out);
+}
+
+void ConvolvePlain(const double* sums, const double* const* kernels, std::size_t count,
+                   std::size_t taps, std::size_t nodes, double* const* out) {
+    Dispatch(sums, kernels, count, taps, nodes, out);
+}
+
+using ConvolveFunction = void (*)(const double*, const double* const*, std::size_t, std::size_t,
+                                  std::size_t, double* const*);
+
+using AddFunction = void (*)(const std::size_t*, const double*, const double*, std::size_t,
+                             double*);
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+} // namespace
+
+bool MomentKernelSupported(MomentKernel kernel) {
+    return kernel == MomentKernel::Plain || HasAvx2();
+}
+
+double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n) {
+    return (kernel == MomentKernel::Avx2 ? DotAvx2 : DotPlain)(a, b, n);
+}
+
+double Dot(const double* a, const double* b, std::size_t n) {
+    static const auto dot = HasAvx2() ? DotAvx2 : DotPlain;
+    return dot(a, b, n);
+}
+
+void AddMomentsWith(MomentKernel kernel, const std::size_t* offset, const double* powers,
+                    const double* coef, std::size_t count, double* sums) {
+    (kernel == MomentKernel::Avx2 ? AddAvx2 : AddPlain)(offset, powers, coef, count, sums);
+}
+
+void AddMoments(const std::size_t* offset, const double* powers, const double* coef,
+                std::size_t count, double* sums) {
+    static const AddFunction add = HasAvx2() ? AddAvx2 : AddPlain;
+    add(offset, powers, coef, count, sums);
+}
+
+void ConvolveMomentsWith(MomentKernel kernel, const double* sums, const double* const* kernels,
+                         std::size_t count, std::size_t taps, std::size_t nodes,
+                         double* const* out) {
+    (kernel == MomentKernel::Avx2 ? ConvolveAvx2 : ConvolvePlain)(sums, kernels, count, taps, nodes,
+                                                                  out);
+}
+
+void ConvolveMoments(const double* sums, const double* const* kernels, std::size_t count,
+                     std::size_t taps, std::size_t nodes, double* const* out) {
+    static const ConvolveFunction convolve = HasAvx2() ? ConvolveAvx2 : ConvolvePlain;
+    convolve(sums, kernels, count, taps, nodes, out);
+}
+
+} // namespace kestrane::bands
