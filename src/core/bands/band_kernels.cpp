@@ -17,21 +17,25 @@ using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
     return (v[0] + v[1]) + (v[2] + v[3]);
 }
 
-// kBlock outputs of each of J kernels kept in registers over every tap.
+// kBlock outputs of each of J kernels kept in registers over every tap; the node sums the
+// block reads slide by one node per tap, so each tap loads one.
 template <std::size_t J, std::size_t kBlock>
 [[gnu::always_inline]] inline void Block(const double* sums, const double* const* kernels,
                                          std::size_t taps, std::size_t k, double* const* out) {
     V4 acc[J][kBlock] = {};
+    V4 v[kBlock];
+    for (std::size_t b = 0; b + 1 < kBlock; ++b) {
+        v[b + 1] = *reinterpret_cast<const V4u*>(sums + (k + b) * kMoments);
+    }
     for (std::size_t t = 0; t < taps; ++t) {
-        V4 r[J];
-        for (std::size_t j = 0; j < J; ++j) {
-            r[j] = *reinterpret_cast<const V4u*>(kernels[j] + t * kMoments);
+        for (std::size_t b = 0; b + 1 < kBlock; ++b) {
+            v[b] = v[b + 1];
         }
-        const double* row = sums + (k + t) * kMoments;
-        for (std::size_t b = 0; b < kBlock; ++b) {
-            const V4 v = *reinterpret_cast<const V4u*>(row + b * kMoments);
-            for (std::size_t j = 0; j < J; ++j) {
-                acc[j][b] += v * r[j];
+        v[kBlock - 1] = *reinterpret_cast<const V4u*>(sums + (k + t + kBlock - 1) * kMoments);
+        for (std::size_t j = 0; j < J; ++j) {
+            const V4 r = *reinterpret_cast<const V4u*>(kernels[j] + t * kMoments);
+            for (std::size_t b = 0; b < kBlock; ++b) {
+                acc[j][b] += v[b] * r;
             }
         }
     }
@@ -59,13 +63,13 @@ template <std::size_t J, std::size_t kBlock>
                                             double* const* out) {
     switch (count) {
     case 1:
-        Run<1, 8>(sums, kernels, taps, nodes, out);
+        Run<1, 6>(sums, kernels, taps, nodes, out);
         break;
     case 2:
         Run<2, 4>(sums, kernels, taps, nodes, out);
         break;
     default:
-        Run<3, 4>(sums, kernels, taps, nodes, out);
+        Run<3, 3>(sums, kernels, taps, nodes, out);
         break;
     }
 }

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace kestrane::bands {
@@ -57,6 +56,12 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
     const double from = x_.front();
     const double to = x_.back();
     centre_ = (from + to) / 2;
+    const double step = (to - from) / static_cast<double>(x_.size() - 1);
+    uniform_ = true;
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+        uniform_ =
+            uniform_ && std::fabs(x_[i] - (from + static_cast<double>(i) * step)) <= 1e-9 * step;
+    }
     for (std::size_t s = 0; s < species_.size(); ++s) {
         const BandChoice& choice = species_[s];
         const auto list = SpeciesLines(choice.Species);
@@ -67,18 +72,22 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
             wMax = std::max(wMax, l.Wavenumber * l.A * (2 * l.JUp + 1));
         }
         // The rotational levels of every v′ of the species, for the partition sums.
+        // A level is its J and its energy to 10⁻³ cm⁻¹; the first line's energy stands for it.
         std::map<int, int> levelOf;
-        std::map<int, std::set<std::pair<double, double>>> seen;
+        std::map<int, std::map<std::pair<double, double>, double>> seen;
         for (const Line& l : list->Lines) {
-            seen[l.VUp].insert({l.JUp, std::round(l.ERot * 1000) / 1000});
+            seen[l.VUp].try_emplace({l.JUp, std::round(l.ERot * 1000) / 1000}, l.ERot);
         }
+        std::map<std::tuple<int, double, double>, std::size_t> rotIndex; // (v′, J, energy)
         for (const auto& [v, set] : seen) {
             VibLevel level;
             level.Species = static_cast<int>(s);
             level.V = v;
-            for (const auto& [j, e] : set) {
+            for (const auto& [key, e] : set) {
+                rotIndex[{v, key.first, key.second}] = rotEnergies_.size();
+                rotEnergies_.push_back(e);
                 level.Energies.push_back(e);
-                level.Degeneracy.push_back(2 * j + 1);
+                level.Degeneracy.push_back(2 * key.first + 1);
             }
             levelOf[v] = static_cast<int>(levels_.size());
             levels_.push_back(std::move(level));
@@ -101,6 +110,8 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
                 {levelOf[l.VUp], l.JUp, l.ERot}, static_cast<int>(upperEnergies_.size()));
             if (fresh) {
                 upperEnergies_.push_back(l.ERot);
+                upperRot_.push_back(rotIndex.at({l.VUp, l.JUp, std::round(l.ERot * 1000) / 1000}));
+                upperLevel_.push_back(levelOf[l.VUp]);
             }
             lines_.push_back({lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s), found->second,
                               static_cast<int>(s)});
@@ -164,12 +175,15 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
         qVib[level.Species] += b;
         meanVib[level.Species] += b * kC2 * level.EVib / (tvib * tvib);
     }
+    out.Rot.resize(rotEnergies_.size());
+    std::size_t r = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const VibLevel& level = levels_[i];
         double q = 0;
         double dq = 0;
-        for (std::size_t k = 0; k < level.Energies.size(); ++k) {
-            const double b = level.Degeneracy[k] * std::exp(-kC2 * level.Energies[k] / trot);
+        for (std::size_t k = 0; k < level.Energies.size(); ++k, ++r) {
+            out.Rot[r] = std::exp(-kC2 * level.Energies[k] / trot);
+            const double b = level.Degeneracy[k] * out.Rot[r];
             q += b;
             dq += b * kC2 * level.Energies[k] / (trot * trot);
         }
@@ -225,13 +239,34 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     sums.assign(sets * padded * kMoments, 0.0);
     auto at = [&](std::size_t set) { return sums.data() + set * padded * kMoments; };
     const Populations pop = LevelPopulations(p.Trot, p.Tvib);
-    std::vector<double> boltzmann(upperEnergies_.size());
-    for (std::size_t u = 0; u < boltzmann.size(); ++u) {
-        boltzmann[u] = std::exp(-kC2 * upperEnergies_[u] / p.Trot);
+    // Per upper level: the population per unit weight, and for the Jacobian the logarithmic
+    // derivatives by Trot and Tvib.
+    const std::size_t uppers = upperEnergies_.size();
+    thread_local std::vector<double> upperTables;
+    upperTables.resize(3 * uppers);
+    double* upperUnit = upperTables.data();
+    double* upperTrot = upperUnit + uppers;
+    double* upperTvib = upperTrot + uppers;
+    const double invTrot2 = kC2 / (p.Trot * p.Trot);
+    const double invTvib2 = kC2 / (p.Tvib * p.Tvib);
+    for (std::size_t u = 0; u < uppers; ++u) {
+        const auto level = static_cast<std::size_t>(upperLevel_[u]);
+        upperUnit[u] = pop.Rot[upperRot_[u]] * pop.Factor[level];
+        upperTrot[u] = upperEnergies_[u] * invTrot2 - pop.DlnRot[level];
+        upperTvib[u] = free_ ? 0.0 : levels_[level].EVib * invTvib2 - pop.DlnVib[level];
     }
     const double reach = static_cast<double>(half) * h;
-    // First each line's node, Taylor powers and weights, then their sums node by node.
-    const std::size_t count = lines_.size();
+    // First each line's node, Taylor powers and weights, then their sums node by node. The
+    // lines are in order of wavelength, and so are their shifted and stretched positions.
+    const double scale = 1 + p.Stretch;
+    const double offset = p.Shift - p.Stretch * centre_;
+    const auto first = std::partition_point(lines_.begin(), lines_.end(), [&](const ModelLine& l) {
+        return l.Position * scale + offset < x0 - reach;
+    });
+    const auto last = std::partition_point(first, lines_.end(), [&](const ModelLine& l) {
+        return l.Position * scale + offset <= x1 + reach;
+    });
+    const auto count = static_cast<std::size_t>(last - first);
     thread_local std::vector<std::size_t> groupOffset;
     thread_local std::vector<std::size_t> slotOffset;
     thread_local std::vector<double> powers;
@@ -245,14 +280,9 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     double* tvibOf = trotOf + count;
     double* leverOf = tvibOf + count;
     const double invH = 1 / h;
-    const double invTrot2 = kC2 / (p.Trot * p.Trot);
-    const double invTvib2 = kC2 / (p.Tvib * p.Tvib);
     std::size_t placed = 0;
-    for (const ModelLine& line : lines_) {
-        const double position = line.Position + p.Shift + p.Stretch * (line.Position - centre_);
-        if (position < x0 - reach || position > x1 + reach) {
-            continue;
-        }
+    for (auto line = first; line != last; ++line) {
+        const double position = line->Position * scale + offset;
         const double t = (position - x0) * invH;
         // Nearest node without a library call; t > −2^20 within the reach.
         const auto node = static_cast<std::ptrdiff_t>(t + 1048576.5) - 1048576;
@@ -269,15 +299,15 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         power[3] = delta * delta * delta / 6;
         slotOffset[placed] = static_cast<std::size_t>(slot) * kMoments;
         groupOffset[placed] =
-            static_cast<std::size_t>(line.Group) * padded * kMoments + slotOffset[placed];
-        const double unit = line.Weight * boltzmann[line.Upper] * pop.Factor[line.Level];
+            static_cast<std::size_t>(line->Group) * padded * kMoments + slotOffset[placed];
+        const auto upper = static_cast<std::size_t>(line->Upper);
+        const double unit = line->Weight * upperUnit[upper];
         unitOf[placed] = unit;
         if (jacobian != nullptr) {
-            const double c = unit * p.Intensity[line.Group];
-            trotOf[placed] = c * (line.ERot * invTrot2 - pop.DlnRot[line.Level]);
-            tvibOf[placed] =
-                free_ ? 0.0 : c * (levels_[line.Level].EVib * invTvib2 - pop.DlnVib[line.Level]);
-            leverOf[placed] = c * (line.Position - centre_);
+            const double c = unit * p.Intensity[line->Group];
+            trotOf[placed] = c * upperTrot[upper];
+            tvibOf[placed] = c * upperTvib[upper];
+            leverOf[placed] = c * (line->Position - centre_);
         }
         ++placed;
     }
@@ -291,13 +321,27 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     const std::vector<double> values = kernel([](const ProfileValues& v, int m) { return v.V[m]; });
     // Linear interpolation from the nodes: exact where the samples are the nodes (uniform
     // samples, no oversampling).
-    auto onSamples = [&](const std::vector<double>& grid, std::vector<double>& out) {
-        out.resize(n);
+    const bool onNodes = uniform_ && over == 1;
+    thread_local std::vector<std::size_t> below;
+    thread_local std::vector<double> fraction;
+    if (!onNodes) {
+        below.resize(n);
+        fraction.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const double t = (x_[i] - x0) / h;
-            const auto k = std::min(static_cast<std::size_t>(std::max(t, 0.0)), nodes - 2);
-            const double f = t - static_cast<double>(k);
-            out[i] = (1 - f) * grid[k] + f * grid[k + 1];
+            below[i] = std::min(static_cast<std::size_t>(std::max(t, 0.0)), nodes - 2);
+            fraction[i] = t - static_cast<double>(below[i]);
+        }
+    }
+    auto onSamples = [&](const std::vector<double>& grid, std::vector<double>& out) {
+        out.resize(n);
+        if (onNodes) {
+            std::copy(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(n), out.begin());
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double f = fraction[i];
+            out[i] = (1 - f) * grid[below[i]] + f * grid[below[i] + 1];
         }
     };
     thread_local std::vector<double> grid;

@@ -114,6 +114,7 @@ private:
         std::vector<double> Factor; // per level: exp(−c₂E_v/Tvib)/Q_vib / Q_rot
         std::vector<double> DlnRot; // ∂ln Q_rot/∂Trot
         std::vector<double> DlnVib; // ∂ln Q_vib/∂Tvib, of the level's species
+        std::vector<double> Rot;    // exp(−c₂E_r/Trot) of every rotational level
     };
     Populations LevelPopulations(double trot, double tvib) const;
 
@@ -124,7 +125,11 @@ private:
     double centre_ = 0;
     std::vector<ModelLine> lines_;
     std::vector<VibLevel> levels_;
-    std::vector<double> upperEnergies_; // the distinct upper levels' E_r, one exp each
+    std::vector<double> upperEnergies_; // the distinct upper levels' E_r
+    std::vector<std::size_t> upperRot_; // each upper level's place in rotEnergies_
+    std::vector<int> upperLevel_;       // and its vibrational level
+    std::vector<double> rotEnergies_;   // every level's Energies in turn: one exp each
+    bool uniform_ = false;              // samples evenly spaced, to 10⁻⁹ of a step
 };
 
 } // namespace kestrane::bands
