@@ -74,11 +74,39 @@ template <std::size_t J, std::size_t kBlock>
     }
 }
 
-[[gnu::always_inline]] inline void Add(const std::size_t* offset, const double* powers,
-                                       const double* coef, std::size_t count, double* sums) {
+// The sets interleaved: a line adds to each set's node in turn, so the additions to one node
+// by consecutive lines, which wait for each other, overlap with the other sets'.
+template <std::size_t kSets>
+[[gnu::always_inline]] inline void AddSets(const std::size_t* const* offset, const double* delta,
+                                           const double* const* coef, std::size_t count,
+                                           double* const* sums) {
+    constexpr double kSixth = 1.0 / 6;
     for (std::size_t i = 0; i < count; ++i) {
-        *reinterpret_cast<V4u*>(sums + offset[i]) +=
-            coef[i] * *reinterpret_cast<const V4u*>(powers + i * kMoments);
+        const double d = delta[i];
+        const double dd = d * d;
+        const V4 powers = {1, d, dd * 0.5, dd * d * kSixth};
+        for (std::size_t s = 0; s < kSets; ++s) {
+            *reinterpret_cast<V4u*>(sums[s] + offset[s][i]) += coef[s][i] * powers;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void Add(const std::size_t* const* offset, const double* delta,
+                                       const double* const* coef, std::size_t sets,
+                                       std::size_t count, double* const* sums) {
+    switch (sets) {
+    case 1:
+        AddSets<1>(offset, delta, coef, count, sums);
+        break;
+    case 2:
+        AddSets<2>(offset, delta, coef, count, sums);
+        break;
+    case 3:
+        AddSets<3>(offset, delta, coef, count, sums);
+        break;
+    default:
+        AddSets<4>(offset, delta, coef, count, sums);
+        break;
     }
 }
 
@@ -106,14 +134,15 @@ double DotPlain(const double* a, const double* b, std::size_t n) {
     return DotOf(a, b, n);
 }
 
-__attribute__((target("avx2"))) void AddAvx2(const std::size_t* offset, const double* powers,
-                                             const double* coef, std::size_t count, double* sums) {
-    Add(offset, powers, coef, count, sums);
+__attribute__((target("avx2"))) void AddAvx2(const std::size_t* const* offset, const double* delta,
+                                             const double* const* coef, std::size_t sets,
+                                             std::size_t count, double* const* sums) {
+    Add(offset, delta, coef, sets, count, sums);
 }
 
-void AddPlain(const std::size_t* offset, const double* powers, const double* coef,
-              std::size_t count, double* sums) {
-    Add(offset, powers, coef, count, sums);
+void AddPlain(const std::size_t* const* offset, const double* delta, const double* const* coef,
+              std::size_t sets, std::size_t count, double* const* sums) {
+    Add(offset, delta, coef, sets, count, sums);
 }
 
 __attribute__((target("avx2"))) void ConvolveAvx2(const double* sums, const double* const* kernels,
@@ -130,8 +159,8 @@ void ConvolvePlain(const double* sums, const double* const* kernels, std::size_t
 using ConvolveFunction = void (*)(const double*, const double* const*, std::size_t, std::size_t,
                                   std::size_t, double* const*);
 
-using AddFunction = void (*)(const std::size_t*, const double*, const double*, std::size_t,
-                             double*);
+using AddFunction = void (*)(const std::size_t* const*, const double*, const double* const*,
+                             std::size_t, std::size_t, double* const*);
 
 bool HasAvx2() {
     __builtin_cpu_init();
@@ -153,15 +182,16 @@ double Dot(const double* a, const double* b, std::size_t n) {
     return dot(a, b, n);
 }
 
-void AddMomentsWith(MomentKernel kernel, const std::size_t* offset, const double* powers,
-                    const double* coef, std::size_t count, double* sums) {
-    (kernel == MomentKernel::Avx2 ? AddAvx2 : AddPlain)(offset, powers, coef, count, sums);
+void AddMomentsWith(MomentKernel kernel, const std::size_t* const* offset, const double* delta,
+                    const double* const* coef, std::size_t sets, std::size_t count,
+                    double* const* sums) {
+    (kernel == MomentKernel::Avx2 ? AddAvx2 : AddPlain)(offset, delta, coef, sets, count, sums);
 }
 
-void AddMoments(const std::size_t* offset, const double* powers, const double* coef,
-                std::size_t count, double* sums) {
+void AddMoments(const std::size_t* const* offset, const double* delta, const double* const* coef,
+                std::size_t sets, std::size_t count, double* const* sums) {
     static const AddFunction add = HasAvx2() ? AddAvx2 : AddPlain;
-    add(offset, powers, coef, count, sums);
+    add(offset, delta, coef, sets, count, sums);
 }
 
 void ConvolveMomentsWith(MomentKernel kernel, const double* sums, const double* const* kernels,

@@ -20,10 +20,11 @@ inline constexpr std::size_t kMoments = 4;
 void ConvolveMoments(const double* sums, const double* const* kernels, std::size_t count,
                      std::size_t taps, std::size_t nodes, double* const* out);
 
-// Adds coef[i] · powers[i] (a block of four) to the block of four at sums + offset[i], for
-// i < count in order: the lines put on their nodes.
-void AddMoments(const std::size_t* offset, const double* powers, const double* coef,
-                std::size_t count, double* sums);
+// Each line's Taylor moments put on its node, for `sets` (1 to 4) sets of node sums at once:
+// adds c · (1, d, (d·d)·0.5, ((d·d)·d)·(1/6)), c = coef[s][i] and d = delta[i], to the block of
+// four at sums[s] + offset[s][i], for i < count in order.
+void AddMoments(const std::size_t* const* offset, const double* delta, const double* const* coef,
+                std::size_t sets, std::size_t count, double* const* sums);
 
 // Σ a[i] b[i] over i < n: sixteen running sums, sum L of the i ≡ L (mod 16) in order, added
 // pairwise in a fixed tree, then the last n mod 16 products in order.
@@ -32,8 +33,9 @@ double Dot(const double* a, const double* b, std::size_t n);
 // The kernels by instruction set, so each can be checked on a machine that has it.
 enum class MomentKernel { Plain, Avx2 };
 bool MomentKernelSupported(MomentKernel kernel);
-void AddMomentsWith(MomentKernel kernel, const std::size_t* offset, const double* powers,
-                    const double* coef, std::size_t count, double* sums);
+void AddMomentsWith(MomentKernel kernel, const std::size_t* const* offset, const double* delta,
+                    const double* const* coef, std::size_t sets, std::size_t count,
+                    double* const* sums);
 double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n);
 void ConvolveMomentsWith(MomentKernel kernel, const double* sums, const double* const* kernels,
                          std::size_t count, std::size_t taps, std::size_t nodes,

@@ -256,7 +256,7 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         upperTvib[u] = free_ ? 0.0 : levels_[level].EVib * invTvib2 - pop.DlnVib[level];
     }
     const double reach = static_cast<double>(half) * h;
-    // First each line's node, Taylor powers and weights, then their sums node by node. The
+    // First each line's node, offset and weights, then their moments' sums node by node. The
     // lines are in order of wavelength, and so are their shifted and stretched positions.
     const double scale = 1 + p.Stretch;
     const double offset = p.Shift - p.Stretch * centre_;
@@ -269,11 +269,11 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     const auto count = static_cast<std::size_t>(last - first);
     thread_local std::vector<std::size_t> groupOffset;
     thread_local std::vector<std::size_t> slotOffset;
-    thread_local std::vector<double> powers;
+    thread_local std::vector<double> deltas;
     thread_local std::vector<double> weights; // unit, then ∂/∂Trot, ∂/∂Tvib and the lever
     groupOffset.resize(count);
     slotOffset.resize(count);
-    powers.resize(count * kMoments);
+    deltas.resize(count);
     weights.resize(4 * count);
     double* unitOf = weights.data();
     double* trotOf = unitOf + count;
@@ -291,12 +291,7 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
             continue;
         }
-        const double delta = -(t - g) * h; // (−δ)
-        double* power = powers.data() + placed * kMoments;
-        power[0] = 1;
-        power[1] = delta;
-        power[2] = delta * delta / 2;
-        power[3] = delta * delta * delta / 6;
+        deltas[placed] = -(t - g) * h; // (−δ)
         slotOffset[placed] = static_cast<std::size_t>(slot) * kMoments;
         groupOffset[placed] =
             static_cast<std::size_t>(line->Group) * padded * kMoments + slotOffset[placed];
@@ -311,11 +306,12 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         }
         ++placed;
     }
-    AddMoments(groupOffset.data(), powers.data(), unitOf, placed, sums.data());
-    if (jacobian != nullptr) {
-        AddMoments(slotOffset.data(), powers.data(), trotOf, placed, at(ns));
-        AddMoments(slotOffset.data(), powers.data(), tvibOf, placed, at(ns + 1));
-        AddMoments(slotOffset.data(), powers.data(), leverOf, placed, at(ns + 2));
+    {
+        const std::size_t* offsets[4] = {groupOffset.data(), slotOffset.data(), slotOffset.data(),
+                                         slotOffset.data()};
+        const double* coefs[4] = {unitOf, trotOf, tvibOf, leverOf};
+        double* into[4] = {sums.data(), at(ns), at(ns + 1), at(ns + 2)};
+        AddMoments(offsets, deltas.data(), coefs, jacobian != nullptr ? 4 : 1, placed, into);
     }
 
     const std::vector<double> values = kernel([](const ProfileValues& v, int m) { return v.V[m]; });

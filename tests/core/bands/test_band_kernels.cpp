@@ -86,23 +86,43 @@ TEST_P(BandKernels, DotProductIsTheStatedOrderOfSums) {
 TEST_P(BandKernels, MomentsAddInLineOrderOnRepeatedNodes) {
     const std::size_t lines = GetParam();
     constexpr std::size_t kNodes = 5;
-    const std::vector<double> powers = Random(lines * kMoments, 7);
-    const std::vector<double> coef = Random(lines, 8);
-    std::vector<std::size_t> offset(lines);
-    for (std::size_t i = 0; i < lines; ++i) {
-        offset[i] = (i * 3 % kNodes) * kMoments; // nodes visited again and out of order
-    }
-    std::vector<double> expected(kNodes * kMoments, 0.25);
-    for (std::size_t i = 0; i < lines; ++i) {
-        for (std::size_t m = 0; m < kMoments; ++m) {
-            expected[offset[i] + m] += coef[i] * powers[i * kMoments + m];
+    const std::vector<double> delta = Random(lines, 7);
+    std::vector<std::vector<double>> coef;
+    std::vector<std::vector<std::size_t>> offset(4, std::vector<std::size_t>(lines));
+    for (std::size_t s = 0; s < 4; ++s) {
+        coef.push_back(Random(lines, 8 + static_cast<unsigned>(s)));
+        for (std::size_t i = 0; i < lines; ++i) {
+            // Nodes visited again and out of order, each set in its own.
+            offset[s][i] = ((i * 3 + s) % kNodes) * kMoments;
         }
     }
-    for (MomentKernel kernel : kKernels) {
-        if (MomentKernelSupported(kernel)) {
-            std::vector<double> sums(kNodes * kMoments, 0.25);
-            AddMomentsWith(kernel, offset.data(), powers.data(), coef.data(), lines, sums.data());
-            EXPECT_EQ(sums, expected) << "kernel " << static_cast<int>(kernel);
+    const std::size_t* o[4] = {offset[0].data(), offset[1].data(), offset[2].data(),
+                               offset[3].data()};
+    const double* c[4] = {coef[0].data(), coef[1].data(), coef[2].data(), coef[3].data()};
+    for (std::size_t sets = 1; sets <= 4; ++sets) {
+        std::vector<std::vector<double>> expected(sets,
+                                                  std::vector<double>(kNodes * kMoments, 0.25));
+        for (std::size_t s = 0; s < sets; ++s) {
+            for (std::size_t i = 0; i < lines; ++i) {
+                const double d = delta[i];
+                const double powers[kMoments] = {1, d, d * d * 0.5, d * d * d * (1.0 / 6)};
+                for (std::size_t m = 0; m < kMoments; ++m) {
+                    expected[s][o[s][i] + m] += c[s][i] * powers[m];
+                }
+            }
+        }
+        for (MomentKernel kernel : kKernels) {
+            if (!MomentKernelSupported(kernel)) {
+                continue;
+            }
+            std::vector<std::vector<double>> sums(sets,
+                                                  std::vector<double>(kNodes * kMoments, 0.25));
+            double* into[4] = {};
+            for (std::size_t s = 0; s < sets; ++s) {
+                into[s] = sums[s].data();
+            }
+            AddMomentsWith(kernel, o, delta.data(), c, sets, lines, into);
+            EXPECT_EQ(sums, expected) << "kernel " << static_cast<int>(kernel) << ", " << sets;
         }
     }
 }
