@@ -123,21 +123,32 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
     return SumOfSquares(y, fitted);
 }
 
-// The damped Gauss–Newton step over the free parameters `index`, with those held that sit on
-// a bound and would step beyond it: a step clamped there would leave the others moving as if
-// it went on, and the search would crawl along the bound without settling.
+// The damped Gauss–Newton step over the free parameters `index`, with each parameter that the
+// step would take beyond a bound put on it and the others solved again with that move given:
+// a step merely clamped there leaves the others moving as if it went on, and the search then
+// zig-zags along the bound.
 bool BoundedStep(const std::vector<double>& jtj, const std::vector<double>& jtr, double lambda,
                  const std::vector<std::size_t>& index, const std::vector<double>& p,
                  const std::vector<double>& low, const std::vector<double>& high,
                  std::vector<double>& delta) {
     const std::size_t nf = index.size();
-    const auto outward = [&](std::size_t a, double step) {
+    // The move to the bound the step would cross, or NaN where it stays within.
+    const auto boundMove = [&](std::size_t a, double step) {
         const std::size_t k = index[a];
-        return (p[k] <= low[k] && step < 0) || (p[k] >= high[k] && step > 0);
+        if (p[k] + step < low[k]) {
+            return low[k] - p[k];
+        }
+        if (p[k] + step > high[k]) {
+            return high[k] - p[k];
+        }
+        return std::numeric_limits<double>::quiet_NaN();
     };
     std::vector<bool> held(nf, false);
+    delta.assign(nf, 0.0);
     for (std::size_t a = 0; a < nf; ++a) {
-        held[a] = outward(a, jtr[a]); // the descent direction is Jᵀr
+        // On a bound with the descent direction Jᵀr pointing out: held from the start.
+        const double move = boundMove(a, jtr[a]);
+        held[a] = move == 0;
     }
     for (std::size_t round = 0; round <= nf; ++round) {
         std::vector<std::size_t> moving;
@@ -155,16 +166,22 @@ bool BoundedStep(const std::vector<double>& jtj, const std::vector<double>& jtr,
             }
             damped[i * m + i] *= 1 + lambda;
             step[i] = jtr[moving[i]];
+            for (std::size_t h = 0; h < nf; ++h) {
+                if (held[h]) {
+                    step[i] -= jtj[moving[i] * nf + h] * delta[h];
+                }
+            }
         }
         if (m > 0 && !SolveScaled(damped, step, m)) {
             return false;
         }
-        delta.assign(nf, 0.0);
         bool more = false;
         for (std::size_t i = 0; i < m; ++i) {
             delta[moving[i]] = step[i];
-            if (outward(moving[i], step[i])) {
+            const double move = boundMove(moving[i], step[i]);
+            if (!std::isnan(move)) {
                 held[moving[i]] = true;
+                delta[moving[i]] = move;
                 more = true;
             }
         }
@@ -291,6 +308,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         }
     }
     const std::size_t nf = index.size();
+    const double freedom = std::max(static_cast<double>(n) - static_cast<double>(nf), 1.0);
     std::vector<double> residual(n);
     auto normal = [&](std::vector<double>& jtj, std::vector<double>& jtr) {
         jtj.assign(nf * nf, 0.0);
@@ -331,9 +349,10 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         // Most steps are taken: the Jacobian comes with the trial, not in a second pass.
         model.Evaluate(BandParameters::FromVector(trial), trialModel, &trialJac);
         const double trialSsr = SumOfSquares(y, trialModel);
-        // Lines move between grid nodes as the shift changes, so the sum of squares has a
-        // floor of roughness about 1e-8 of itself: changes below 1e-7 end the search.
-        const bool settled = std::fabs(ssr - trialSsr) <= 1e-7 * ssr;
+        // A change of the sum of squares below 10⁻³ χ²ᵣ ends the search: the parameters are
+        // then within a few hundredths of σ of the minimum, and the steps near it shrink only
+        // by a constant factor, as lines move between grid nodes with the shift.
+        const bool settled = std::fabs(ssr - trialSsr) <= 1e-3 * ssr / freedom;
         if (std::isfinite(trialSsr) && trialSsr <= ssr) {
             p = trial;
             ssr = trialSsr;

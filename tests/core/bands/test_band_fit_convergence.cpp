@@ -77,7 +77,7 @@ TEST_P(BandFitMinimum, ReducedChiSquareIsTheNoiseVarianceAndTheFitSettles) {
     }
     // χ²ᵣ of one fit scatters by √(2/dof) around 1.
     EXPECT_NEAR(meanChi, 1, 3 * std::sqrt(2.0 / dof) / std::sqrt(kRuns));
-    EXPECT_LE(slowest, 25);
+    EXPECT_LE(slowest, 15);
     const double scatter = std::sqrt(meanSquareTrot - meanTrot * meanTrot);
     // A width held at its bound leans Trot a little: far less than the 1 % asked of it.
     EXPECT_NEAR(meanTrot, kTrot, 0.005 * kTrot);
