@@ -74,20 +74,39 @@ template <std::size_t J, std::size_t kBlock>
     }
 }
 
-// The sets interleaved: a line adds to each set's node in turn, so the additions to one node
-// by consecutive lines, which wait for each other, overlap with the other sets'.
+// The sets interleaved: a line adds to each set's node in turn, so the additions of one set
+// overlap with the other sets'.
 template <std::size_t kSets>
 [[gnu::always_inline]] inline void AddSets(const std::size_t* const* offset, const double* delta,
                                            const double* const* coef, std::size_t count,
                                            double* const* sums) {
     constexpr double kSixth = 1.0 / 6;
+    if (count == 0) {
+        return;
+    }
+    // Each set's current node in a register until the next line's node differs: the same sums
+    // as adding to memory line by line, without waiting on the store of the line before.
+    V4 acc[kSets];
+    std::size_t at[kSets];
+    for (std::size_t s = 0; s < kSets; ++s) {
+        at[s] = offset[s][0];
+        acc[s] = *reinterpret_cast<const V4u*>(sums[s] + at[s]);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const double d = delta[i];
         const double dd = d * d;
         const V4 powers = {1, d, dd * 0.5, dd * d * kSixth};
         for (std::size_t s = 0; s < kSets; ++s) {
-            *reinterpret_cast<V4u*>(sums[s] + offset[s][i]) += coef[s][i] * powers;
+            if (offset[s][i] != at[s]) {
+                *reinterpret_cast<V4u*>(sums[s] + at[s]) = acc[s];
+                at[s] = offset[s][i];
+                acc[s] = *reinterpret_cast<const V4u*>(sums[s] + at[s]);
+            }
+            acc[s] += coef[s][i] * powers;
         }
+    }
+    for (std::size_t s = 0; s < kSets; ++s) {
+        *reinterpret_cast<V4u*>(sums[s] + at[s]) = acc[s];
     }
 }
 

@@ -284,10 +284,10 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     for (auto line = first; line != last; ++line) {
         const double position = line->Position * scale + offset;
         const double t = (position - x0) * invH;
-        // Nearest node without a library call; t > −2^20 within the reach.
-        const auto node = static_cast<std::ptrdiff_t>(t + 1048576.5) - 1048576;
-        const double g = static_cast<double>(node);
-        const auto slot = node + static_cast<std::ptrdiff_t>(half);
+        // The nearest node: adding and taking away 1.5 · 2^52 rounds to an integer.
+        constexpr double kRound = 6755399441055744.0;
+        const double g = (t + kRound) - kRound;
+        const auto slot = static_cast<std::ptrdiff_t>(g) + static_cast<std::ptrdiff_t>(half);
         if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
             continue;
         }
