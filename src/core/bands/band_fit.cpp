@@ -332,8 +332,29 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     int iteration = 0;
     std::vector<double> trialModel;
     std::vector<std::vector<double>> trialJac;
+    // The search ends on a change of the sum of squares, taken or promised, below 10⁻³ χ²ᵣ: the
+    // parameters are then within a few hundredths of σ of the minimum. The steps near it
+    // shrink only by a constant factor, as lines move between grid nodes with the shift, so a
+    // tighter end only adds steps.
+    bool taken = true; // the last step was taken, or none was tried yet
     for (; iteration < 200; ++iteration) {
         std::vector<double> delta;
+        // After a step taken, the Gauss–Newton step's promised decrease δᵀ(2Jᵀr − JᵀJδ): below
+        // the end mark the minimum is reached to within it, and no trial is needed to see it.
+        if (taken && BoundedStep(jtj, jtr, 0, index, p, low, high, delta)) {
+            double promised = 0;
+            for (std::size_t a = 0; a < nf; ++a) {
+                double curvature = 0;
+                for (std::size_t b = 0; b < nf; ++b) {
+                    curvature += jtj[a * nf + b] * delta[b];
+                }
+                promised += delta[a] * (2 * jtr[a] - curvature);
+            }
+            if (promised <= 1e-3 * ssr / freedom) {
+                break;
+            }
+        }
+        taken = false;
         if (!BoundedStep(jtj, jtr, lambda, index, p, low, high, delta)) {
             lambda *= 10;
             if (lambda > 1e12) {
@@ -349,9 +370,6 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         // Most steps are taken: the Jacobian comes with the trial, not in a second pass.
         model.Evaluate(BandParameters::FromVector(trial), trialModel, &trialJac);
         const double trialSsr = SumOfSquares(y, trialModel);
-        // A change of the sum of squares below 10⁻³ χ²ᵣ ends the search: the parameters are
-        // then within a few hundredths of σ of the minimum, and the steps near it shrink only
-        // by a constant factor, as lines move between grid nodes with the shift.
         const bool settled = std::fabs(ssr - trialSsr) <= 1e-3 * ssr / freedom;
         if (std::isfinite(trialSsr) && trialSsr <= ssr) {
             p = trial;
@@ -360,6 +378,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
             std::swap(jac, trialJac);
             normal(jtj, jtr);
             lambda = std::max(lambda / 10, 1e-12);
+            taken = true;
             if (settled) {
                 break;
             }
