@@ -77,16 +77,7 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
     const std::size_t ns = model.AmplitudeCount();
     const std::size_t n = y.size();
     std::vector<std::vector<double>> columns;
-    BandParameters unit = p;
-    unit.Baseline0 = 0;
-    unit.Baseline1 = 0;
-    std::vector<double> m;
-    for (std::size_t s = 0; s < ns; ++s) {
-        std::fill(unit.Intensity.begin(), unit.Intensity.end(), 0.0);
-        unit.Intensity[s] = 1;
-        model.Evaluate(unit, m);
-        columns.push_back(m);
-    }
+    model.UnitShapes(p, columns);
     columns.emplace_back(n, 1.0);
     std::vector<double> lever(n);
     for (std::size_t i = 0; i < n; ++i) {

@@ -197,6 +197,19 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
 
 void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
                          std::vector<std::vector<double>>* jacobian) const {
+    Compute(p, model, jacobian, nullptr);
+}
+
+void BandModel::UnitShapes(const BandParameters& p,
+                           std::vector<std::vector<double>>& shapes) const {
+    thread_local std::vector<double> model;
+    shapes.resize(AmplitudeCount());
+    Compute(p, model, nullptr, &shapes);
+}
+
+void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
+                        std::vector<std::vector<double>>* jacobian,
+                        std::vector<std::vector<double>>* shapes) const {
     const std::size_t n = x_.size();
     const std::size_t ns = AmplitudeCount();
     const double x0 = x_.front();
@@ -367,6 +380,9 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
         onSamples(grid, shape1);
         for (std::size_t i = 0; i < n; ++i) {
             model[i] += p.Intensity[s] * shape1[i];
+        }
+        if (shapes != nullptr) {
+            (*shapes)[s] = shape1;
         }
         if (jacobian != nullptr) {
             (*jacobian)[kFirstIntensity + s] = shape1;

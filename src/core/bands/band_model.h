@@ -84,6 +84,9 @@ public:
     // order of BandParameter), each of size X().size().
     void Evaluate(const BandParameters& p, std::vector<double>& model,
                   std::vector<std::vector<double>>* jacobian = nullptr) const;
+    // Each amplitude's spectrum at unit intensity, without the baseline, from one placing of
+    // the lines: the columns of the fit's linear part.
+    void UnitShapes(const BandParameters& p, std::vector<std::vector<double>>& shapes) const;
     // The same spectrum line by line, without the grid: the reference the fast form is
     // checked against, and how test spectra are made.
     std::vector<double> Direct(const BandParameters& p) const;
@@ -117,6 +120,9 @@ private:
         std::vector<double> Rot;    // exp(−c₂E_r/Trot) of every rotational level
     };
     Populations LevelPopulations(double trot, double tvib) const;
+    void Compute(const BandParameters& p, std::vector<double>& model,
+                 std::vector<std::vector<double>>* jacobian,
+                 std::vector<std::vector<double>>* shapes) const;
 
     std::vector<BandChoice> species_;
     bool free_ = false;
