@@ -16,7 +16,8 @@
 // node g with offset δ = p − x_g and the profile expanded to third order,
 //   V(x − p) = Σ_m (−δ)^m/m! V⁽ᵐ⁾(x − x_g),
 // so that the spectrum and every Jacobian column are four convolutions of node sums with
-// sampled profile derivatives (error below 1e-3 of a line's peak for h ≤ f/2).
+// sampled profile derivatives (error below 1e-3 of a line's peak for h ≤ f/2), done by the
+// vector kernels of band_kernels.h on the four moments of a node kept together.
 #pragma once
 
 #include "bands/band_catalog.h"
