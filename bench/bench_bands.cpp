@@ -1,8 +1,8 @@
 // Whole-band fits of N2 C–B over 320–340 nm on 1,024 samples (Trot 1000 K, Tvib 5000 K, a
-// 0.1 nm instrument, 1 % noise): fits per second on one core (target ≥ 200). BM_BandModel and
-// BM_BandModelJacobian show where a fit's time goes (a fit takes about six model evaluations
-// for its start and three to four LM steps, each a model and a Jacobian). The spectrum and the
-// model's lines are written once to KESTRANE_BANDS_BENCH (or a folder under the temporary
+// 0.1 nm instrument, 1 % noise): fits per second on one core (target ≥ 200), and the LM steps
+// the fit took. BM_BandModel and BM_BandModelJacobian show where a fit's time goes (six model
+// evaluations for its start, then a Jacobian at the start and one per LM step). The spectrum and
+// the model's lines are written once to KESTRANE_BANDS_BENCH (or a folder under the temporary
 // directory) so that bench/compare_bands.py fits the same data with scipy.
 #include "bands/band_fit.h"
 #include "text/atomic_file.h"
@@ -97,17 +97,34 @@ const Case& TheCase() {
 
 void BM_BandFit(benchmark::State& state) {
     const Case& c = TheCase();
+    int steps = 0;
     for (auto _ : state) {
         const BandFitResult r = FitBand(c.Model, c.Y);
         if (!r.Valid || std::fabs(r.Trot.Value - 1000) > 50) {
             state.SkipWithError("the fit failed");
         }
+        steps = r.Iterations;
         benchmark::DoNotOptimize(r.Trot.Value);
     }
+    state.counters["LM steps"] = steps;
     state.counters["fits/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BandFit)->Unit(benchmark::kMillisecond);
+
+// The same spectrum with an amplitude per upper level (free populations), five levels.
+void BM_BandFitFreePopulations(benchmark::State& state) {
+    const Case& c = TheCase();
+    static const BandModel model({ParseBandChoice("N2CB")}, c.X, true);
+    for (auto _ : state) {
+        const BandFitResult r = FitBand(model, c.Y);
+        if (!r.Valid || std::fabs(r.Trot.Value - 1000) > 50) {
+            state.SkipWithError("the fit failed");
+        }
+        benchmark::DoNotOptimize(r.Trot.Value);
+    }
+}
+BENCHMARK(BM_BandFitFreePopulations)->Unit(benchmark::kMillisecond);
 
 void BM_BandModel(benchmark::State& state) {
     const Case& c = TheCase();

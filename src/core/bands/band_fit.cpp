@@ -1,6 +1,8 @@
 // Start values by a coarse scan, then bounded Levenberg–Marquardt, then the covariance.
 #include "bands/band_fit.h"
 
+#include "bands/band_kernels.h"
+
 #include "error.h"
 
 #include <algorithm>
@@ -62,12 +64,12 @@ bool SolveScaled(std::vector<double> a, std::vector<double>& b, std::size_t n) {
 }
 
 double SumOfSquares(const std::vector<double>& y, const std::vector<double>& m) {
-    double s = 0;
+    thread_local std::vector<double> r;
+    r.resize(y.size());
     for (std::size_t i = 0; i < y.size(); ++i) {
-        const double r = y[i] - m[i];
-        s += r * r;
+        r[i] = y[i] - m[i];
     }
-    return s;
+    return Dot(r.data(), r.data(), r.size());
 }
 
 // The intensities and the baseline that best fit y for the shape parameters of p.
@@ -75,16 +77,7 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
     const std::size_t ns = model.AmplitudeCount();
     const std::size_t n = y.size();
     std::vector<std::vector<double>> columns;
-    BandParameters unit = p;
-    unit.Baseline0 = 0;
-    unit.Baseline1 = 0;
-    std::vector<double> m;
-    for (std::size_t s = 0; s < ns; ++s) {
-        std::fill(unit.Intensity.begin(), unit.Intensity.end(), 0.0);
-        unit.Intensity[s] = 1;
-        model.Evaluate(unit, m);
-        columns.push_back(m);
-    }
+    model.UnitShapes(p, columns);
     columns.emplace_back(n, 1.0);
     std::vector<double> lever(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -95,18 +88,11 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
     std::vector<double> a(k * k, 0.0);
     std::vector<double> b(k, 0.0);
     for (std::size_t i = 0; i < k; ++i) {
-        for (std::size_t j = 0; j < k; ++j) {
-            double s = 0;
-            for (std::size_t t = 0; t < n; ++t) {
-                s += columns[i][t] * columns[j][t];
-            }
-            a[i * k + j] = s;
+        for (std::size_t j = i; j < k; ++j) {
+            a[i * k + j] = Dot(columns[i].data(), columns[j].data(), n);
+            a[j * k + i] = a[i * k + j];
         }
-        double s = 0;
-        for (std::size_t t = 0; t < n; ++t) {
-            s += columns[i][t] * y[t];
-        }
-        b[i] = s;
+        b[i] = Dot(columns[i].data(), y.data(), n);
     }
     if (!SolveScaled(a, b, k)) {
         return std::numeric_limits<double>::infinity();
@@ -126,6 +112,75 @@ double SolveLinear(const BandModel& model, const std::vector<double>& y, BandPar
         fitted[t] += p.Baseline0 + p.Baseline1 * lever[t];
     }
     return SumOfSquares(y, fitted);
+}
+
+// The damped Gauss–Newton step over the free parameters `index`, with each parameter that the
+// step would take beyond a bound put on it and the others solved again with that move given:
+// a step merely clamped there leaves the others moving as if it went on, and the search then
+// zig-zags along the bound.
+bool BoundedStep(const std::vector<double>& jtj, const std::vector<double>& jtr, double lambda,
+                 const std::vector<std::size_t>& index, const std::vector<double>& p,
+                 const std::vector<double>& low, const std::vector<double>& high,
+                 std::vector<double>& delta) {
+    const std::size_t nf = index.size();
+    // The move to the bound the step would cross, or NaN where it stays within.
+    const auto boundMove = [&](std::size_t a, double step) {
+        const std::size_t k = index[a];
+        if (p[k] + step < low[k]) {
+            return low[k] - p[k];
+        }
+        if (p[k] + step > high[k]) {
+            return high[k] - p[k];
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    };
+    std::vector<bool> held(nf, false);
+    delta.assign(nf, 0.0);
+    for (std::size_t a = 0; a < nf; ++a) {
+        // On a bound with the descent direction Jᵀr pointing out: held from the start.
+        const double move = boundMove(a, jtr[a]);
+        held[a] = move == 0;
+    }
+    for (std::size_t round = 0; round <= nf; ++round) {
+        std::vector<std::size_t> moving;
+        for (std::size_t a = 0; a < nf; ++a) {
+            if (!held[a]) {
+                moving.push_back(a);
+            }
+        }
+        const std::size_t m = moving.size();
+        std::vector<double> damped(m * m);
+        std::vector<double> step(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            for (std::size_t j = 0; j < m; ++j) {
+                damped[i * m + j] = jtj[moving[i] * nf + moving[j]];
+            }
+            damped[i * m + i] *= 1 + lambda;
+            step[i] = jtr[moving[i]];
+            for (std::size_t h = 0; h < nf; ++h) {
+                if (held[h]) {
+                    step[i] -= jtj[moving[i] * nf + h] * delta[h];
+                }
+            }
+        }
+        if (m > 0 && !SolveScaled(damped, step, m)) {
+            return false;
+        }
+        bool more = false;
+        for (std::size_t i = 0; i < m; ++i) {
+            delta[moving[i]] = step[i];
+            const double move = boundMove(moving[i], step[i]);
+            if (!std::isnan(move)) {
+                held[moving[i]] = true;
+                delta[moving[i]] = move;
+                more = true;
+            }
+        }
+        if (!more) {
+            return true;
+        }
+    }
+    return true;
 }
 
 // Each level's share of its species' amplitudes, with σ from their covariance (`cov` over
@@ -244,25 +299,21 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         }
     }
     const std::size_t nf = index.size();
+    const double freedom = std::max(static_cast<double>(n) - static_cast<double>(nf), 1.0);
+    std::vector<double> residual(n);
     auto normal = [&](std::vector<double>& jtj, std::vector<double>& jtr) {
         jtj.assign(nf * nf, 0.0);
         jtr.assign(nf, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            residual[i] = y[i] - m[i];
+        }
         for (std::size_t a = 0; a < nf; ++a) {
-            const std::vector<double>& ca = jac[index[a]];
+            const double* ca = jac[index[a]].data();
             for (std::size_t b = a; b < nf; ++b) {
-                const std::vector<double>& cb = jac[index[b]];
-                double s = 0;
-                for (std::size_t i = 0; i < n; ++i) {
-                    s += ca[i] * cb[i];
-                }
-                jtj[a * nf + b] = s;
-                jtj[b * nf + a] = s;
+                jtj[a * nf + b] = Dot(ca, jac[index[b]].data(), n);
+                jtj[b * nf + a] = jtj[a * nf + b];
             }
-            double s = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                s += ca[i] * (y[i] - m[i]);
-            }
-            jtr[a] = s;
+            jtr[a] = Dot(ca, residual.data(), n);
         }
     };
     std::vector<double> jtj;
@@ -272,13 +323,30 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     int iteration = 0;
     std::vector<double> trialModel;
     std::vector<std::vector<double>> trialJac;
+    // The search ends on a change of the sum of squares, taken or promised, below 10⁻³ χ²ᵣ: the
+    // parameters are then within a few hundredths of σ of the minimum. The steps near it
+    // shrink only by a constant factor, as lines move between grid nodes with the shift, so a
+    // tighter end only adds steps.
+    bool taken = true; // the last step was taken, or none was tried yet
     for (; iteration < 200; ++iteration) {
-        std::vector<double> damped = jtj;
-        for (std::size_t a = 0; a < nf; ++a) {
-            damped[a * nf + a] *= 1 + lambda;
+        std::vector<double> delta;
+        // After a step taken, the Gauss–Newton step's promised decrease δᵀ(2Jᵀr − JᵀJδ): below
+        // the end mark the minimum is reached to within it, and no trial is needed to see it.
+        if (taken && BoundedStep(jtj, jtr, 0, index, p, low, high, delta)) {
+            double promised = 0;
+            for (std::size_t a = 0; a < nf; ++a) {
+                double curvature = 0;
+                for (std::size_t b = 0; b < nf; ++b) {
+                    curvature += jtj[a * nf + b] * delta[b];
+                }
+                promised += delta[a] * (2 * jtr[a] - curvature);
+            }
+            if (promised <= 1e-3 * ssr / freedom) {
+                break;
+            }
         }
-        std::vector<double> delta = jtr;
-        if (!SolveScaled(damped, delta, nf)) {
+        taken = false;
+        if (!BoundedStep(jtj, jtr, lambda, index, p, low, high, delta)) {
             lambda *= 10;
             if (lambda > 1e12) {
                 break;
@@ -293,9 +361,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
         // Most steps are taken: the Jacobian comes with the trial, not in a second pass.
         model.Evaluate(BandParameters::FromVector(trial), trialModel, &trialJac);
         const double trialSsr = SumOfSquares(y, trialModel);
-        // Lines move between grid nodes as the shift changes, so the sum of squares has a
-        // floor of roughness about 1e-8 of itself: changes below 1e-7 end the search.
-        const bool settled = std::fabs(ssr - trialSsr) <= 1e-7 * ssr;
+        const bool settled = std::fabs(ssr - trialSsr) <= 1e-3 * ssr / freedom;
         if (std::isfinite(trialSsr) && trialSsr <= ssr) {
             p = trial;
             ssr = trialSsr;
@@ -303,6 +369,7 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
             std::swap(jac, trialJac);
             normal(jtj, jtr);
             lambda = std::max(lambda / 10, 1e-12);
+            taken = true;
             if (settled) {
                 break;
             }

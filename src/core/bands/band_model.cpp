@@ -1,13 +1,15 @@
 // Line selection, populations and the two evaluations of the band model.
 #include "bands/band_model.h"
 
+#include "bands/band_kernels.h"
+
 #include "error.h"
 #include "physics/constants.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace kestrane::bands {
@@ -20,56 +22,6 @@ constexpr double kReach = 1.0; // nm beyond the range whose lines are kept
 // Reach of the profile on each side, beyond which the model leaves it out.
 double ProfileReach(const ProfileShape& shape, double lorentzFwhm) {
     return std::max(3 * shape.F, 25 * lorentzFwhm);
-}
-
-// out_j[k] = Σ_m Σ_t M_m[k + t] R_jm[t] for each kernel set j: the node sums convolved with
-// the reversed kernels. Kernels that share their node sums go together, so the sums are read
-// once for all of them.
-template <std::size_t J>
-void Convolve(const std::array<const double*, 4>& moments,
-              const std::array<const std::array<std::vector<double>, 4>*, J>& reversed,
-              std::size_t nodes, const std::array<std::vector<double>*, J>& out) {
-    const std::size_t taps = (*reversed[0])[0].size();
-    // Blocks of outputs kept in registers over every tap: the sums are only loaded.
-    constexpr std::size_t kBlock = 8;
-    for (std::size_t j = 0; j < J; ++j) {
-        out[j]->resize(nodes);
-    }
-    std::size_t k0 = 0;
-    for (; k0 + kBlock <= nodes; k0 += kBlock) {
-        double acc[J][kBlock] = {};
-        for (int m = 0; m < 4; ++m) {
-            const double* src = moments[m] + k0;
-            for (std::size_t t = 0; t < taps; ++t) {
-                for (std::size_t j = 0; j < J; ++j) {
-                    const double r = (*reversed[j])[m][t];
-                    for (std::size_t b = 0; b < kBlock; ++b) {
-                        acc[j][b] += src[t + b] * r;
-                    }
-                }
-            }
-        }
-        for (std::size_t j = 0; j < J; ++j) {
-            std::copy(acc[j], acc[j] + kBlock, out[j]->data() + k0);
-        }
-    }
-    for (std::size_t k = k0; k < nodes; ++k) {
-        for (std::size_t j = 0; j < J; ++j) {
-            double sum = 0;
-            for (int m = 0; m < 4; ++m) {
-                for (std::size_t t = 0; t < taps; ++t) {
-                    sum += moments[m][k + t] * (*reversed[j])[m][t];
-                }
-            }
-            (*out[j])[k] = sum;
-        }
-    }
-}
-
-void Convolve(const std::array<const double*, 4>& moments,
-              const std::array<std::vector<double>, 4>& reversed, std::size_t nodes,
-              std::vector<double>& out) {
-    Convolve<1>(moments, {&reversed}, nodes, {&out});
 }
 
 } // namespace
@@ -104,6 +56,12 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
     const double from = x_.front();
     const double to = x_.back();
     centre_ = (from + to) / 2;
+    const double step = (to - from) / static_cast<double>(x_.size() - 1);
+    uniform_ = true;
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+        uniform_ =
+            uniform_ && std::fabs(x_[i] - (from + static_cast<double>(i) * step)) <= 1e-9 * step;
+    }
     for (std::size_t s = 0; s < species_.size(); ++s) {
         const BandChoice& choice = species_[s];
         const auto list = SpeciesLines(choice.Species);
@@ -114,18 +72,22 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
             wMax = std::max(wMax, l.Wavenumber * l.A * (2 * l.JUp + 1));
         }
         // The rotational levels of every v′ of the species, for the partition sums.
+        // A level is its J and its energy to 10⁻³ cm⁻¹; the first line's energy stands for it.
         std::map<int, int> levelOf;
-        std::map<int, std::set<std::pair<double, double>>> seen;
+        std::map<int, std::map<std::pair<double, double>, double>> seen;
         for (const Line& l : list->Lines) {
-            seen[l.VUp].insert({l.JUp, std::round(l.ERot * 1000) / 1000});
+            seen[l.VUp].try_emplace({l.JUp, std::round(l.ERot * 1000) / 1000}, l.ERot);
         }
+        std::map<std::tuple<int, double, double>, std::size_t> rotIndex; // (v′, J, energy)
         for (const auto& [v, set] : seen) {
             VibLevel level;
             level.Species = static_cast<int>(s);
             level.V = v;
-            for (const auto& [j, e] : set) {
+            for (const auto& [key, e] : set) {
+                rotIndex[{v, key.first, key.second}] = rotEnergies_.size();
+                rotEnergies_.push_back(e);
                 level.Energies.push_back(e);
-                level.Degeneracy.push_back(2 * j + 1);
+                level.Degeneracy.push_back(2 * key.first + 1);
             }
             levelOf[v] = static_cast<int>(levels_.size());
             levels_.push_back(std::move(level));
@@ -148,6 +110,8 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
                 {levelOf[l.VUp], l.JUp, l.ERot}, static_cast<int>(upperEnergies_.size()));
             if (fresh) {
                 upperEnergies_.push_back(l.ERot);
+                upperRot_.push_back(rotIndex.at({l.VUp, l.JUp, std::round(l.ERot * 1000) / 1000}));
+                upperLevel_.push_back(levelOf[l.VUp]);
             }
             lines_.push_back({lambda, w, l.ERot, levelOf[l.VUp], static_cast<int>(s), found->second,
                               static_cast<int>(s)});
@@ -211,12 +175,15 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
         qVib[level.Species] += b;
         meanVib[level.Species] += b * kC2 * level.EVib / (tvib * tvib);
     }
+    out.Rot.resize(rotEnergies_.size());
+    std::size_t r = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const VibLevel& level = levels_[i];
         double q = 0;
         double dq = 0;
-        for (std::size_t k = 0; k < level.Energies.size(); ++k) {
-            const double b = level.Degeneracy[k] * std::exp(-kC2 * level.Energies[k] / trot);
+        for (std::size_t k = 0; k < level.Energies.size(); ++k, ++r) {
+            out.Rot[r] = std::exp(-kC2 * level.Energies[k] / trot);
+            const double b = level.Degeneracy[k] * out.Rot[r];
             q += b;
             dq += b * kC2 * level.Energies[k] / (trot * trot);
         }
@@ -230,6 +197,19 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
 
 void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
                          std::vector<std::vector<double>>* jacobian) const {
+    Compute(p, model, jacobian, nullptr);
+}
+
+void BandModel::UnitShapes(const BandParameters& p,
+                           std::vector<std::vector<double>>& shapes) const {
+    thread_local std::vector<double> model;
+    shapes.resize(AmplitudeCount());
+    Compute(p, model, nullptr, &shapes);
+}
+
+void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
+                        std::vector<std::vector<double>>* jacobian,
+                        std::vector<std::vector<double>>* shapes) const {
     const std::size_t n = x_.size();
     const std::size_t ns = AmplitudeCount();
     const double x0 = x_.front();
@@ -248,94 +228,161 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     const std::size_t taps = 2 * half + 1;
     const std::size_t padded = nodes + 2 * half;
 
-    // Sampled profile derivatives, reversed for Convolve: R[t] = K(x = (half − t) h).
+    // Sampled profile derivatives, reversed for the convolution: R[t] = K(x = (half − t) h).
     std::vector<ProfileValues> profile(taps);
     for (std::size_t t = 0; t < taps; ++t) {
         profile[t] = PseudoVoigtAt(shape, (static_cast<double>(half) - static_cast<double>(t)) * h);
     }
-    auto kernels = [&](auto pick) {
-        std::array<std::vector<double>, 4> k;
-        for (int m = 0; m < 4; ++m) {
-            k[m].resize(taps);
-            for (std::size_t t = 0; t < taps; ++t) {
-                k[m][t] = pick(profile[t], m);
+    auto kernel = [&](auto pick) {
+        std::vector<double> k(taps * kMoments);
+        for (std::size_t t = 0; t < taps; ++t) {
+            for (std::size_t m = 0; m < kMoments; ++m) {
+                k[t * kMoments + m] = pick(profile[t], static_cast<int>(m));
             }
         }
         return k;
     };
 
     // Node sums: per amplitude the unit-intensity shape; for the Jacobian the Trot and Tvib
-    // derivatives and the stretch's lever, all amplitudes together.
+    // derivatives and the stretch's lever, all amplitudes together. Four moments per node.
     const std::size_t sets = ns + (jacobian != nullptr ? 3 : 0);
     // Kept between calls: a fit evaluates the model some twenty times, and buffers of this
     // size would go back to the system each time.
     thread_local std::vector<double> sums;
-    sums.assign(sets * 4 * padded, 0.0);
-    auto at = [&](std::size_t set, int m) { return sums.data() + (set * 4 + m) * padded; };
+    sums.assign(sets * padded * kMoments, 0.0);
+    auto at = [&](std::size_t set) { return sums.data() + set * padded * kMoments; };
     const Populations pop = LevelPopulations(p.Trot, p.Tvib);
-    std::vector<double> boltzmann(upperEnergies_.size());
-    for (std::size_t u = 0; u < boltzmann.size(); ++u) {
-        boltzmann[u] = std::exp(-kC2 * upperEnergies_[u] / p.Trot);
+    // Per upper level: the population per unit weight, and for the Jacobian the logarithmic
+    // derivatives by Trot and Tvib.
+    const std::size_t uppers = upperEnergies_.size();
+    thread_local std::vector<double> upperTables;
+    upperTables.resize(3 * uppers);
+    double* upperUnit = upperTables.data();
+    double* upperTrot = upperUnit + uppers;
+    double* upperTvib = upperTrot + uppers;
+    const double invTrot2 = kC2 / (p.Trot * p.Trot);
+    const double invTvib2 = kC2 / (p.Tvib * p.Tvib);
+    for (std::size_t u = 0; u < uppers; ++u) {
+        const auto level = static_cast<std::size_t>(upperLevel_[u]);
+        upperUnit[u] = pop.Rot[upperRot_[u]] * pop.Factor[level];
+        upperTrot[u] = upperEnergies_[u] * invTrot2 - pop.DlnRot[level];
+        upperTvib[u] = free_ ? 0.0 : levels_[level].EVib * invTvib2 - pop.DlnVib[level];
     }
     const double reach = static_cast<double>(half) * h;
-    for (const ModelLine& line : lines_) {
-        const double position = line.Position + p.Shift + p.Stretch * (line.Position - centre_);
-        if (position < x0 - reach || position > x1 + reach) {
-            continue;
-        }
-        const double t = (position - x0) / h;
-        // Nearest node without a library call; t > −2^20 within the reach.
-        const auto node = static_cast<std::ptrdiff_t>(t + 1048576.5) - 1048576;
-        const double g = static_cast<double>(node);
-        const auto slot = node + static_cast<std::ptrdiff_t>(half);
+    // First each line's node, offset and weights, then their moments' sums node by node. The
+    // lines are in order of wavelength, and so are their shifted and stretched positions.
+    const double scale = 1 + p.Stretch;
+    const double offset = p.Shift - p.Stretch * centre_;
+    const auto first = std::partition_point(lines_.begin(), lines_.end(), [&](const ModelLine& l) {
+        return l.Position * scale + offset < x0 - reach;
+    });
+    const auto last = std::partition_point(first, lines_.end(), [&](const ModelLine& l) {
+        return l.Position * scale + offset <= x1 + reach;
+    });
+    const auto count = static_cast<std::size_t>(last - first);
+    thread_local std::vector<std::size_t> groupOffset;
+    thread_local std::vector<std::size_t> slotOffset;
+    thread_local std::vector<double> deltas;
+    thread_local std::vector<double> weights; // unit, then ∂/∂Trot, ∂/∂Tvib and the lever
+    groupOffset.resize(count);
+    slotOffset.resize(count);
+    deltas.resize(count);
+    weights.resize(4 * count);
+    double* unitOf = weights.data();
+    double* trotOf = unitOf + count;
+    double* tvibOf = trotOf + count;
+    double* leverOf = tvibOf + count;
+    const double invH = 1 / h;
+    std::size_t placed = 0;
+    for (auto line = first; line != last; ++line) {
+        const double position = line->Position * scale + offset;
+        const double t = (position - x0) * invH;
+        // The nearest node: adding and taking away 1.5 · 2^52 rounds to an integer.
+        constexpr double kRound = 6755399441055744.0;
+        const double g = (t + kRound) - kRound;
+        const auto slot = static_cast<std::ptrdiff_t>(g) + static_cast<std::ptrdiff_t>(half);
         if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
             continue;
         }
-        const double delta = -(t - g) * h; // (−δ)
-        const double powers[4] = {1, delta, delta * delta / 2, delta * delta * delta / 6};
-        const double unit = line.Weight * boltzmann[line.Upper] * pop.Factor[line.Level];
-        for (int m = 0; m < 4; ++m) {
-            at(line.Group, m)[slot] += unit * powers[m];
-        }
+        deltas[placed] = -(t - g) * h; // (−δ)
+        slotOffset[placed] = static_cast<std::size_t>(slot) * kMoments;
+        groupOffset[placed] =
+            static_cast<std::size_t>(line->Group) * padded * kMoments + slotOffset[placed];
+        const auto upper = static_cast<std::size_t>(line->Upper);
+        const double unit = line->Weight * upperUnit[upper];
+        unitOf[placed] = unit;
         if (jacobian != nullptr) {
-            const double c = unit * p.Intensity[line.Group];
-            const double dT = c * (kC2 * line.ERot / (p.Trot * p.Trot) - pop.DlnRot[line.Level]);
-            const double dV = free_ ? 0.0
-                                    : c * (kC2 * levels_[line.Level].EVib / (p.Tvib * p.Tvib) -
-                                           pop.DlnVib[line.Level]);
-            const double lever = c * (line.Position - centre_);
-            for (int m = 0; m < 4; ++m) {
-                at(ns, m)[slot] += dT * powers[m];
-                at(ns + 1, m)[slot] += dV * powers[m];
-                at(ns + 2, m)[slot] += lever * powers[m];
-            }
+            const double c = unit * p.Intensity[line->Group];
+            trotOf[placed] = c * upperTrot[upper];
+            tvibOf[placed] = c * upperTvib[upper];
+            leverOf[placed] = c * (line->Position - centre_);
         }
+        ++placed;
+    }
+    {
+        const std::size_t* offsets[4] = {groupOffset.data(), slotOffset.data(), slotOffset.data(),
+                                         slotOffset.data()};
+        const double* coefs[4] = {unitOf, trotOf, tvibOf, leverOf};
+        double* into[4] = {sums.data(), at(ns), at(ns + 1), at(ns + 2)};
+        AddMoments(offsets, deltas.data(), coefs, jacobian != nullptr ? 4 : 1, placed, into);
     }
 
-    const auto values = kernels([](const ProfileValues& v, int m) { return v.V[m]; });
+    const std::vector<double> values = kernel([](const ProfileValues& v, int m) { return v.V[m]; });
     // Linear interpolation from the nodes: exact where the samples are the nodes (uniform
     // samples, no oversampling).
-    auto onSamples = [&](const std::vector<double>& grid, std::vector<double>& out) {
-        out.resize(n);
+    const bool onNodes = uniform_ && over == 1;
+    thread_local std::vector<std::size_t> below;
+    thread_local std::vector<double> fraction;
+    if (!onNodes) {
+        below.resize(n);
+        fraction.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const double t = (x_[i] - x0) / h;
-            const auto k = std::min(static_cast<std::size_t>(std::max(t, 0.0)), nodes - 2);
-            const double f = t - static_cast<double>(k);
-            out[i] = (1 - f) * grid[k] + f * grid[k + 1];
+            below[i] = std::min(static_cast<std::size_t>(std::max(t, 0.0)), nodes - 2);
+            fraction[i] = t - static_cast<double>(below[i]);
+        }
+    }
+    auto onSamples = [&](const std::vector<double>& grid, std::vector<double>& out) {
+        out.resize(n);
+        if (onNodes) {
+            std::copy(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(n), out.begin());
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double f = fraction[i];
+            out[i] = (1 - f) * grid[below[i]] + f * grid[below[i] + 1];
         }
     };
-
     thread_local std::vector<double> grid;
+    thread_local std::vector<double> grid2;
+    thread_local std::vector<double> grid3;
+    grid.resize(nodes);
+    grid2.resize(nodes);
+    grid3.resize(nodes);
+    auto convolve = [&](const double* from,
+                        std::initializer_list<const std::vector<double>*> with) {
+        const double* k[3] = {};
+        double* out[3] = {grid.data(), grid2.data(), grid3.data()};
+        std::size_t count = 0;
+        for (const std::vector<double>* w : with) {
+            k[count++] = w->data();
+        }
+        ConvolveMoments(from, k, count, taps, nodes, out);
+    };
+
     thread_local std::vector<double> shape1;
     model.assign(n, 0.0);
     if (jacobian != nullptr) {
-        jacobian->assign(ParameterCount(), std::vector<double>(n, 0.0));
+        jacobian->resize(ParameterCount());
     }
     for (std::size_t s = 0; s < ns; ++s) {
-        Convolve({at(s, 0), at(s, 1), at(s, 2), at(s, 3)}, values, nodes, grid);
+        convolve(at(s), {&values});
         onSamples(grid, shape1);
         for (std::size_t i = 0; i < n; ++i) {
             model[i] += p.Intensity[s] * shape1[i];
+        }
+        if (shapes != nullptr) {
+            (*shapes)[s] = shape1;
         }
         if (jacobian != nullptr) {
             (*jacobian)[kFirstIntensity + s] = shape1;
@@ -350,35 +397,31 @@ void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
     auto& jac = *jacobian;
     // All species together, at their intensities, for the shape parameters.
     thread_local std::vector<double> all;
-    all.assign(4 * padded, 0.0);
-    for (int m = 0; m < 4; ++m) {
-        for (std::size_t s = 0; s < ns; ++s) {
-            const double* src = at(s, m);
-            for (std::size_t k = 0; k < padded; ++k) {
-                all[m * padded + k] += p.Intensity[s] * src[k];
-            }
+    all.assign(padded * kMoments, 0.0);
+    for (std::size_t s = 0; s < ns; ++s) {
+        const double* src = at(s);
+        const double intensity = p.Intensity[s];
+        for (std::size_t k = 0; k < padded * kMoments; ++k) {
+            all[k] += intensity * src[k];
         }
     }
-    const std::array<const double*, 4> allSums = {all.data(), all.data() + padded,
-                                                  all.data() + 2 * padded, all.data() + 3 * padded};
-    Convolve({at(ns, 0), at(ns, 1), at(ns, 2), at(ns, 3)}, values, nodes, grid);
+    convolve(at(ns), {&values});
     onSamples(grid, jac[kTrot]);
-    Convolve({at(ns + 1, 0), at(ns + 1, 1), at(ns + 1, 2), at(ns + 1, 3)}, values, nodes, grid);
+    convolve(at(ns + 1), {&values});
     onSamples(grid, jac[kTvib]);
     // ∂V(x − p)/∂p = −V′(x − p)
-    const auto slopes = kernels([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
-    const auto gauss = kernels([](const ProfileValues& v, int m) { return v.DG[m]; });
-    const auto lorentzian = kernels([](const ProfileValues& v, int m) { return v.DL[m]; });
-    thread_local std::vector<double> grid2;
-    thread_local std::vector<double> grid3;
-    Convolve<3>(allSums, {&slopes, &gauss, &lorentzian}, nodes, {&grid, &grid2, &grid3});
+    const auto slopes = kernel([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
+    const auto gauss = kernel([](const ProfileValues& v, int m) { return v.DG[m]; });
+    const auto lorentzian = kernel([](const ProfileValues& v, int m) { return v.DL[m]; });
+    convolve(all.data(), {&slopes, &gauss, &lorentzian});
     onSamples(grid, jac[kShift]);
     onSamples(grid2, jac[kGaussWidth]);
     onSamples(grid3, jac[kLorentzWidth]);
-    Convolve({at(ns + 2, 0), at(ns + 2, 1), at(ns + 2, 2), at(ns + 2, 3)}, slopes, nodes, grid);
+    convolve(at(ns + 2), {&slopes});
     onSamples(grid, jac[kStretch]);
+    jac[kBaseline0].assign(n, 1.0);
+    jac[kBaseline1].resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        jac[kBaseline0][i] = 1;
         jac[kBaseline1][i] = x_[i] - centre_;
     }
 }

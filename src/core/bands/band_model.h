@@ -16,7 +16,8 @@
 // node g with offset δ = p − x_g and the profile expanded to third order,
 //   V(x − p) = Σ_m (−δ)^m/m! V⁽ᵐ⁾(x − x_g),
 // so that the spectrum and every Jacobian column are four convolutions of node sums with
-// sampled profile derivatives (error below 1e-3 of a line's peak for h ≤ f/2).
+// sampled profile derivatives (error below 1e-3 of a line's peak for h ≤ f/2), done by the
+// vector kernels of band_kernels.h on the four moments of a node kept together.
 #pragma once
 
 #include "bands/band_catalog.h"
@@ -84,6 +85,9 @@ public:
     // order of BandParameter), each of size X().size().
     void Evaluate(const BandParameters& p, std::vector<double>& model,
                   std::vector<std::vector<double>>* jacobian = nullptr) const;
+    // Each amplitude's spectrum at unit intensity, without the baseline, from one placing of
+    // the lines: the columns of the fit's linear part.
+    void UnitShapes(const BandParameters& p, std::vector<std::vector<double>>& shapes) const;
     // The same spectrum line by line, without the grid: the reference the fast form is
     // checked against, and how test spectra are made.
     std::vector<double> Direct(const BandParameters& p) const;
@@ -114,8 +118,12 @@ private:
         std::vector<double> Factor; // per level: exp(−c₂E_v/Tvib)/Q_vib / Q_rot
         std::vector<double> DlnRot; // ∂ln Q_rot/∂Trot
         std::vector<double> DlnVib; // ∂ln Q_vib/∂Tvib, of the level's species
+        std::vector<double> Rot;    // exp(−c₂E_r/Trot) of every rotational level
     };
     Populations LevelPopulations(double trot, double tvib) const;
+    void Compute(const BandParameters& p, std::vector<double>& model,
+                 std::vector<std::vector<double>>* jacobian,
+                 std::vector<std::vector<double>>* shapes) const;
 
     std::vector<BandChoice> species_;
     bool free_ = false;
@@ -124,7 +132,11 @@ private:
     double centre_ = 0;
     std::vector<ModelLine> lines_;
     std::vector<VibLevel> levels_;
-    std::vector<double> upperEnergies_; // the distinct upper levels' E_r, one exp each
+    std::vector<double> upperEnergies_; // the distinct upper levels' E_r
+    std::vector<std::size_t> upperRot_; // each upper level's place in rotEnergies_
+    std::vector<int> upperLevel_;       // and its vibrational level
+    std::vector<double> rotEnergies_;   // every level's Energies in turn: one exp each
+    bool uniform_ = false;              // samples evenly spaced, to 10⁻⁹ of a step
 };
 
 } // namespace kestrane::bands

@@ -68,6 +68,38 @@ std::vector<double> Shares(const std::vector<double>& amplitudes) {
     return out;
 }
 
+TEST(FreePopulationShapes, EachLevelsUnitShapeBuildsTheModel) {
+    const BandModel model(N2(), Grid(), true);
+    ASSERT_GE(model.AmplitudeCount(), 2U);
+    std::vector<double> amplitudes;
+    for (std::size_t a = 0; a < model.AmplitudeCount(); ++a) {
+        amplitudes.push_back(3.0 + static_cast<double>(a));
+    }
+    const BandParameters p = Shape(amplitudes);
+    std::vector<std::vector<double>> shapes;
+    model.UnitShapes(p, shapes);
+    ASSERT_EQ(shapes.size(), model.AmplitudeCount());
+    std::vector<double> whole;
+    model.Evaluate(p, whole);
+    for (std::size_t a = 0; a < shapes.size(); ++a) {
+        // Each shape is its level's alone: the model with that level's amplitude only.
+        BandParameters one = p;
+        std::fill(one.Intensity.begin(), one.Intensity.end(), 0.0);
+        one.Intensity[a] = 1;
+        one.Baseline0 = 0;
+        std::vector<double> alone;
+        model.Evaluate(one, alone);
+        EXPECT_EQ(shapes[a], alone) << "level " << a;
+    }
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        double sum = 0;
+        for (std::size_t a = 0; a < shapes.size(); ++a) {
+            sum += p.Intensity[a] * shapes[a][i];
+        }
+        ASSERT_EQ(whole[i], sum + p.Baseline0 + p.Baseline1 * (model.X()[i] - model.Centre()));
+    }
+}
+
 TEST(FreePopulations, EveryLevelWithLinesInTheRangeHasItsOwnAmplitude) {
     const BandModel model(N2(), Grid(), true);
     ASSERT_GE(model.AmplitudeCount(), 3U);

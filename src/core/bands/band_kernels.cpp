@@ -1,0 +1,229 @@
+// One source for every instruction set: GCC's vector type of four doubles is one AVX register,
+// or two SSE2 registers on the plain build, which runs on any x86-64.
+#include "bands/band_kernels.h"
+
+namespace kestrane::bands {
+
+namespace {
+
+using V4 = double __attribute__((vector_size(32)));
+
+// Four doubles at any double's address.
+using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+
+// By reference: a vector of four doubles passed by value would change the calling convention
+// between the plain and the AVX build.
+[[gnu::always_inline]] inline double Total(const V4& v) {
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+// kBlock outputs of each of J kernels kept in registers over every tap; the node sums the
+// block reads slide by one node per tap, so each tap loads one.
+template <std::size_t J, std::size_t kBlock>
+[[gnu::always_inline]] inline void Block(const double* sums, const double* const* kernels,
+                                         std::size_t taps, std::size_t k, double* const* out) {
+    V4 acc[J][kBlock] = {};
+    V4 v[kBlock];
+    for (std::size_t b = 0; b + 1 < kBlock; ++b) {
+        v[b + 1] = *reinterpret_cast<const V4u*>(sums + (k + b) * kMoments);
+    }
+    for (std::size_t t = 0; t < taps; ++t) {
+        for (std::size_t b = 0; b + 1 < kBlock; ++b) {
+            v[b] = v[b + 1];
+        }
+        v[kBlock - 1] = *reinterpret_cast<const V4u*>(sums + (k + t + kBlock - 1) * kMoments);
+        for (std::size_t j = 0; j < J; ++j) {
+            const V4 r = *reinterpret_cast<const V4u*>(kernels[j] + t * kMoments);
+            for (std::size_t b = 0; b < kBlock; ++b) {
+                acc[j][b] += v[b] * r;
+            }
+        }
+    }
+    for (std::size_t j = 0; j < J; ++j) {
+        for (std::size_t b = 0; b < kBlock; ++b) {
+            out[j][k + b] = Total(acc[j][b]);
+        }
+    }
+}
+
+template <std::size_t J, std::size_t kBlock>
+[[gnu::always_inline]] inline void Run(const double* sums, const double* const* kernels,
+                                       std::size_t taps, std::size_t nodes, double* const* out) {
+    std::size_t k = 0;
+    for (; k + kBlock <= nodes; k += kBlock) {
+        Block<J, kBlock>(sums, kernels, taps, k, out);
+    }
+    for (; k < nodes; ++k) {
+        Block<J, 1>(sums, kernels, taps, k, out);
+    }
+}
+
+[[gnu::always_inline]] inline void Dispatch(const double* sums, const double* const* kernels,
+                                            std::size_t count, std::size_t taps, std::size_t nodes,
+                                            double* const* out) {
+    switch (count) {
+    case 1:
+        Run<1, 6>(sums, kernels, taps, nodes, out);
+        break;
+    case 2:
+        Run<2, 4>(sums, kernels, taps, nodes, out);
+        break;
+    default:
+        Run<3, 3>(sums, kernels, taps, nodes, out);
+        break;
+    }
+}
+
+// The sets interleaved: a line adds to each set's node in turn, so the additions of one set
+// overlap with the other sets'.
+template <std::size_t kSets>
+[[gnu::always_inline]] inline void AddSets(const std::size_t* const* offset, const double* delta,
+                                           const double* const* coef, std::size_t count,
+                                           double* const* sums) {
+    constexpr double kSixth = 1.0 / 6;
+    if (count == 0) {
+        return;
+    }
+    // Each set's current node in a register until the next line's node differs: the same sums
+    // as adding to memory line by line, without waiting on the store of the line before.
+    V4 acc[kSets];
+    std::size_t at[kSets];
+    for (std::size_t s = 0; s < kSets; ++s) {
+        at[s] = offset[s][0];
+        acc[s] = *reinterpret_cast<const V4u*>(sums[s] + at[s]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = delta[i];
+        const double dd = d * d;
+        const V4 powers = {1, d, dd * 0.5, dd * d * kSixth};
+        for (std::size_t s = 0; s < kSets; ++s) {
+            if (offset[s][i] != at[s]) {
+                *reinterpret_cast<V4u*>(sums[s] + at[s]) = acc[s];
+                at[s] = offset[s][i];
+                acc[s] = *reinterpret_cast<const V4u*>(sums[s] + at[s]);
+            }
+            acc[s] += coef[s][i] * powers;
+        }
+    }
+    for (std::size_t s = 0; s < kSets; ++s) {
+        *reinterpret_cast<V4u*>(sums[s] + at[s]) = acc[s];
+    }
+}
+
+[[gnu::always_inline]] inline void Add(const std::size_t* const* offset, const double* delta,
+                                       const double* const* coef, std::size_t sets,
+                                       std::size_t count, double* const* sums) {
+    switch (sets) {
+    case 1:
+        AddSets<1>(offset, delta, coef, count, sums);
+        break;
+    case 2:
+        AddSets<2>(offset, delta, coef, count, sums);
+        break;
+    case 3:
+        AddSets<3>(offset, delta, coef, count, sums);
+        break;
+    default:
+        AddSets<4>(offset, delta, coef, count, sums);
+        break;
+    }
+}
+
+[[gnu::always_inline]] inline double DotOf(const double* a, const double* b, std::size_t n) {
+    V4 acc[4] = {};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        for (std::size_t q = 0; q < 4; ++q) {
+            acc[q] += *reinterpret_cast<const V4u*>(a + i + 4 * q) *
+                      *reinterpret_cast<const V4u*>(b + i + 4 * q);
+        }
+    }
+    double s = Total((acc[0] + acc[1]) + (acc[2] + acc[3]));
+    for (; i < n; ++i) {
+        s += a[i] * b[i];
+    }
+    return s;
+}
+
+__attribute__((target("avx2"))) double DotAvx2(const double* a, const double* b, std::size_t n) {
+    return DotOf(a, b, n);
+}
+
+double DotPlain(const double* a, const double* b, std::size_t n) {
+    return DotOf(a, b, n);
+}
+
+__attribute__((target("avx2"))) void AddAvx2(const std::size_t* const* offset, const double* delta,
+                                             const double* const* coef, std::size_t sets,
+                                             std::size_t count, double* const* sums) {
+    Add(offset, delta, coef, sets, count, sums);
+}
+
+void AddPlain(const std::size_t* const* offset, const double* delta, const double* const* coef,
+              std::size_t sets, std::size_t count, double* const* sums) {
+    Add(offset, delta, coef, sets, count, sums);
+}
+
+__attribute__((target("avx2"))) void ConvolveAvx2(const double* sums, const double* const* kernels,
+                                                  std::size_t count, std::size_t taps,
+                                                  std::size_t nodes, double* const* out) {
+    Dispatch(sums, kernels, count, taps, nodes, out);
+}
+
+void ConvolvePlain(const double* sums, const double* const* kernels, std::size_t count,
+                   std::size_t taps, std::size_t nodes, double* const* out) {
+    Dispatch(sums, kernels, count, taps, nodes, out);
+}
+
+using ConvolveFunction = void (*)(const double*, const double* const*, std::size_t, std::size_t,
+                                  std::size_t, double* const*);
+
+using AddFunction = void (*)(const std::size_t* const*, const double*, const double* const*,
+                             std::size_t, std::size_t, double* const*);
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+} // namespace
+
+bool MomentKernelSupported(MomentKernel kernel) {
+    return kernel == MomentKernel::Plain || HasAvx2();
+}
+
+double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n) {
+    return (kernel == MomentKernel::Avx2 ? DotAvx2 : DotPlain)(a, b, n);
+}
+
+double Dot(const double* a, const double* b, std::size_t n) {
+    static const auto dot = HasAvx2() ? DotAvx2 : DotPlain;
+    return dot(a, b, n);
+}
+
+void AddMomentsWith(MomentKernel kernel, const std::size_t* const* offset, const double* delta,
+                    const double* const* coef, std::size_t sets, std::size_t count,
+                    double* const* sums) {
+    (kernel == MomentKernel::Avx2 ? AddAvx2 : AddPlain)(offset, delta, coef, sets, count, sums);
+}
+
+void AddMoments(const std::size_t* const* offset, const double* delta, const double* const* coef,
+                std::size_t sets, std::size_t count, double* const* sums) {
+    static const AddFunction add = HasAvx2() ? AddAvx2 : AddPlain;
+    add(offset, delta, coef, sets, count, sums);
+}
+
+void ConvolveMomentsWith(MomentKernel kernel, const double* sums, const double* const* kernels,
+                         std::size_t count, std::size_t taps, std::size_t nodes,
+                         double* const* out) {
+    (kernel == MomentKernel::Avx2 ? ConvolveAvx2 : ConvolvePlain)(sums, kernels, count, taps, nodes,
+                                                                  out);
+}
+
+void ConvolveMoments(const double* sums, const double* const* kernels, std::size_t count,
+                     std::size_t taps, std::size_t nodes, double* const* out) {
+    static const ConvolveFunction convolve = HasAvx2() ? ConvolveAvx2 : ConvolvePlain;
+    convolve(sums, kernels, count, taps, nodes, out);
+}
+
+} // namespace kestrane::bands

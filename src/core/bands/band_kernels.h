@@ -1,0 +1,44 @@
+// The vector kernels of the band model and its fit, one per instruction set, all giving the same
+// bits: the dot products of the normal equations, and the convolutions behind the model: node sums
+// of the profile's Taylor moments convolved with the sampled profile derivatives. Both are kept as
+// blocks of four doubles, one block per node (or tap) holding the moments m = 0…3, so one output is
+// a single dot product over contiguous memory:
+//   out[k] = Σ_t Σ_m S[k + t][m] · R[t][m],
+// each moment's products summed from t = 0 upwards, then (m0 + m1) + (m2 + m3). Every
+// instruction set's kernel keeps that order, so all give the same bits (no fused multiply-add).
+#pragma once
+
+#include <cstddef>
+
+namespace kestrane::bands {
+
+inline constexpr std::size_t kMoments = 4;
+
+// out[j][k] for k < nodes and each of `count` (1 to 3) kernels, all convolving the same sums:
+// the sums are read once for all of them. `sums` holds nodes + taps − 1 blocks, each kernel
+// `taps` blocks.
+void ConvolveMoments(const double* sums, const double* const* kernels, std::size_t count,
+                     std::size_t taps, std::size_t nodes, double* const* out);
+
+// Each line's Taylor moments put on its node, for `sets` (1 to 4) sets of node sums at once:
+// adds c · (1, d, (d·d)·0.5, ((d·d)·d)·(1/6)), c = coef[s][i] and d = delta[i], to the block of
+// four at sums[s] + offset[s][i], for i < count in order.
+void AddMoments(const std::size_t* const* offset, const double* delta, const double* const* coef,
+                std::size_t sets, std::size_t count, double* const* sums);
+
+// Σ a[i] b[i] over i < n: sixteen running sums, sum L of the i ≡ L (mod 16) in order, added
+// pairwise in a fixed tree, then the last n mod 16 products in order.
+double Dot(const double* a, const double* b, std::size_t n);
+
+// The kernels by instruction set, so each can be checked on a machine that has it.
+enum class MomentKernel { Plain, Avx2 };
+bool MomentKernelSupported(MomentKernel kernel);
+void AddMomentsWith(MomentKernel kernel, const std::size_t* const* offset, const double* delta,
+                    const double* const* coef, std::size_t sets, std::size_t count,
+                    double* const* sums);
+double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n);
+void ConvolveMomentsWith(MomentKernel kernel, const double* sums, const double* const* kernels,
+                         std::size_t count, std::size_t taps, std::size_t nodes,
+                         double* const* out);
+
+} // namespace kestrane::bands

@@ -1,0 +1,134 @@
+// The vector kernels of the band model: every instruction set gives the bits of the plain
+// loops written out in the order the header states, on lengths with and without a tail.
+#include "bands/band_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace kestrane::bands {
+namespace {
+
+std::vector<double> Random(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::vector<double> v(n);
+    for (double& x : v) {
+        // Spread over many magnitudes, so that a changed order of additions shows.
+        x = uniform(random) * std::ldexp(1.0, static_cast<int>(random() % 40) - 20);
+    }
+    return v;
+}
+
+const MomentKernel kKernels[] = {MomentKernel::Plain, MomentKernel::Avx2};
+
+class BandKernels : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(BandKernels, ConvolutionIsTheStatedOrderOfSums) {
+    const std::size_t nodes = GetParam();
+    constexpr std::size_t kTaps = 7;
+    const std::vector<double> sums = Random((nodes + kTaps - 1) * kMoments, 1);
+    std::vector<std::vector<double>> kernels = {
+        Random(kTaps * kMoments, 2), Random(kTaps * kMoments, 3), Random(kTaps * kMoments, 4)};
+    const double* k[3] = {kernels[0].data(), kernels[1].data(), kernels[2].data()};
+    for (std::size_t count = 1; count <= 3; ++count) {
+        for (MomentKernel kernel : kKernels) {
+            if (!MomentKernelSupported(kernel)) {
+                continue;
+            }
+            std::vector<std::vector<double>> out(3, std::vector<double>(nodes));
+            double* o[3] = {out[0].data(), out[1].data(), out[2].data()};
+            ConvolveMomentsWith(kernel, sums.data(), k, count, kTaps, nodes, o);
+            for (std::size_t j = 0; j < count; ++j) {
+                for (std::size_t i = 0; i < nodes; ++i) {
+                    double lane[kMoments] = {};
+                    for (std::size_t t = 0; t < kTaps; ++t) {
+                        for (std::size_t m = 0; m < kMoments; ++m) {
+                            lane[m] += sums[(i + t) * kMoments + m] * k[j][t * kMoments + m];
+                        }
+                    }
+                    EXPECT_EQ(out[j][i], (lane[0] + lane[1]) + (lane[2] + lane[3]))
+                        << "kernel " << static_cast<int>(kernel) << " set " << j << " at " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(BandKernels, DotProductIsTheStatedOrderOfSums) {
+    const std::size_t n = GetParam();
+    const std::vector<double> a = Random(n, 5);
+    const std::vector<double> b = Random(n, 6);
+    double lanes[16] = {};
+    const std::size_t whole = n / 16 * 16;
+    for (std::size_t i = 0; i < whole; ++i) {
+        lanes[i % 16] += a[i] * b[i];
+    }
+    // Lane L of vector q is running sum 4q + L: the vectors pairwise, then the lanes.
+    double v[4];
+    for (std::size_t l = 0; l < 4; ++l) {
+        v[l] = (lanes[l] + lanes[4 + l]) + (lanes[8 + l] + lanes[12 + l]);
+    }
+    double expected = (v[0] + v[1]) + (v[2] + v[3]);
+    for (std::size_t i = whole; i < n; ++i) {
+        expected += a[i] * b[i];
+    }
+    for (MomentKernel kernel : kKernels) {
+        if (MomentKernelSupported(kernel)) {
+            EXPECT_EQ(DotWith(kernel, a.data(), b.data(), n), expected)
+                << "kernel " << static_cast<int>(kernel);
+        }
+    }
+}
+
+TEST_P(BandKernels, MomentsAddInLineOrderOnRepeatedNodes) {
+    const std::size_t lines = GetParam();
+    constexpr std::size_t kNodes = 5;
+    const std::vector<double> delta = Random(lines, 7);
+    std::vector<std::vector<double>> coef;
+    std::vector<std::vector<std::size_t>> offset(4, std::vector<std::size_t>(lines));
+    for (std::size_t s = 0; s < 4; ++s) {
+        coef.push_back(Random(lines, 8 + static_cast<unsigned>(s)));
+        for (std::size_t i = 0; i < lines; ++i) {
+            // Nodes visited again and out of order, each set in its own.
+            offset[s][i] = ((i * 3 + s) % kNodes) * kMoments;
+        }
+    }
+    const std::size_t* o[4] = {offset[0].data(), offset[1].data(), offset[2].data(),
+                               offset[3].data()};
+    const double* c[4] = {coef[0].data(), coef[1].data(), coef[2].data(), coef[3].data()};
+    for (std::size_t sets = 1; sets <= 4; ++sets) {
+        std::vector<std::vector<double>> expected(sets,
+                                                  std::vector<double>(kNodes * kMoments, 0.25));
+        for (std::size_t s = 0; s < sets; ++s) {
+            for (std::size_t i = 0; i < lines; ++i) {
+                const double d = delta[i];
+                const double powers[kMoments] = {1, d, d * d * 0.5, d * d * d * (1.0 / 6)};
+                for (std::size_t m = 0; m < kMoments; ++m) {
+                    expected[s][o[s][i] + m] += c[s][i] * powers[m];
+                }
+            }
+        }
+        for (MomentKernel kernel : kKernels) {
+            if (!MomentKernelSupported(kernel)) {
+                continue;
+            }
+            std::vector<std::vector<double>> sums(sets,
+                                                  std::vector<double>(kNodes * kMoments, 0.25));
+            double* into[4] = {};
+            for (std::size_t s = 0; s < sets; ++s) {
+                into[s] = sums[s].data();
+            }
+            AddMomentsWith(kernel, o, delta.data(), c, sets, lines, into);
+            EXPECT_EQ(sums, expected) << "kernel " << static_cast<int>(kernel) << ", " << sets;
+        }
+    }
+}
+
+// Lengths below one block, with a tail after whole blocks, and whole blocks only.
+INSTANTIATE_TEST_SUITE_P(Lengths, BandKernels, testing::Values(1, 3, 16, 37, 64, 1023));
+
+} // namespace
+} // namespace kestrane::bands
