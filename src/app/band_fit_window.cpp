@@ -135,12 +135,7 @@ BandFitWindow::BandFitWindow(kestrane::Prompts* prompts, kestrane::FileDialogSpe
     outer->addWidget(split, 1);
     setCentralWidget(central);
 
-    static const std::vector<MenuSpec> menus = {{"", "Файл"}};
-    static const std::vector<MenuItemSpec> items = {
-        {"Файл", "BandResultsExportCsv", "Экспорт результатов подгонки (CSV)", ""},
-        {"Файл", "BandFitSavePicture", "Сохранить как картинку", ""},
-    };
-    mActions = BuildMenuBar(*this, "MenuBandFit", menus, items);
+    mActions = BuildMenuBar(*this, "MenuBandFit", "bandfit");
     ConnectHandlers<BandFitWindow>(mCommands, mActions, this,
                                    {{"BandResultsExportCsv", &BandFitWindow::exportCsv},
                                     {"BandFitSavePicture", &BandFitWindow::savePicture}});

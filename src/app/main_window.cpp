@@ -70,7 +70,7 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     setWindowTitle(QString::fromUtf8(kestrane::kMainCaption));
     resize(779, 591);
     buildLayout();
-    mActions = BuildMainMenu(*this);
+    mActions = BuildMenuBar(*this, "MainMenu", "main");
     connectCommands();
     start();
     // Given prompts serve every window; otherwise each window asks with dialogs of its own.

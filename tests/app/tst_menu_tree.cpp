@@ -8,6 +8,8 @@
 #include "support/scripted_prompts.h"
 #include "support/work_folder.h"
 #include "temperature_views.h"
+#include "window_rows.h"
+#include "workspace/command_table.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -169,6 +171,36 @@ private slots:
             QCOMPARE(seen[i], kept[i]);
         }
         QCOMPARE(seen.size(), kept.size());
+    }
+
+    // An item whose row needs curves on a chart does nothing without them, as it always did:
+    // no script line, no box. With them it runs its row.
+    void itemsDoNothingWithoutWhatTheyNeed() {
+        std::vector<std::pair<QAction*, std::string_view>> needy;
+        for (const kestrane::CommandDef& row : kestrane::Commands()) {
+            if (row.Place.Needs == kestrane::Need::Nothing) {
+                continue;
+            }
+            QMainWindow* owner = row.Window == "curves"
+                                     ? static_cast<QMainWindow*>(window->curvesWindow())
+                                     : static_cast<QMainWindow*>(window->vahWindow());
+            QAction* item = owner->findChild<QAction*>(Q(std::string(row.ObjectName)));
+            QVERIFY2(item != nullptr, row.Id.data());
+            needy.emplace_back(item, row.Id);
+        }
+        QCOMPARE(needy.size(), std::size_t(9));
+        const std::string before = window->session().runner().ScriptText();
+        for (const auto& [item, id] : needy) {
+            item->trigger();
+        }
+        QCOMPARE(window->session().runner().ScriptText(), before);
+        QVERIFY(prompts->Messages.empty());
+
+        prompts->OpenAnswers.push_back(in("probe_1.csv"));
+        window->vahWindow()->action(QStringLiteral("N4"))->trigger();
+        window->vahWindow()->action(QStringLiteral("N12"))->trigger();
+        const std::string script = window->session().runner().ScriptText();
+        QVERIFY2(script.ends_with("iv-fit\n"), script.c_str());
     }
 };
 
