@@ -397,7 +397,7 @@ const std::vector<CommandDef>& Commands() {
          "iv-save-ch out", &c::IvSaveChanges, kKeepsSession},
         // I-V window: probe analysis
         {"iv-window", "vah", "SmoothingSettingsAction", {"N5", 80, "-"}, "Параметры сглаживания…", "",
-         "", {{K::Whole, "N", "Длина окна"}, {K::Whole, "M", "Порядок полинома"}},
+         "", {{K::Whole, "N", "Длина окна, точек"}, {K::Whole, "M", "Порядок полинома"}},
          "Smoothing of the derivatives (iv-diff1, iv-diff2) and of the plasma parameters: a "
          "window of N samples and a polynomial of order M (start 500 and 3).",
          "iv-window 151 3", &c::IvWindow},
@@ -408,7 +408,7 @@ const std::vector<CommandDef>& Commands() {
          "'default' at the last non-negative second derivative from the end of the sweep.",
          "iv-energy-zero vp", &c::IvEnergyZero},
         {"probe-area", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
-         {{K::Real, "M2", "Площадь зонда, м²"}},
+         {{K::Real, "M2", "Площадь зонда, мм²", 1e-6}},
          "The probe's collecting area in m^2 (start 1e-6), for ne and the Bohm ion density.",
          "probe-area 2.5e-6", &c::ProbeArea},
         {"gas", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
@@ -416,7 +416,7 @@ const std::vector<CommandDef>& Commands() {
          "The gas's name and ion mass in u (start Ar 39.948), for the Bohm ion density.",
          "gas He 4.0026", &c::Gas},
         {"iv-te-range", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
-         {{K::Real, "V1", "Диапазон Te от, В"}, {K::Real, "V2", "Диапазон Te до, В"}},
+         {{K::Real, "V1", "Te от"}, {K::Real, "V2", "Te до"}},
          "Fit Te over the probe voltages V1..V2 (either order) instead of the straightest part "
          "between Vf and Vp.",
          "iv-te-range 0 4", &c::IvTeRange},
@@ -424,7 +424,7 @@ const std::vector<CommandDef>& Commands() {
          {}, "Fit Te over the straightest part between Vf and Vp again (the start).",
          "iv-te-range-auto", &c::IvTeRangeAuto},
         {"iv-ion-model", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
-         {{K::Text, "MODEL", "Модель ионного тока"}},
+         {{K::Text, "MODEL", "Ионный ток"}},
          "How the ion current below Vf is fitted and extrapolated: 'line' (a straight line, the "
          "start), 'oml-cyl' (orbit-limited thin cylinder, I^2 linear in V), 'oml-sphere' "
          "(orbit-limited sphere, I linear in V), 'sheath43' (thin sheath, I^(4/3) linear in V) "

@@ -26,7 +26,11 @@ enum class ArgKind {
 struct CommandArg {
     ArgKind Kind;
     std::string_view Name; // as help shows it: "FILE", "NM"; "LINE..." repeats (last only)
-    std::string_view Asks; // what the window asks the user for it
+    // What the window asks the user for it: a dialog's label, in the dialog's unit.
+    std::string_view Asks;
+    // The word is the number the window asks for times this: 1e-6 for an area in m² asked in
+    // mm².
+    double PerAsked = 1;
 };
 
 // The last argument of a command may be given once or more: "exclude 3 5 7".
