@@ -237,12 +237,7 @@ void CurvesWindow::exportFile(const char* id, const kestrane::FileDialogSpec& di
     if (mModel.Empty()) {
         return;
     }
-    const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(dialog);
-    if (!choice) {
-        mPrompts.Information(kNotSaved);
-        return;
-    }
-    mCommands.row(id, {choice->Path});
+    mCommands.saveRow(id, dialog);
 }
 
 void CurvesWindow::showTemperatureSeries() {

@@ -309,12 +309,7 @@ void IvWindow::buildParametersDock() {
     mParametersTable->setObjectName(QStringLiteral("PlasmaParametersTable"));
     mParametersTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mParametersTable->verticalHeader()->hide();
-    auto* copy = new QAction(QStringLiteral("Копировать"), mParametersTable);
-    copy->setObjectName(QStringLiteral("CopyPlasmaParametersAction"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    mParametersTable->addAction(copy);
-    mParametersTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction* copy = AddCopyItem(*mParametersTable, "CopyPlasmaParametersAction");
     connect(copy, &QAction::triggered, this,
             [this] { mCommands.guard([&] { copyPlasmaParameters(); }); });
     mParametersDock->setWidget(mParametersTable);

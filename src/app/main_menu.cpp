@@ -102,6 +102,16 @@ QMenu* BuildPopupMenu(QWidget& owner, std::string_view tableWindow, std::string_
     return menu;
 }
 
+QAction* AddCopyItem(QWidget& table, const char* name) {
+    auto* copy = new QAction(QStringLiteral("Копировать"), &table);
+    copy->setObjectName(QString::fromLatin1(name));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    table.addAction(copy);
+    table.setContextMenuPolicy(Qt::ActionsContextMenu);
+    return copy;
+}
+
 QString ItemOf(const char* key) {
     const kestrane::CommandDef* command = kestrane::FindCommand(key);
     if (command == nullptr) {

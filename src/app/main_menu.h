@@ -35,6 +35,10 @@ void FillMenu(QWidget& owner, QMenu& menu, std::string_view tableWindow, std::st
 QMenu* BuildPopupMenu(QWidget& owner, std::string_view tableWindow, std::string_view key,
                       QHash<QString, QAction*>& actions);
 
+// A "Копировать" item named `name` on `table`, its context menu and Ctrl+C while the table has
+// the focus.
+QAction* AddCopyItem(QWidget& table, const char* name);
+
 // The object name of the item that runs command `key` of the table; other keys are object
 // names already (items that are no rows).
 QString ItemOf(const char* key);

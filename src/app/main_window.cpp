@@ -294,13 +294,7 @@ void MainWindow::exportPeakFile(const char* id, const char* fileName) {
     if (mWs.PeakTable.empty()) {
         return;
     }
-    const std::optional<kestrane::FileChoice> file =
-        mPrompts->SaveFile(kestrane::SaveDataDialog(fileName));
-    if (!file) {
-        mPrompts->Information(kNotSaved);
-        return;
-    }
-    mCommands.row(id, {file->Path});
+    mCommands.saveRow(id, kestrane::SaveDataDialog(fileName));
 }
 
 void MainWindow::savePeaks() {

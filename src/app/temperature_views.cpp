@@ -203,12 +203,7 @@ void TemperatureSeriesWindow::plot() {
 
 // The series shown is the session's curves' series: its row writes the same file.
 void TemperatureSeriesWindow::exportCsv() {
-    const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(TemperatureSeriesDialog());
-    if (!choice) {
-        mPrompts.Information(kNotSaved);
-        return;
-    }
-    mCommands.row("temperature-series", {choice->Path});
+    mCommands.saveRow("temperature-series", TemperatureSeriesDialog());
 }
 
 void TemperatureSeriesWindow::savePicture() {
