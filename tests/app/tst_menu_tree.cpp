@@ -173,6 +173,22 @@ private slots:
         QCOMPARE(seen.size(), kept.size());
     }
 
+    // The windows whose menus the table holds carry the table's object names.
+    void windowsAreNamedAsTheTableSays() {
+        const std::pair<const char*, QWidget*> windows[] = {
+            {"main", window.get()},
+            {"curves", window->curvesWindow()},
+            {"vah", window->vahWindow()},
+            {"series", window->curvesWindow()->seriesWindow()},
+            {"bandfit", window->findChild<BandFitWindow*>()},
+            {"settings", window->findChild<QWidget*>(QStringLiteral("FrmSettings"))},
+        };
+        for (const auto& [id, shown] : windows) {
+            QVERIFY2(shown != nullptr, id);
+            QCOMPARE(shown->objectName(), Q(std::string(kestrane::FindWindow(id)->ObjectName)));
+        }
+    }
+
     // An item whose row needs curves on a chart does nothing without them, as it always did:
     // no script line, no box. With them it runs its row.
     void itemsDoNothingWithoutWhatTheyNeed() {
