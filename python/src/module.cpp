@@ -27,6 +27,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -378,12 +379,23 @@ private:
     SessionRunner runner_;
 };
 
+// What the window asks for an argument; where it asks in another unit, how the word follows.
+std::string AskedText(const CommandArg& a) {
+    std::string text(a.Asks);
+    if (a.PerAsked != 1) {
+        std::ostringstream factor;
+        factor << a.PerAsked;
+        text += " (" + std::string(a.Name) + " = the window's number × " + factor.str() + ")";
+    }
+    return text;
+}
+
 py::list CommandList() {
     py::list list;
     for (const CommandDef& def : Commands()) {
         py::list args;
         for (const CommandArg& a : def.Args) {
-            args.append(py::make_tuple(KindName(a.Kind), std::string(a.Name), std::string(a.Asks)));
+            args.append(py::make_tuple(KindName(a.Kind), std::string(a.Name), AskedText(a)));
         }
         py::dict d;
         d["id"] = std::string(def.Id);

@@ -123,24 +123,14 @@ BandFitWindow::BandFitWindow(kestrane::Prompts* prompts, kestrane::FileDialogSpe
                                        QStringLiteral("σ"), QStringLiteral("Единица")});
     mTable->verticalHeader()->setVisible(false);
     mTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* copy = new QAction(QStringLiteral("Копировать"), mTable);
-    copy->setObjectName(QStringLiteral("BandFitTableCopy"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    mTable->addAction(copy);
-    mTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction* copy = AddCopyItem(*mTable, "BandFitTableCopy");
     connect(copy, &QAction::triggered, this, [this] { copyTable(); });
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     outer->addWidget(split, 1);
     setCentralWidget(central);
 
-    static const std::vector<MenuSpec> menus = {{"", "Файл"}};
-    static const std::vector<MenuItemSpec> items = {
-        {"Файл", "BandResultsExportCsv", "Экспорт результатов подгонки (CSV)", ""},
-        {"Файл", "BandFitSavePicture", "Сохранить как картинку", ""},
-    };
-    mActions = BuildMenuBar(*this, "MenuBandFit", menus, items);
+    mActions = BuildMenuBar(*this, "MenuBandFit", "bandfit");
     ConnectHandlers<BandFitWindow>(mCommands, mActions, this,
                                    {{"BandResultsExportCsv", &BandFitWindow::exportCsv},
                                     {"BandFitSavePicture", &BandFitWindow::savePicture}});
@@ -205,12 +195,7 @@ void BandFitWindow::fit() {
 }
 
 void BandFitWindow::exportCsv() {
-    const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(ResultsDialog());
-    if (!choice) {
-        mPrompts.Information(kNotSaved);
-        return;
-    }
-    mCommands.row("band-results", {choice->Path});
+    mCommands.saveRow("band-results", ResultsDialog());
 }
 
 void BandFitWindow::savePicture() {

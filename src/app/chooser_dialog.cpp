@@ -82,15 +82,15 @@ ChooserDialog::ChooserDialog(kestrane::ChooserControls& controls, char separator
     cancel->setObjectName(QStringLiteral("bbCancel"));
     cancel->setGeometry(152, 160, 73, 25);
 
-    connect(mRatio, &QRadioButton::clicked, this, &ChooserDialog::rbFClick);
-    connect(mFunction, &QRadioButton::clicked, this, &ChooserDialog::rbFClick);
-    connect(ok, &QPushButton::clicked, this, &ChooserDialog::bbOKClick);
+    connect(mRatio, &QRadioButton::clicked, this, &ChooserDialog::enableRatioGroup);
+    connect(mFunction, &QRadioButton::clicked, this, &ChooserDialog::enableRatioGroup);
+    connect(ok, &QPushButton::clicked, this, &ChooserDialog::acceptIfValid);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     mCoeff->setValue(mControls.Coeff);
     (mControls.FunctionChecked ? mFunction : mRatio)->setChecked(true);
     mFunctionBox->setCurrentText(QString::fromStdString(mControls.FunctionText));
-    rbFClick();
+    enableRatioGroup();
 }
 
 void ChooserDialog::prepare(int spectrumCount) {
@@ -104,7 +104,7 @@ void ChooserDialog::prepare(int spectrumCount) {
     }
 }
 
-void ChooserDialog::rbFClick() {
+void ChooserDialog::enableRatioGroup() {
     mControls.FunctionChecked = mFunction->isChecked();
     const bool enabled = kestrane::ChooserGroupEnabled(mControls);
     for (QWidget* child : mGroup->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -120,7 +120,7 @@ void ChooserDialog::storeControls() {
     mControls.FunctionText = mFunctionBox->currentText().toStdString();
 }
 
-void ChooserDialog::bbOKClick() {
+void ChooserDialog::acceptIfValid() {
     storeControls();
     if (auto definition = kestrane::ChooserDefinition(mControls, mSeparator)) {
         mDefinition = std::move(*definition);

@@ -31,8 +31,8 @@ public:
                                           int spectrumCount, QWidget* parent);
 
 public slots:
-    void rbFClick();
-    void bbOKClick();
+    void enableRatioGroup();
+    void acceptIfValid();
 
 protected:
     void done(int result) override;

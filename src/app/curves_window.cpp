@@ -87,28 +87,7 @@ void CurvesWindow::start() {
 }
 
 void CurvesWindow::buildMenu() {
-    static const std::vector<MenuSpec> menus = {{"", "Файл"}, {"", "Опции"}};
-    static const std::vector<MenuItemSpec> items = {
-        {"Файл", "Origin1"},
-        {"Файл", "N6"},
-        {"Файл", "N11"},
-        {"Файл", "", "-"},
-        {"Файл", "N4"},
-        {"Опции", "N2"},
-        {"Опции", "N7"},
-        {"Опции", "N1910231"},
-        {"Опции", "N9"},
-        {"Опции", "N10"},
-        {"Опции", "N8"},
-        {"Файл", "", "-"},
-        {"Файл", "TemperatureResultsExportCsv"},
-        {"Файл", "TemperatureSeriesExportCsv"},
-        {"Опции", "", "-"},
-        {"Опции", "ShowResidualsMenuItem"},
-        {"Опции", "TemperatureSeriesShow"},
-        {"Опции", "LogScaleYAction"},
-    };
-    mActions = BuildMenuBar(*this, "MenuCurves", menus, items, "curves");
+    mActions = BuildMenuBar(*this, "MenuCurves", "curves");
     AddEditMenu(*this, mActions, mSession, mCommands);
     ConnectHandlers<CurvesWindow>(
         mCommands, mActions, this,
@@ -124,7 +103,7 @@ void CurvesWindow::buildMenu() {
             {"ShowResidualsMenuItem", &CurvesWindow::toggleResiduals},
             {"TemperatureSeriesShow", &CurvesWindow::showTemperatureSeries},
         },
-        "curves", [this] { return !mModel.Empty(); });
+        "curves");
     mActions.value(QStringLiteral("N2"))->setCheckable(true);
     mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setCheckable(true);
     QAction* logY = mActions.value(QStringLiteral("LogScaleYAction"));
@@ -258,12 +237,7 @@ void CurvesWindow::exportFile(const char* id, const kestrane::FileDialogSpec& di
     if (mModel.Empty()) {
         return;
     }
-    const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(dialog);
-    if (!choice) {
-        mPrompts.Information(kNotSaved);
-        return;
-    }
-    mCommands.row(id, {choice->Path});
+    mCommands.saveRow(id, dialog);
 }
 
 void CurvesWindow::showTemperatureSeries() {

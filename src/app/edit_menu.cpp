@@ -1,6 +1,7 @@
 #include "edit_menu.h"
 
 #include "main_menu.h"
+#include "workspace/command_table.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -22,29 +23,28 @@ void ShowHistory(QAction* undo, QAction* redo, const AppSession& session) {
 
 void AddEditMenu(QMainWindow& window, QHash<QString, QAction*>& actions, AppSession& session,
                  WindowRows& commands) {
-    auto* menu = new QMenu(QStringLiteral("Правка"), &window);
-    menu->setObjectName(QStringLiteral("EditMenu"));
-    menu->menuAction()->setObjectName(QStringLiteral("EditMenu"));
+    // The main window's "Правка", in any window: the same rows of the one session.
+    const kestrane::MenuInfo* info = kestrane::FindMenu("main", "EditMenu");
+    auto* menu = new QMenu(
+        QString::fromUtf8(info->Caption.data(), static_cast<qsizetype>(info->Caption.size())),
+        &window);
+    menu->setObjectName(QString::fromLatin1(info->ObjectName.data(),
+                                            static_cast<qsizetype>(info->ObjectName.size())));
+    menu->menuAction()->setObjectName(menu->objectName());
     const QList<QAction*> top = window.menuBar()->actions();
     window.menuBar()->insertMenu(top.size() > 1 ? top[1] : nullptr, menu);
-    QAction* items[2] = {};
-    const char* names[2] = {"EditUndo", "EditRedo"};
-    for (int i = 0; i < 2; ++i) {
-        const ShownItem shown = ItemShown({"EditMenu", names[i]}, "main");
-        auto* action = new QAction(shown.Caption, &window);
-        action->setObjectName(QString::fromLatin1(names[i]));
-        action->setIcon(ThemedIcon(shown.Icon.toLatin1().constData()));
-        action->setShortcuts(QKeySequence::listFromString(shown.Shortcut));
-        menu->addAction(action);
-        actions.insert(action->objectName(), action);
-        items[i] = action;
-        const bool back = i == 0;
-        QObject::connect(action, &QAction::triggered, &window,
-                         [&commands, back] { commands.row(back ? "undo" : "redo"); });
+    FillMenu(window, *menu, "main", info->Key, actions);
+    for (const kestrane::MenuItem& item : kestrane::MenuItems("main", info->Key)) {
+        QObject::connect(
+            actions.value(QString::fromLatin1(item.ObjectName.data(),
+                                              static_cast<qsizetype>(item.ObjectName.size()))),
+            &QAction::triggered, &window, [&commands, id = item.Row->Id] { commands.row(id); });
     }
+    QAction* undo = actions.value(ItemOf("undo"));
+    QAction* redo = actions.value(ItemOf("redo"));
     QObject::connect(&session, &AppSession::historyChanged, &window,
-                     [items, &session] { ShowHistory(items[0], items[1], session); });
-    ShowHistory(items[0], items[1], session);
+                     [undo, redo, &session] { ShowHistory(undo, redo, session); });
+    ShowHistory(undo, redo, session);
 }
 
 const kestrane::FileDialogSpec& ScriptDialog() {

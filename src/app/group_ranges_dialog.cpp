@@ -51,7 +51,7 @@ GroupRangesDialog::GroupRangesDialog(QWidget* parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &GroupRangesDialog::bbOKClick);
+    connect(ok, &QPushButton::clicked, this, &GroupRangesDialog::takeRanges);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(248, 144)));
 }
@@ -76,7 +76,7 @@ void GroupRangesDialog::showRanges(kestrane::GroupRange cold, kestrane::GroupRan
     mSe2To->setValue(hot.To);
 }
 
-void GroupRangesDialog::bbOKClick() {
+void GroupRangesDialog::takeRanges() {
     // Text typed but not yet taken by a spin edit counts as its value.
     for (QSpinBox* spin : {mSe1From, mSe1To, mSe2From, mSe2To}) {
         spin->interpretText();

@@ -29,7 +29,7 @@ public:
     QLabel* hint() const { return mHint; }
 
 public slots:
-    void bbOKClick();
+    void takeRanges();
 
 private:
     QSpinBox* makeSpin(const char* name);

@@ -37,43 +37,6 @@ QString Number(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-const std::vector<MenuSpec>& VahMenus() {
-    static const std::vector<MenuSpec> menus = {
-        {"N1", "Файл"}, {"N5", "Опции"}, {"N11", "Корректировка данных"}};
-    return menus;
-}
-
-const std::vector<MenuItemSpec>& VahMenuItems() {
-    static const std::vector<MenuItemSpec> items = {
-        {"N1", "N4"},
-        {"N1", "N7"},
-        {"N1", "N9"},
-        {"N1", "N10"},
-        {"N1", "N13"},
-        {"N1", "N16"},
-        {"N1", "N3", "-"},
-        {"N1", "N2"},
-        {"N5", "N19"},
-        {"N5", "N12"},
-        {"N5", "N17"},
-        {"N5", "N6"},
-        {"N5", "N14"},
-        {"N5", "N21"},
-        {"N5", "N8"},
-        {"N5", "", "-"},
-        {"N5", "SmoothingSettingsAction"},
-        {"N5", "EnergyZeroAtPlasmaPotentialAction"},
-        {"N5", "ProbeSettingsAction"},
-        {"N5", "PlasmaParametersAction"},
-        {"N5", "ExportPlasmaParametersAction"},
-        {"N5", "LogScaleYAction"},
-        {"N11", "N18"},
-        {"N11", "N20"},
-        {"N11", "N15"},
-    };
-    return items;
-}
-
 } // namespace
 
 IvWindow::IvWindow(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveChartDialog,
@@ -135,7 +98,7 @@ IvWindow::IvWindow(kestrane::Prompts* prompts, kestrane::FileDialogSpec* saveCha
 IvWindow::~IvWindow() = default;
 
 void IvWindow::buildMenu() {
-    mActions = BuildMenuBar(*this, "MenuVAH", VahMenus(), VahMenuItems(), "vah");
+    mActions = BuildMenuBar(*this, "MenuVAH", "vah");
     AddEditMenu(*this, mActions, mSession, mCommands);
     ConnectHandlers<IvWindow>(mCommands, mActions, this,
                               {
@@ -158,7 +121,7 @@ void IvWindow::buildMenu() {
                                   {"iv-params", &IvWindow::exportPlasmaParameters},
                                   {"LogScaleYAction", &IvWindow::toggleLogScaleY},
                               },
-                              "vah", [this] { return !mCurves.Empty(); });
+                              "vah");
     for (const char* name :
          {"N19", "N18", "EnergyZeroAtPlasmaPotentialAction", "LogScaleYAction"}) {
         action(QString::fromLatin1(name))->setCheckable(true);
@@ -346,12 +309,7 @@ void IvWindow::buildParametersDock() {
     mParametersTable->setObjectName(QStringLiteral("PlasmaParametersTable"));
     mParametersTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mParametersTable->verticalHeader()->hide();
-    auto* copy = new QAction(QStringLiteral("Копировать"), mParametersTable);
-    copy->setObjectName(QStringLiteral("CopyPlasmaParametersAction"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    mParametersTable->addAction(copy);
-    mParametersTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction* copy = AddCopyItem(*mParametersTable, "CopyPlasmaParametersAction");
     connect(copy, &QAction::triggered, this,
             [this] { mCommands.guard([&] { copyPlasmaParameters(); }); });
     mParametersDock->setWidget(mParametersTable);

@@ -70,7 +70,7 @@ MainWindow::MainWindow(kestrane::Prompts* prompts, QWidget* parent)
     setWindowTitle(QString::fromUtf8(kestrane::kMainCaption));
     resize(779, 591);
     buildLayout();
-    mActions = BuildMainMenu(*this);
+    mActions = BuildMenuBar(*this, "MainMenu", "main");
     connectCommands();
     start();
     // Given prompts serve every window; otherwise each window asks with dialogs of its own.
@@ -294,13 +294,7 @@ void MainWindow::exportPeakFile(const char* id, const char* fileName) {
     if (mWs.PeakTable.empty()) {
         return;
     }
-    const std::optional<kestrane::FileChoice> file =
-        mPrompts->SaveFile(kestrane::SaveDataDialog(fileName));
-    if (!file) {
-        mPrompts->Information(kNotSaved);
-        return;
-    }
-    mCommands.row(id, {file->Path});
+    mCommands.saveRow(id, kestrane::SaveDataDialog(fileName));
 }
 
 void MainWindow::savePeaks() {

@@ -2,6 +2,7 @@
 #include "probe_dialogs.h"
 
 #include "typed_number_box.h"
+#include "workspace/command_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,16 @@ QDoubleSpinBox* VoltageBox(QWidget* parent, const char* name, double value) {
     return box;
 }
 
+// The command table's argument `arg` of row `id`: the label and unit the dialog asks with.
+const kestrane::CommandArg& Argument(const char* id, std::size_t arg) {
+    return kestrane::FindCommand(id)->Args.at(arg);
+}
+
+QString Label(const char* id, std::size_t arg) {
+    const std::string_view asks = Argument(id, arg).Asks;
+    return QString::fromUtf8(asks.data(), static_cast<qsizetype>(asks.size())) + QLatin1Char(':');
+}
+
 } // namespace
 
 SmoothingDialog::SmoothingDialog(const kestrane::iv::SmoothingSettings& settings, QWidget* parent)
@@ -49,8 +60,8 @@ SmoothingDialog::SmoothingDialog(const kestrane::iv::SmoothingSettings& settings
     mOrder->setObjectName(QStringLiteral("SmoothingOrderSpin"));
     mOrder->setRange(1, 5);
     mOrder->setValue(settings.PolynomialOrder);
-    form->addRow(QStringLiteral("Длина окна, точек:"), mWindow);
-    form->addRow(QStringLiteral("Порядок полинома:"), mOrder);
+    form->addRow(Label("iv-window", 0), mWindow);
+    form->addRow(Label("iv-window", 1), mOrder);
     form->addRow(Buttons(*this));
 }
 
@@ -68,7 +79,7 @@ ProbeDialog::ProbeDialog(const kestrane::iv::ProbeSettings& settings, QWidget* p
     // In mm², the size a probe tip is spoken of in.
     mArea->setRange(1e-4, 1e6);
     mArea->setDecimals(4);
-    mArea->setValue(settings.ProbeArea * 1e6);
+    mArea->setValue(settings.ProbeArea / Argument("probe-area", 0).PerAsked);
     mGas = new QLineEdit(QString::fromStdString(settings.Gas), this);
     mGas->setObjectName(QStringLiteral("GasEdit"));
     mMass = new TypedNumberBox(this);
@@ -83,12 +94,12 @@ ProbeDialog::ProbeDialog(const kestrane::iv::ProbeSettings& settings, QWidget* p
         settings.TeFitRange.value_or(kestrane::iv::VoltageRange{0, 1});
     mFrom = VoltageBox(this, "TeRangeFromSpin", range.Low);
     mTo = VoltageBox(this, "TeRangeToSpin", range.High);
-    form->addRow(QStringLiteral("Площадь зонда, мм²:"), mArea);
-    form->addRow(QStringLiteral("Газ:"), mGas);
-    form->addRow(QStringLiteral("Масса иона, а. е. м.:"), mMass);
+    form->addRow(Label("probe-area", 0), mArea);
+    form->addRow(Label("gas", 0), mGas);
+    form->addRow(Label("gas", 1), mMass);
     form->addRow(mFixedRange);
-    form->addRow(QStringLiteral("Te от:"), mFrom);
-    form->addRow(QStringLiteral("Te до:"), mTo);
+    form->addRow(Label("iv-te-range", 0), mFrom);
+    form->addRow(Label("iv-te-range", 1), mTo);
     mIonModel = new QComboBox(this);
     mIonModel->setObjectName(QStringLiteral("IonModelCombo"));
     using kestrane::iv::IonModel;
@@ -107,8 +118,8 @@ ProbeDialog::ProbeDialog(const kestrane::iv::ProbeSettings& settings, QWidget* p
     mCurrentScale = new QLineEdit(QString::number(settings.CurrentPerUnit, 'g', 12), this);
     mCurrentScale->setObjectName(QStringLiteral("CurrentScaleEdit"));
     mCurrentScale->setToolTip(QStringLiteral("0.001 — ток в мА, 1 — в А"));
-    form->addRow(QStringLiteral("Ионный ток:"), mIonModel);
-    form->addRow(QStringLiteral("Ток, А на единицу:"), mCurrentScale);
+    form->addRow(Label("iv-ion-model", 0), mIonModel);
+    form->addRow(Label("iv-current-scale", 0), mCurrentScale);
     form->addRow(Buttons(*this));
 }
 
@@ -122,7 +133,7 @@ double ProbeDialog::currentScale() const {
 
 kestrane::iv::ProbeSettings ProbeDialog::settings() const {
     kestrane::iv::ProbeSettings s = mSettings;
-    s.ProbeArea = mArea->value() * 1e-6;
+    s.ProbeArea = mArea->value() * Argument("probe-area", 0).PerAsked;
     s.Gas = mGas->text().trimmed().toStdString();
     s.IonMass = mMass->value();
     s.TeFitRange.reset();

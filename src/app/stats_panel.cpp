@@ -42,7 +42,7 @@ StatsPanel::StatsPanel(QWidget* parent) : QWidget(parent) {
     mGrid->viewport()->installEventFilter(this);
     layout->addWidget(mGrid);
 
-    mPopup = BuildStatsPopup(*this, mActions);
+    mPopup = BuildPopupMenu(*this, "stats", "PopupMenuStats", mActions);
     connect(mGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { mPopup->popup(mGrid->viewport()->mapToGlobal(pos)); });
 

@@ -142,13 +142,7 @@ TemperatureSeriesWindow::TemperatureSeriesWindow(kestrane::Prompts& prompts,
     mChart->setObjectName(QStringLiteral("ChartTemperatureSeries"));
     mChart->legend->setVisible(true);
     setCentralWidget(mChart);
-    static const std::vector<MenuSpec> menus = {{"", "Файл"}, {"", "Опции"}};
-    static const std::vector<MenuItemSpec> items = {
-        {"Файл", "TemperatureSeriesWindowExportCsv", "Экспорт в CSV", ""},
-        {"Файл", "TemperatureSeriesSavePicture", "Сохранить как картинку", ""},
-        {"Опции", "TemperatureSeriesAgainstTime", "По времени записи", ""},
-    };
-    mActions = BuildMenuBar(*this, "MenuTemperatureSeries", menus, items);
+    mActions = BuildMenuBar(*this, "MenuTemperatureSeries", "series");
     ConnectHandlers<TemperatureSeriesWindow>(
         mCommands, mActions, this,
         {{"TemperatureSeriesWindowExportCsv", &TemperatureSeriesWindow::exportCsv},
@@ -209,12 +203,7 @@ void TemperatureSeriesWindow::plot() {
 
 // The series shown is the session's curves' series: its row writes the same file.
 void TemperatureSeriesWindow::exportCsv() {
-    const std::optional<kestrane::FileChoice> choice = mPrompts.SaveFile(TemperatureSeriesDialog());
-    if (!choice) {
-        mPrompts.Information(kNotSaved);
-        return;
-    }
-    mCommands.row("temperature-series", {choice->Path});
+    mCommands.saveRow("temperature-series", TemperatureSeriesDialog());
 }
 
 void TemperatureSeriesWindow::savePicture() {

@@ -117,6 +117,15 @@ bool WindowRows::row(std::string_view id, const std::vector<std::string>& words)
     return ran;
 }
 
+void WindowRows::saveRow(std::string_view id, const kestrane::FileDialogSpec& dialog) {
+    const std::optional<kestrane::FileChoice> file = mPrompts->SaveFile(dialog);
+    if (!file) {
+        mPrompts->Information(kNotSaved);
+        return;
+    }
+    row(id, {file->Path});
+}
+
 void WindowRows::runLong(const std::function<void(const Progress&)>& work, const QString& label) {
     QWidget* input = &mWindow;
     QWidget* menu = nullptr;

@@ -72,6 +72,9 @@ public:
     // batch tool would: one undo step and one script line. True when the row ran without error;
     // an error is shown in an error box. Every window shows the session afterwards.
     bool row(std::string_view id, const std::vector<std::string>& words = {}) noexcept;
+    // Asks `dialog` for the file of save row `id` and runs the row with it; a cancelled dialog
+    // says "Сохранение не произведено!".
+    void saveRow(std::string_view id, const kestrane::FileDialogSpec& dialog);
     // Work too long for the GUI thread: it runs on a worker while the window repaints behind a
     // progress box with "Отмена" and takes no other input. An error it throws is thrown again
     // here.

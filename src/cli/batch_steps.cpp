@@ -3,6 +3,7 @@
 
 #include "batch_session.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace kestrane::cli {
@@ -12,7 +13,7 @@ const std::vector<CommandDef>& ToolCommands() {
         {"make-examples",
          "batch",
          "",
-         "",
+         {},
          "",
          "",
          "",
@@ -96,11 +97,7 @@ void CommandHelp(std::ostream& out, const CommandDef& c) {
     }
     out << "\n      " << c.Help << "\n";
     if (!c.Caption.empty()) {
-        out << "      window: ";
-        if (!c.Menu.empty()) {
-            out << c.Menu << " → ";
-        }
-        out << c.Caption << "\n";
+        out << "      window: " << MenuPath(c.Window, c.Place) << c.Caption << "\n";
     }
     out << "      e.g. " << c.Example << "\n";
 }
@@ -115,6 +112,11 @@ std::string CommandsHelp() {
            "Standard output: status texts and every fit line's title; standard error: one\n"
            "progress line per step, notes and errors.\n";
     for (const WindowInfo& window : Windows()) {
+        // Windows whose items only reach other windows' commands have no heading.
+        if (std::none_of(Commands().begin(), Commands().end(),
+                         [&](const CommandDef& c) { return c.Window == window.Id; })) {
+            continue;
+        }
         out << "\n" << window.Caption << " (" << window.Name << "):\n";
         for (const CommandDef& c : Commands()) {
             if (c.Window == window.Id) {

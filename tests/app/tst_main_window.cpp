@@ -5,6 +5,8 @@
 #include "main_window.h"
 #include "stats_panel.h"
 #include "support/scripted_prompts.h"
+#include "window_rows.h"
+#include "workspace/command_table.h"
 
 #include <QAction>
 #include <QLabel>
@@ -54,21 +56,27 @@ private slots:
     }
 
     void menuTreeHasEveryItemWithCaptionAndPicture() {
-        for (const MenuItemSpec& item : MainMenuItems()) {
-            const QString name = QString::fromLatin1(item.Name);
-            auto* action = window->findChild<QAction*>(name);
-            QVERIFY2(action != nullptr, item.Name);
-            auto* menu = window->findChild<QMenu*>(QString::fromLatin1(item.Menu));
-            QVERIFY2(menu != nullptr && menu->actions().contains(action), item.Name);
-            // Every item has its entry in the command table.
-            const ShownItem shown = ItemShown(item, "main");
-            QVERIFY2(shown.Caption != name, item.Name);
-            if (shown.Caption == QStringLiteral("-")) {
-                QVERIFY(action->isSeparator());
-            } else {
-                QCOMPARE(action->text(), shown.Caption);
+        // Every item the table places in the main window's menus, with its row's caption and
+        // picture, in the menu of its place.
+        int pictured = 0;
+        for (const kestrane::MenuInfo& info : kestrane::Menus()) {
+            if (info.Window != "main") {
+                continue;
             }
-            QCOMPARE(!action->icon().isNull(), !shown.Icon.isEmpty());
+            auto* menu = window->findChild<QMenu*>(Q(std::string(info.ObjectName)));
+            QVERIFY2(menu != nullptr, info.Key.data());
+            for (const kestrane::MenuItem& item : kestrane::MenuItems("main", info.Key)) {
+                const QString name = Q(std::string(item.ObjectName));
+                auto* action = window->findChild<QAction*>(name);
+                QVERIFY2(action != nullptr, item.ObjectName.data());
+                const qsizetype at = menu->actions().indexOf(action);
+                QVERIFY2(at >= 0, item.ObjectName.data());
+                QCOMPARE(action->text(), Q(std::string(item.Shown.Caption)));
+                QCOMPARE(!action->icon().isNull(), !item.Shown.Icon.empty());
+                QCOMPARE(at > 0 && menu->actions()[at - 1]->isSeparator(),
+                         !item.Place.Separator.empty());
+                pictured += item.Shown.Icon.empty() ? 0 : 1;
+            }
         }
         QCOMPARE(window->action(QStringLiteral("N3"))->text(), QStringLiteral("Открыть"));
         QCOMPARE(window->action(QStringLiteral("N15"))->text(),
@@ -82,10 +90,6 @@ private slots:
         }
         QCOMPARE(seen, menus);
         // Fifteen commands carry pictures, and the four of undo and scripts.
-        int pictured = 0;
-        for (const MenuItemSpec& item : MainMenuItems()) {
-            pictured += ItemShown(item, "main").Icon.isEmpty() ? 0 : 1;
-        }
         QCOMPARE(pictured, 15 + 4);
         auto* popup = window->findChild<QMenu*>(QStringLiteral("PopupMenuStats"));
         QVERIFY(popup != nullptr);

@@ -11,6 +11,7 @@
 #include "support/curves_fixture.h"
 #include "support/scripted_prompts.h"
 #include "text/uncertainty_text.h"
+#include "workspace/command_table.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,6 +19,8 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
@@ -30,6 +33,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -316,6 +320,35 @@ private slots:
 
     // A typed comma is the decimal separator, as a typed point is, whatever the locale: "2,5"
     // never becomes 25.
+    // The option dialogs ask with the command table's words for their rows' arguments, and the
+    // probe area in the unit the table states.
+    void optionDialogsAskWhatTheTableSays() {
+        ProbeDialog probe(window->probeSettings(), nullptr);
+        SmoothingDialog smoothing(window->probeSettings().Smoothing, nullptr);
+        const std::tuple<QDialog*, const char*, const char*, std::size_t> fields[] = {
+            {&probe, "ProbeAreaSpin", "probe-area", 0},
+            {&probe, "GasEdit", "gas", 0},
+            {&probe, "IonMassSpin", "gas", 1},
+            {&probe, "TeRangeFromSpin", "iv-te-range", 0},
+            {&probe, "TeRangeToSpin", "iv-te-range", 1},
+            {&probe, "IonModelCombo", "iv-ion-model", 0},
+            {&probe, "CurrentScaleEdit", "iv-current-scale", 0},
+            {&smoothing, "SmoothingWindowSpin", "iv-window", 0},
+            {&smoothing, "SmoothingOrderSpin", "iv-window", 1},
+        };
+        for (const auto& [dialog, name, id, arg] : fields) {
+            auto* form = qobject_cast<QFormLayout*>(dialog->layout());
+            auto* label = qobject_cast<QLabel*>(
+                form->labelForField(dialog->findChild<QWidget*>(QString::fromLatin1(name))));
+            QVERIFY2(label != nullptr, name);
+            const std::string asks(kestrane::FindCommand(id)->Args.at(arg).Asks);
+            QCOMPARE(label->text(), QString::fromStdString(asks) + QLatin1Char(':'));
+        }
+        // 1e-6 m² is asked as 1 mm².
+        QCOMPARE(window->probeSettings().ProbeArea, 1e-6);
+        QCOMPARE(probe.findChild<QDoubleSpinBox*>(QStringLiteral("ProbeAreaSpin"))->value(), 1.0);
+    }
+
     void probeDialogTakesCommaAndPoint_data() {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("area");

@@ -38,9 +38,10 @@ using kestrane::MessageKind;
 class FailingWindow : public QMainWindow {
 public:
     explicit FailingWindow(kestrane::Prompts* prompts) : mCommands(*this, prompts) {
-        const std::vector<MenuSpec> menus = {{"M", "Файл"}};
-        const std::vector<MenuItemSpec> items = {{"M", "Fail", "Сбой", ""}};
-        mActions = BuildMenuBar(*this, "Menu", menus, items);
+        QAction* fail =
+            menuBar()->addMenu(QStringLiteral("Файл"))->addAction(QStringLiteral("Сбой"));
+        fail->setObjectName(QStringLiteral("Fail"));
+        mActions.insert(fail->objectName(), fail);
         ConnectHandlers<FailingWindow>(mCommands, mActions, this, {{"Fail", &FailingWindow::fail}});
     }
     QAction* action() const { return mActions.value(QStringLiteral("Fail")); }

@@ -38,101 +38,133 @@ const std::vector<WindowInfo>& Windows() {
         {"curves", "FrmCurves", "Температурные кривые", "temperature curves window"},
         {"intervals", "FrmIntervals", "Диапазоны стандартного МНК", "group ranges dialog"},
         {"vah", "FrmVAH", "Обработка со сглаживанием кривых ВАХ", "I-V window"},
+        {"series", "FrmTemperatureSeries", "Временной ряд температур", "temperature series window"},
+        {"bandfit", "FrmBandFit", "Подгонка полосы", "band fit window"},
     };
     return windows;
+}
+
+const std::vector<MenuInfo>& Menus() {
+    static const std::vector<MenuInfo> menus = {
+        {"main", "Af1", "Af1", "Файл"},
+        {"main", "EditMenu", "EditMenu", "Правка"},
+        {"main", "N5", "N5", "Опции"},
+        {"main", "N25", "N25", "Модули"},
+        {"main", "BandsMenu", "BandsMenu", "Полосы"},
+        {"main", "N6", "N6", "О программе"},
+        {"main", "PeakIntensityMenu", "PeakIntensityMenu", "Интенсивность пика", "N5"},
+        {"stats", "PopupMenuStats", "PopupMenuStats", "", "", true},
+        {"curves", "Файл", "", "Файл"},
+        {"curves", "Опции", "", "Опции"},
+        {"vah", "N1", "N1", "Файл"},
+        {"vah", "N5", "N5", "Опции"},
+        {"vah", "N11", "N11", "Корректировка данных"},
+        {"series", "Файл", "", "Файл"},
+        {"series", "Опции", "", "Опции"},
+        {"bandfit", "Файл", "", "Файл"},
+    };
+    return menus;
+}
+
+const MenuInfo* FindMenu(std::string_view window, std::string_view key) {
+    const auto& all = Menus();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const MenuInfo& m) {
+        return m.Window == window && m.Key == key;
+    });
+    return found == all.end() ? nullptr : &*found;
 }
 
 const std::vector<CommandDef>& Commands() {
     // clang-format off
     static const std::vector<CommandDef> commands = {
         // main window
-        {"lines", "main", "ValueListSpectr", "", "", "", "", {kFile},
+        {"lines", "main", "ValueListSpectr", {}, "", "", "", {kFile},
          "Read the line table from FILE (default: TableValues.txt of the current folder, read "
          "at start when it exists). The active range becomes all lines.",
          "lines TableValues.txt", &c::LoadLines},
-        {"open", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
+        {"open", "main", "N3", {"Af1", 10}, "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\": reset the workspace and read FILE; \".spectrs\" files are read as "
          "containers, any other as a text spectrum. Spectrometer files (Andor .sif, Avantes "
          ".raw8, Princeton .spe, HDF5 with NeXus NXdata, JCAMP-DX, Horiba, Ocean Optics and "
          "AvaSoft text) are known by their content and read by their reader whatever the name, "
          "each frame a spectrum; a text the text reader refuses is tried as delimited text.",
          "open spectrum_1.txt", &c::Open, kChangesSession, kKeepsWorkOnFailure},
-        {"open-txt", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
+        {"open-txt", "main", "N3", {"Af1", 10}, "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\" with FILE read as a text spectrum.", "open-txt scan.dat", &c::OpenText, kChangesSession, kKeepsWorkOnFailure},
-        {"open-spectrs", "main", "N3", "Файл", "Открыть", "", "document-open", {kSpectrumFile},
+        {"open-spectrs", "main", "N3", {"Af1", 10}, "Открыть", "", "document-open", {kSpectrumFile},
          "\"Открыть\" with FILE read as a spectra container.", "open-spectrs run.bin",
          &c::OpenContainer, kChangesSession, kKeepsWorkOnFailure},
-        {"add", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
+        {"add", "main", "N11", {"Af1", 20}, "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\": add the spectra of FILE (type by extension as for open); when the "
          "statistics grid shows a search (a search or range, then a stats-pick) the peaks are "
          "searched again in all spectra and the grid recomputed.",
          "add band.spectrs", &c::Add, kChangesSession, kKeepsWorkOnFailure},
-        {"add-txt", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
+        {"add-txt", "main", "N11", {"Af1", 20}, "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\" with FILE read as a text spectrum.", "add-txt scan.dat", &c::AddText, kChangesSession, kKeepsWorkOnFailure},
-        {"add-spectrs", "main", "N11", "Файл", "Добавить", "", "list-add", {kSpectrumFile},
+        {"add-spectrs", "main", "N11", {"Af1", 20}, "Добавить", "", "list-add", {kSpectrumFile},
          "\"Добавить\" with FILE read as a spectra container.", "add-spectrs run.bin",
          &c::AddContainer, kChangesSession, kKeepsWorkOnFailure},
-        {"open-table", "main", "", "", "", "", "",
+        {"open-table", "main", "", {}, "", "", "",
          {kSpectrumFile, {K::Whole, "COLUMN", "the intensity column, from 1 (0: every column)"}},
          "\"Открыть\" with FILE read as delimited text (comma, semicolon, tab or blank "
          "columns, \".\" or \",\" decimals, header lines): column 1 the wavelength, COLUMN "
          "the spectrum (0: every other column one). Prints what it inferred.",
          "open-table run.csv 3", &c::OpenTable},
-        {"add-table", "main", "", "", "", "", "",
+        {"add-table", "main", "", {}, "", "", "",
          {kSpectrumFile, {K::Whole, "COLUMN", "the intensity column, from 1 (0: every column)"}},
          "\"Добавить\" with FILE read as delimited text, as open-table.",
          "add-table run.csv 0", &c::AddTable},
-        {"open-h5", "main", "", "", "", "", "",
+        {"open-h5", "main", "", {}, "", "", "",
          {kSpectrumFile, {K::Text, "DATASET", "the intensity dataset's path in the file"}},
          "\"Открыть\" with FILE read as HDF5 and DATASET (1-D, or 2-D with a spectrum per row) "
          "as the intensity; the wavelengths from its NXdata group's \"axes\", else a sibling "
          "named wavelength. Plain open finds the first NXdata group's signal by itself.",
          "open-h5 run.h5 /entry/data/counts", &c::OpenHdf5},
-        {"add-h5", "main", "", "", "", "", "",
+        {"add-h5", "main", "", {}, "", "", "",
          {kSpectrumFile, {K::Text, "DATASET", "the intensity dataset's path in the file"}},
          "\"Добавить\" with FILE read as HDF5, as open-h5.", "add-h5 run.h5 /entry/data/counts",
          &c::AddHdf5},
-        {"export-h5", "main", "", "", "", "", "", {kSaveFile},
+        {"export-h5", "main", "", {}, "", "", "", {kSaveFile},
          "Write every spectrum to FILE as HDF5 for other tools: /entry/spectrum_001 … as NeXus "
          "NXdata groups (wavelength in nm, intensity, the title and the recording time).",
          "export-h5 out/spectra.h5", &c::ExportHdf5, kKeepsSession},
-        {"undo", "main", "EditUndo", "Правка", "Отменить", "Ctrl+Z", "edit-undo", {},
+        {"undo", "main", "EditUndo", {"EditMenu", 10}, "Отменить", "Ctrl+Z", "edit-undo", {},
          "Undo: put every window back as it was before the last command that changed it "
          "(up to 100 steps).",
          "undo", &c::Undo, kKeepsSession},
-        {"redo", "main", "EditRedo", "Правка", "Повторить", "Ctrl+Shift+Z; Ctrl+Y", "edit-redo",
+        {"redo", "main", "EditRedo", {"EditMenu", 20}, "Повторить", "Ctrl+Shift+Z; Ctrl+Y", "edit-redo",
          {}, "Redo: take back the last undo; a new command forgets what could be redone.",
          "redo", &c::Redo, kKeepsSession},
-        {"clear", "main", "N12", "Опции", "Очистить", "", "edit-clear", {},
+        {"clear", "main", "N12", {"N5", 70}, "Очистить", "", "edit-clear", {},
          "\"Очистить\": remove every spectrum and the peak marks.", "clear", &c::Clear},
-        {"reset", "main", "N24", "Опции", "Сбросить всё", "", "edit-delete", {},
+        {"reset", "main", "N24", {"N5", 80}, "Сбросить всё", "", "edit-delete", {},
          "\"Сбросить всё\": also empty the peak table, the statistics and restore the range.",
          "reset", &c::Reset},
-        {"remove-spectrum", "main", "ChartOut", "", "", "", "",
+        {"remove-spectrum", "main", "ChartOut", {}, "", "", "",
          {{K::Whole, "N", "the spectrum right-clicked on the chart, from 1"}},
          "Right click on a spectrum of the chart: remove spectrum N (from 1, in legend order) "
          "and its peak marks; the peak table stays.",
          "remove-spectrum 2", &c::RemoveSpectrum},
-        {"keep-spectra", "main", "", "", "", "", "",
+        {"keep-spectra", "main", "", {}, "", "", "",
          {{K::Whole, "FIRST", "the first spectrum kept, from 1"},
           {K::Whole, "LAST", "the last spectrum kept"}},
          "Keep spectra FIRST..LAST (from 1, in legend order) with their peak marks and remove the "
          "others, in one step; the peak table stays. A distributed run gives each task such a "
          "slice of a large container.",
          "keep-spectra 1001 2000", &c::KeepSpectra},
-        {"tolerance", "main", "N15", "Опции", "Изменить погрешность пиков", "",
+        {"tolerance", "main", "N15", {"N5", 100}, "Изменить погрешность пиков", "",
          "document-properties", {{K::Real, "NM", "Введите используемую погрешность"}},
          "\"Изменить погрешность пиков\": half-width of the peak window in nm (start 0.075).",
          "tolerance 0.02", &c::Tolerance},
-        {"range", "main", "ValueListSpectr", "", "", "", "",
+        {"range", "main", "ValueListSpectr", {}, "", "", "",
          {{K::Whole, "FIRST", "the boundary row dragged from"},
           {K::Whole, "LAST", "the row it is released on"}},
          "Set the active line range to rows FIRST..LAST (in either order, they must differ) and "
          "search the peaks, as releasing a boundary in the line table does.",
          "range 1 24", &c::Range, kChangesSession, kKeepsWorkOnFailure},
-        {"search", "main", "N14", "Опции", "Выделить максимумы", "", "edit-find", {},
+        {"search", "main", "N14", {"N5", 90}, "Выделить максимумы", "", "edit-find", {},
          "\"Выделить максимумы\": search the peaks of the active lines.", "search", &c::Search, kChangesSession, kKeepsWorkOnFailure},
-        {"move-mark", "main", "ChartOut", "", "", "", "",
+        {"move-mark", "main", "ChartOut", {}, "", "", "",
          {{K::Whole, "SPECTRUM", "the spectrum whose mark is held, from 1"},
           {K::Whole, "LINE", "the line-table row of the mark"},
           {K::Whole, "POINT", "the point the mark is released on, from 1"}},
@@ -140,41 +172,41 @@ const std::vector<CommandDef>& Commands() {
          "point POINT (from 1, by wavelength) and the peak table is rebuilt, as releasing the "
          "mouse does.",
          "move-mark 1 3 120", &c::MoveMark},
-        {"export-peaks", "main", "N4", "Файл", "Сохранить пики", "", "document-save", {kSaveFile},
+        {"export-peaks", "main", "N4", {"Af1", 30}, "Сохранить пики", "", "document-save", {kSaveFile},
          "\"Сохранить пики\": write Peaks.txt to FILE.", "export-peaks out/Peaks.txt",
          &c::ExportPeaksFile, kKeepsSession},
-        {"export-peaks-origin", "main", "Origin1", "Файл", "Экспорт пиков в Origin", "",
+        {"export-peaks-origin", "main", "Origin1", {"Af1", 40}, "Экспорт пиков в Origin", "",
          "document-send", {kSaveFile},
          "\"Экспорт пиков в Origin\": write PeaksForOrigin.txt to FILE.",
          "export-peaks-origin out/PeaksForOrigin.txt", &c::ExportPeaksOriginFile, kKeepsSession},
-        {"curves", "main", "N16", "Опции", "Рассчитать температурные кривые", "",
+        {"curves", "main", "N16", {"N5", 120}, "Рассчитать температурные кривые", "",
          "x-office-spreadsheet", {},
          "\"Рассчитать температурные кривые\": one Boltzmann plot per spectrum of the peak table.",
          "curves", &c::Curves, kChangesSession, kKeepsWorkOnFailure},
-        {"peak-intensity", "main", "PeakIntensityMenu", "Опции", "Интенсивность пика", "", "",
+        {"peak-intensity", "main", "PeakIntensityMenu", {"N5", 110}, "Интенсивность пика", "", "",
          {{K::Text, "RULE", "the checked choice of the submenu"}},
          "\"Интенсивность пика\": what a peak's intensity is for the peak table, statistics, "
          "exports and curves: highest (the found sample, the default), baseline (that sample "
          "less a straight baseline through the means of the window's first and last 3 samples) "
          "or area (the area above that baseline over the window). The marks stay.",
          "peak-intensity baseline", &c::PeakIntensity},
-        {"save-working-files", "main", "FrmMAIN", "", "", "", "", {},
+        {"save-working-files", "main", "FrmMAIN", {}, "", "", "", {},
          "Closing the program: write the line table to TableValues.txt of the working folder "
          "and the coefficients to the Coeffs.txt they were read from.",
          "save-working-files", &c::SaveWorkingFiles, kKeepsSession},
-        {"read-working-files", "main", "FrmMAIN", "", "", "", "", {},
+        {"read-working-files", "main", "FrmMAIN", {}, "", "", "", {},
          "Starting the program: put back a working file torn by an interrupted write, then read "
          "TableValues.txt and Coeffs.txt of the working folder as far as they read (the active "
          "range becomes all lines); what did not read is reported and the start goes on.",
          "read-working-files", &c::ReadWorkingFiles},
-        {"line-set", "main", "ValueListSpectr", "", "", "", "",
+        {"line-set", "main", "ValueListSpectr", {}, "", "", "",
          {{K::Whole, "ROW", "the line-table row, from 1"},
           {K::Whole, "COLUMN", "1 the line's number, 2 its wavelength"},
           {K::Text, "VALUE", "the text typed into the cell"}},
          "Type VALUE into a cell of the line table and leave it: column 1 is the line's number "
          "(refused when another row has it), 2 its wavelength; the lines are numbered again.",
          "line-set 3 2 656.28", &c::SetLineCell},
-        {"line-key", "main", "ValueListSpectr", "", "", "", "",
+        {"line-key", "main", "ValueListSpectr", {}, "", "", "",
          {{K::Text, "KEY", "the key pressed in the line table"},
           {K::Whole, "ROW", "the line-table row, from 1"},
           {K::Whole, "COLUMN", "the column it was pressed in: 1 the number, 2 the wavelength"}},
@@ -185,7 +217,7 @@ const std::vector<CommandDef>& Commands() {
          "Refused when the key changes nothing.",
          "line-key insert 3 1", &c::PressLineKey},
         // molecular bands
-        {"band-lines", "main", "BandLinesAction", "Полосы", "Линии полосы…", "", "",
+        {"band-lines", "main", "BandLinesAction", {"BandsMenu", 10}, "Линии полосы…", "", "",
          {{K::Text, "BAND", "the band, vibrational band and branches chosen"},
           {K::Real, "FROM", "the range's first wavelength, nm"},
           {K::Real, "TO", "the range's last wavelength, nm"},
@@ -197,7 +229,7 @@ const std::vector<CommandDef>& Commands() {
          "N2PBX, OHAX, NHAX, NOBX), optionally (v'-v''), :branches and @vac for vacuum "
          "wavelengths. Prints the lines.",
          "band-lines N2CB(0-0) 330 337.2 0.02", &c::BandLines},
-        {"band-fit", "main", "BandFitAction", "Полосы", "Подгонка полосы…", "", "",
+        {"band-fit", "main", "BandFitAction", {"BandsMenu", 20}, "Подгонка полосы…", "", "",
          {{K::Text, "BAND", "the bands to simulate, joined by +"},
           {K::Real, "FROM", "the fit range's first wavelength, nm"},
           {K::Real, "TO", "the fit range's last wavelength, nm"}},
@@ -206,7 +238,7 @@ const std::vector<CommandDef>& Commands() {
          "shift, stretch, linear baseline and one intensity per species, each with its σ; "
          "prints a row per spectrum.",
          "band-fit N2CB 320 340", &c::BandFit},
-        {"band-populations", "main", "BandFitFreePopulationsCheck", "",
+        {"band-populations", "main", "BandFitFreePopulationsCheck", {},
          "Свободные заселённости v′", "", "",
          {{K::Text, "MODE", "boltzmann or free"}},
          "How the next band-fit populates the upper vibrational levels: boltzmann (the "
@@ -214,44 +246,44 @@ const std::vector<CommandDef>& Commands() {
          "own; Tvib is not fitted and each level's share N(v')/ΣN of its species is reported "
          "with its σ).",
          "band-populations free", &c::BandPopulations},
-        {"band-results", "main", "BandResultsExportCsv", "Полосы",
+        {"band-results", "main", "BandResultsExportCsv", {},
          "Экспорт результатов подгонки (CSV)", "", "",
          {{K::Path, "FILE", "Сохранить результаты подгонки полос"}},
          "\"Экспорт результатов подгонки (CSV)\": the last band-fit of every spectrum, every "
          "parameter with its σ, χ²ᵣ and the Trot–width correlation, written to FILE as CSV.",
          "band-results out/bands.csv", &c::BandResults, kKeepsSession},
         // statistics grid and its popup menu
-        {"stats-pick", "stats", "StatsCombo", "", "", "", "",
+        {"stats-pick", "stats", "StatsCombo", {}, "", "", "",
          {{K::Whole, "LINE", "the line picked in the input row"}},
          "Pick LINE in the input row of the statistics grid (a line of the active range).",
          "stats-pick 3", &c::StatsPick, kChangesSession, kKeepsWorkOnFailure},
-        {"stats-delete", "stats", "N19", "", "Удалить выделение", "", "",
+        {"stats-delete", "stats", "N19", {"PopupMenuStats", 10}, "Удалить выделение", "", "",
          {{K::Whole, "ROW", "the top row of the selection"}},
          "\"Удалить выделение\": delete row ROW of the statistics grid (from 1 below the "
          "header).",
          "stats-delete 2", &c::StatsDelete, kChangesSession, kKeepsWorkOnFailure},
-        {"stats-sort", "stats", "N22", "", "Сортировать", "", "", {},
+        {"stats-sort", "stats", "N22", {"PopupMenuStats", 20}, "Сортировать", "", "", {},
          "\"Сортировать\": sort the rows by line number.", "stats-sort", &c::StatsSort, kChangesSession, kKeepsWorkOnFailure},
-        {"stats-refresh", "stats", "N20", "", "Обновить", "", "", {},
+        {"stats-refresh", "stats", "N20", {"PopupMenuStats", 40}, "Обновить", "", "", {},
          "\"Обновить\": recompute the grid from the peak table.", "stats-refresh",
          &c::StatsRefresh, kChangesSession, kKeepsWorkOnFailure},
-        {"export-stats", "stats", "Origin2", "", "Экспортировать в Origin", "", "", {kSaveFile},
+        {"export-stats", "stats", "Origin2", {"PopupMenuStats", 30}, "Экспортировать в Origin", "", "", {kSaveFile},
          "\"Экспортировать в Origin\": write the statistics (Stats.txt) to FILE.",
          "export-stats out/Stats.txt", &c::ExportStatsFile, kKeepsSession},
         // statistics chooser dialog
-        {"stats-ratio", "chooser", "rbST", "", "", "", "",
+        {"stats-ratio", "chooser", "rbST", {}, "", "", "",
          {{K::Real, "K", "fseCoeff"}, {K::Whole, "A", "the first spectrum column"},
           {K::Whole, "B", "the second spectrum column"}},
          "Add a ratio column K*[A]/[B] of spectrum columns A and B, as the chooser does.",
          "stats-ratio 1 1 2", &c::StatsRatio, kChangesSession, kKeepsWorkOnFailure},
-        {"stats-average", "chooser", "rbF", "", "", "", "", {},
+        {"stats-average", "chooser", "rbF", {}, "", "", "", {},
          "Add an \"Average\" column.", "stats-average", &c::StatsAverage, kChangesSession, kKeepsWorkOnFailure},
         // settings window
-        {"coeffs", "settings", "FrmSettings", "", "", "", "", {kFile},
+        {"coeffs", "settings", "FrmSettings", {}, "", "", "", {kFile},
          "Read the coefficient table from FILE (default: Coeffs.txt of the current folder, read "
          "at start when it exists).",
          "coeffs Coeffs.txt", &c::LoadCoefficients},
-        {"coeff-set", "settings", "SGSettings", "", "", "", "",
+        {"coeff-set", "settings", "SGSettings", {}, "", "", "",
          {{K::Whole, "ROW", "the grid row, from 1"},
           {K::Whole, "COLUMN", "the value column, 1 to 3"},
           {K::Text, "VALUE", "the text typed into the cell"}},
@@ -259,157 +291,157 @@ const std::vector<CommandDef>& Commands() {
          "taken into the table, or the step fails with the conversion error.",
          "coeff-set 3 1 0.25", &c::SetCoefficient},
         // temperature curves window
-        {"fit-standard", "curves", "N1910231", "Опции", "Стандартная обработка МНК", "", "", {},
+        {"fit-standard", "curves", "N1910231", {"Опции", 30, "", Need::Curves}, "Стандартная обработка МНК", "", "", {},
          "\"Стандартная обработка МНК\": cold and hot group fits; prints the fit titles.",
          "fit-standard", &c::FitStandard, kChangesSession, kKeepsWorkOnFailure},
-        {"fit-hot", "curves", "N9", "Опции", "Обработать горячую группу", "", "", {},
+        {"fit-hot", "curves", "N9", {"Опции", 40, "", Need::Curves}, "Обработать горячую группу", "", "", {},
          "\"Обработать горячую группу\": hot group fits; prints the fit titles.", "fit-hot",
          &c::FitHot, kChangesSession, kKeepsWorkOnFailure},
-        {"fit-visible", "curves", "N7", "Опции", "Обработать МНК видимое", "", "", {},
+        {"fit-visible", "curves", "N7", {"Опции", 20, "", Need::Curves}, "Обработать МНК видимое", "", "", {},
          "\"Обработать МНК видимое\": one fit over each whole curve; prints the fit titles.",
          "fit-visible", &c::FitVisible, kChangesSession, kKeepsWorkOnFailure},
-        {"fit-clear", "curves", "N10", "Опции", "Очистить все МНК", "", "", {},
+        {"fit-clear", "curves", "N10", {"Опции", 50, "", Need::Curves}, "Очистить все МНК", "", "", {},
          "\"Очистить все МНК\": remove the fit lines.", "fit-clear", &c::FitClear},
-        {"export-curves", "curves", "Origin1", "Файл", "Экспорт данных в Origin", "", "",
+        {"export-curves", "curves", "Origin1", {"Файл", 10}, "Экспорт данных в Origin", "", "",
          {kSaveFile}, "\"Экспорт данных в Origin\": write Curves.txt to FILE.",
          "export-curves out/Curves.txt", &c::ExportCurvesFile, kKeepsSession},
-        {"results", "curves", "TemperatureResultsExportCsv", "Файл",
+        {"results", "curves", "TemperatureResultsExportCsv", {"Файл", 50, "-"},
          "Экспорт таблицы температур (CSV)", "", "", {{K::Path, "FILE", "Сохранить таблицу температур"}},
          "\"Экспорт таблицы температур (CSV)\": T, its standard uncertainty, the 95 % interval, "
          "R² and points of the cold and hot group of every curve, written to FILE as CSV (one "
          "row per spectrum); the same table is printed as tab-separated rows.",
          "results out/temperatures.csv", &c::Results, kKeepsSession},
-        {"temperature-series", "curves", "TemperatureSeriesExportCsv", "Файл",
+        {"temperature-series", "curves", "TemperatureSeriesExportCsv", {"Файл", 60},
          "Экспорт временного ряда температур (CSV)", "", "",
          {{K::Path, "FILE", "Сохранить временной ряд температур"}},
          "\"Экспорт временного ряда температур (CSV)\": T_cold and T_hot with their "
          "uncertainties against the spectrum number and the container's date and time, "
          "written to FILE as CSV; the rows are printed too.",
          "temperature-series out/series.csv", &c::Series, kKeepsSession},
-        {"exclude", "curves", "ChartCurves", "", "", "", "",
+        {"exclude", "curves", "ChartCurves", {}, "", "", "",
          {{K::Whole, "LINE...", "the line of the point clicked on the Boltzmann plot"}},
          "A click on a point of the Boltzmann plot: leave the lines LINE (line-table rows) out "
          "of every fit, in every spectrum; it holds when the curves are built again. Fits on "
          "the chart are made again at once.",
          "exclude 4 12", &c::Exclude},
-        {"include", "curves", "ChartCurves", "", "", "", "",
+        {"include", "curves", "ChartCurves", {}, "", "", "",
          {{K::Whole, "LINE...", "the line of the hollow point clicked on the Boltzmann plot"}},
          "A second click on a left-out point: take the lines LINE back into the fits.",
          "include 4", &c::Include},
-        {"remove-curve", "curves", "ChartCurves", "", "", "", "",
+        {"remove-curve", "curves", "ChartCurves", {}, "", "", "",
          {{K::Whole, "N", "the curve right-clicked on the chart, from 1"}},
          "Right click on a series of the temperature chart: remove series N (from 1, in legend "
          "order, fit lines included).",
          "remove-curve 2", &c::RemoveCurve},
         // group ranges dialog
-        {"groups", "intervals", "bbOK", "", "OK", "", "",
+        {"groups", "intervals", "bbOK", {}, "OK", "", "",
          {{K::Whole, "COLD_FROM", "seCold1"}, {K::Whole, "COLD_TO", "seCold2"},
           {K::Whole, "HOT_FROM", "seHot1"}, {K::Whole, "HOT_TO", "seHot2"}},
          "\"Диапазоны стандартного МНК\": set the cold and hot groups (point numbers from 1) and "
          "run the standard processing, as the dialog's OK does; prints the fit titles.",
          "groups 1 9 10 23", &c::Groups, kChangesSession, kKeepsWorkOnFailure},
-        {"groups-cancel", "intervals", "bbCancel", "", "Отмена", "", "", {},
+        {"groups-cancel", "intervals", "bbCancel", {}, "Отмена", "", "", {},
          "Close the ranges dialog with \"Отмена\": the groups stay, the window says "
          "\"Ввод отменен или данные не годятся\".",
          "groups-cancel", &c::GroupsCancel, kKeepsSession},
-        {"suggest-groups", "intervals", "IntervalsBreakHint", "", "", "", "", {},
+        {"suggest-groups", "intervals", "IntervalsBreakHint", {}, "", "", "", {},
          "The cold/hot split that gives the least total squared residual of two straight "
          "segments over all curves (each group keeps at least 3 points), printed as the groups "
          "step that sets it; the ranges dialog shows it as a hint.",
          "suggest-groups", &c::SuggestGroups, kKeepsSession},
         // I-V window
-        {"iv-process-open", "vah", "N4", "Файл", "Обработать и открыть", "", "", {kCsvFile},
+        {"iv-process-open", "vah", "N4", {"N1", 10}, "Обработать и открыть", "", "", {kCsvFile},
          "\"Обработать и открыть\": clear the chart, then as iv-process.",
          "iv-process-open probe_1.csv", &c::IvProcessOpen, kChangesSession, kKeepsWorkOnFailure},
-        {"iv-process", "vah", "N7", "Файл", "Обработать и добавить", "", "", {kCsvFile},
+        {"iv-process", "vah", "N7", {"N1", 20}, "Обработать и добавить", "", "", {kCsvFile},
          "\"Обработать и добавить\": read a raw oscilloscope CSV, add its rising sweep and write "
          "\"<name> - filtered.csv\" next to it.",
          "iv-process probe_1.csv", &c::IvProcess, kChangesSession, kKeepsWorkOnFailure},
-        {"iv-open", "vah", "N9", "Файл", "Открыть обработанное", "", "", {kCsvFile},
+        {"iv-open", "vah", "N9", {"N1", 30}, "Открыть обработанное", "", "", {kCsvFile},
          "\"Открыть обработанное\": clear the chart, then as iv-add.",
          "iv-open \"probe_1 - filtered.csv\"", &c::IvOpen, kChangesSession, kKeepsWorkOnFailure},
-        {"iv-add", "vah", "N10", "Файл", "Добавить обработанное", "", "", {kCsvFile},
+        {"iv-add", "vah", "N10", {"N1", 40}, "Добавить обработанное", "", "", {kCsvFile},
          "\"Добавить обработанное\": add a processed CSV (one header line, X,Y lines).",
          "iv-add \"probe_1 - filtered.csv\"", &c::IvAdd, kChangesSession, kKeepsWorkOnFailure},
-        {"iv-load-cancelled", "vah", "", "", "", "", "",
+        {"iv-load-cancelled", "vah", "", {}, "", "", "",
          {{K::Text, "LOAD", "the load whose file dialog was cancelled"}},
          "A load (iv-process-open, iv-process, iv-open or iv-add) whose file dialog was "
          "cancelled: what the window did before asking stays done; an open's chart is empty, and "
          "a processed result shown is gone.",
          "iv-load-cancelled iv-open", &c::IvLoadCancelled},
-        {"iv-save-svd", "vah", "N16", "Файл", "Сохранить всё", "", "document-save", {kSaveFolder},
+        {"iv-save-svd", "vah", "N16", {"N1", 60}, "Сохранить всё", "", "document-save", {kSaveFolder},
          "\"Сохранить всё\": write every curve to DIR/<title>_SVD.csv.", "iv-save-svd out",
          &c::IvSaveAll, kKeepsSession},
-        {"iv-fit", "vah", "N12", "Опции", "Линейный МНК", "", "x-office-spreadsheet", {},
+        {"iv-fit", "vah", "N12", {"N5", 20, "", Need::ProbeCurves}, "Линейный МНК", "", "x-office-spreadsheet", {},
          "\"Линейный МНК\": a least-squares line per curve; prints the titles.", "iv-fit",
          &c::IvFit},
-        {"iv-diff1", "vah", "N17", "Опции", "Первая производная", "", "edit-find", {},
+        {"iv-diff1", "vah", "N17", {"N5", 30, "", Need::ProbeCurves}, "Первая производная", "", "edit-find", {},
          "\"Первая производная\": first derivative.", "iv-diff1", &c::IvDiff1},
-        {"iv-diff2", "vah", "N6", "Опции", "Двойное дифференцирование", "",
+        {"iv-diff2", "vah", "N6", {"N5", 40, "", Need::ProbeCurves}, "Двойное дифференцирование", "",
          "utilities-system-monitor", {},
          "\"Двойное дифференцирование\": second derivative.", "iv-diff2", &c::IvDiff2},
-        {"iv-mirror", "vah", "N14", "Опции", "Развернуть", "", "", {},
+        {"iv-mirror", "vah", "N14", {"N5", 50, "", Need::ProbeCurves}, "Развернуть", "", "", {},
          "\"Развернуть\": mirror the second derivative (after iv-diff2).", "iv-mirror",
          &c::IvMirror},
-        {"iv-compare", "vah", "N21", "Опции", "Сравнить с эталоном", "", "", {},
+        {"iv-compare", "vah", "N21", {"N5", 60}, "Сравнить с эталоном", "", "", {},
          "\"Сравнить с эталоном\": compare with the theoretical curve (after iv-mirror).",
          "iv-compare", &c::IvCompare},
-        {"iv-clear", "vah", "N8", "Опции", "Очистить", "", "edit-clear", {},
+        {"iv-clear", "vah", "N8", {"N5", 70, "", Need::ProbeCurves}, "Очистить", "", "edit-clear", {},
          "\"Очистить\": remove every I-V curve.", "iv-clear", &c::IvClear},
-        {"iv-trim", "vah", "N20", "Корректировка данных", "Обрезать", "", "",
+        {"iv-trim", "vah", "N20", {"N11", 20}, "Обрезать", "", "",
          {{K::Real, "X1", "the left cut-off marker"}, {K::Real, "X2", "the right cut-off marker"}},
          "\"Обрезать\": keep the points with X between X1 and X2 (either order).",
          "iv-trim 1 12", &c::IvTrim},
-        {"iv-save-ch", "vah", "N15", "Корректировка данных", "Сохранить изменения", "", "",
+        {"iv-save-ch", "vah", "N15", {"N11", 30}, "Сохранить изменения", "", "",
          {kSaveFolder}, "\"Сохранить изменения\": write every curve to DIR/<title>_CH.csv.",
          "iv-save-ch out", &c::IvSaveChanges, kKeepsSession},
         // I-V window: probe analysis
-        {"iv-window", "vah", "SmoothingSettingsAction", "Опции", "Параметры сглаживания…", "",
-         "", {{K::Whole, "N", "Длина окна"}, {K::Whole, "M", "Порядок полинома"}},
+        {"iv-window", "vah", "SmoothingSettingsAction", {"N5", 80, "-"}, "Параметры сглаживания…", "",
+         "", {{K::Whole, "N", "Длина окна, точек"}, {K::Whole, "M", "Порядок полинома"}},
          "Smoothing of the derivatives (iv-diff1, iv-diff2) and of the plasma parameters: a "
          "window of N samples and a polynomial of order M (start 500 and 3).",
          "iv-window 151 3", &c::IvWindow},
-        {"iv-energy-zero", "vah", "EnergyZeroAtPlasmaPotentialAction", "Опции",
+        {"iv-energy-zero", "vah", "EnergyZeroAtPlasmaPotentialAction", {"N5", 90},
          "Ноль энергии при развороте в потенциале плазмы", "", "",
          {{K::Text, "ZERO", "whether the item is checked: vp or default"}},
          "Where iv-mirror puts zero energy: 'vp' at the plasma potential (the maximum of dI/dV), "
          "'default' at the last non-negative second derivative from the end of the sweep.",
          "iv-energy-zero vp", &c::IvEnergyZero},
-        {"probe-area", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
-         {{K::Real, "M2", "Площадь зонда, м²"}},
+        {"probe-area", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
+         {{K::Real, "M2", "Площадь зонда, мм²", 1e-6}},
          "The probe's collecting area in m^2 (start 1e-6), for ne and the Bohm ion density.",
          "probe-area 2.5e-6", &c::ProbeArea},
-        {"gas", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+        {"gas", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
          {{K::Text, "NAME", "Газ"}, {K::Real, "AMU", "Масса иона, а. е. м."}},
          "The gas's name and ion mass in u (start Ar 39.948), for the Bohm ion density.",
          "gas He 4.0026", &c::Gas},
-        {"iv-te-range", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
-         {{K::Real, "V1", "Диапазон Te от, В"}, {K::Real, "V2", "Диапазон Te до, В"}},
+        {"iv-te-range", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
+         {{K::Real, "V1", "Te от"}, {K::Real, "V2", "Te до"}},
          "Fit Te over the probe voltages V1..V2 (either order) instead of the straightest part "
          "between Vf and Vp.",
          "iv-te-range 0 4", &c::IvTeRange},
-        {"iv-te-range-auto", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+        {"iv-te-range-auto", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
          {}, "Fit Te over the straightest part between Vf and Vp again (the start).",
          "iv-te-range-auto", &c::IvTeRangeAuto},
-        {"iv-ion-model", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
-         {{K::Text, "MODEL", "Модель ионного тока"}},
+        {"iv-ion-model", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
+         {{K::Text, "MODEL", "Ионный ток"}},
          "How the ion current below Vf is fitted and extrapolated: 'line' (a straight line, the "
          "start), 'oml-cyl' (orbit-limited thin cylinder, I^2 linear in V), 'oml-sphere' "
          "(orbit-limited sphere, I linear in V), 'sheath43' (thin sheath, I^(4/3) linear in V) "
          "or 'none'.",
          "iv-ion-model oml-cyl", &c::IvIonModel},
-        {"iv-current-scale", "vah", "ProbeSettingsAction", "Опции", "Параметры зонда…", "", "",
+        {"iv-current-scale", "vah", "ProbeSettingsAction", {"N5", 100}, "Параметры зонда…", "", "",
          {{K::Real, "A_PER_UNIT", "Ток, А на единицу"}},
          "Amperes per unit of the current column (start 1e-3: the current in mA); 1 for a sweep "
          "recorded in A.",
          "iv-current-scale 1", &c::IvCurrentScale},
-        {"iv-params", "vah", "ExportPlasmaParametersAction", "Опции",
+        {"iv-params", "vah", "ExportPlasmaParametersAction", {"N5", 120},
          "Экспорт параметров плазмы в CSV…", "", "",
          {{K::Path, "FILE", "Сохранить параметры плазмы как"}},
          "Plasma parameters of every curve of the I-V chart (Vf, Vp, Te, Iis, ne, Teff, ni with "
          "their sigmas): written to FILE as CSV and printed as tab-separated rows.",
          "iv-params out/params.csv", &c::IvParams, kKeepsSession},
-        {"iv-params-files", "vah", "", "", "", "", "",
+        {"iv-params-files", "vah", "", {}, "", "", "",
          {{K::Path, "OUT", "the CSV file written"},
           {K::Path, "SOURCE...", "raw oscilloscope CSVs or folders of them"}},
          "Plasma parameters of raw sweeps: each SOURCE is a raw oscilloscope CSV or a folder whose "
@@ -422,38 +454,50 @@ const std::vector<CommandDef>& Commands() {
 }
 
 const std::vector<ViewItemDef>& ViewItems() {
+    // clang-format off
     static const std::vector<ViewItemDef> items = {
-        {"main", "N13", "Файл", "Сохранить картинку", "", "image-x-generic"},
-        {"main", "SaveScriptAction", "Файл", "Сохранить сценарий…", "", "document-save-as"},
-        {"main", "RunScriptAction", "Файл", "Выполнить сценарий…", "", "system-run"},
-        {"main", "N1", "Файл", "Выход", "", "application-exit"},
-        {"main", "N8", "Опции", "Калькулятор", "", "accessories-calculator"},
-        {"main", "N23", "Опции", "Плоский вид", "", ""},
-        {"main", "N9", "Опции", "Скрыть таблицу линий", "", ""},
-        {"main", "N10", "Опции", "Скрыть легенду", "", ""},
-        {"main", "N18", "Опции", "Скрыть статистику", "", ""},
-        {"main", "N21", "Опции", "Трассировка значений", "", ""},
-        {"main", "PeakIntensityHighest", "Интенсивность пика", "Наибольший отсчёт", "", ""},
-        {"main", "PeakIntensityBaseline", "Интенсивность пика", "Над базовой линией", "", ""},
-        {"main", "PeakIntensityArea", "Интенсивность пика", "Площадь над базовой линией", "", ""},
-        {"main", "N17", "Опции", "Настройки", "", "preferences-system"},
-        {"main", "N26", "Модули", "Обработка ВАХ", "", "utilities-system-monitor"},
-        {"main", "N7", "О программе", "Справка", "", "help-contents"},
-        {"curves", "N6", "Файл", "Сохранить как картинку", "", ""},
-        {"curves", "N11", "Файл", "Печать", "", ""},
-        {"curves", "N4", "Файл", "Закрыть", "", ""},
-        {"curves", "N2", "Опции", "Трассировка значений", "", ""},
-        {"curves", "N8", "Опции", "Настройки диапазонов", "", ""},
-        {"curves", "ShowResidualsMenuItem", "Опции", "Показать остатки", "", ""},
-        {"curves", "TemperatureSeriesShow", "Опции", "Временной ряд температур", "", ""},
-        {"curves", "LogScaleYAction", "Опции", "Логарифмическая шкала Y", "", ""},
-        {"vah", "N13", "Файл", "Сохранить как картинку", "", "image-x-generic"},
-        {"vah", "N2", "Файл", "Выход", "", "application-exit"},
-        {"vah", "N19", "Опции", "Плоский вид", "", ""},
-        {"vah", "N18", "Корректировка данных", "Показать отсечки", "", ""},
-        {"vah", "PlasmaParametersAction", "Опции", "Параметры плазмы", "", ""},
-        {"vah", "LogScaleYAction", "Опции", "Логарифмическая шкала Y", "", ""},
+        {"main", "N13", {"Af1", 50}, "Сохранить картинку", "", "image-x-generic"},
+        {"main", "SaveScriptAction", {"Af1", 60, "ScriptSeparator"}, "Сохранить сценарий…", "",
+         "document-save-as"},
+        {"main", "RunScriptAction", {"Af1", 70}, "Выполнить сценарий…", "", "system-run"},
+        {"main", "N1", {"Af1", 80, "N2"}, "Выход", "", "application-exit"},
+        {"main", "N8", {"N5", 10}, "Калькулятор", "", "accessories-calculator"},
+        {"main", "N23", {"N5", 20}, "Плоский вид", "", ""},
+        {"main", "N9", {"N5", 30}, "Скрыть таблицу линий", "", ""},
+        {"main", "N10", {"N5", 40}, "Скрыть легенду", "", ""},
+        {"main", "N18", {"N5", 50}, "Скрыть статистику", "", ""},
+        {"main", "N21", {"N5", 60}, "Трассировка значений", "", ""},
+        {"main", "PeakIntensityHighest", {"PeakIntensityMenu", 10}, "Наибольший отсчёт", "", ""},
+        {"main", "PeakIntensityBaseline", {"PeakIntensityMenu", 20}, "Над базовой линией", "", ""},
+        {"main", "PeakIntensityArea", {"PeakIntensityMenu", 30}, "Площадь над базовой линией", "",
+         ""},
+        {"main", "N17", {"N5", 130}, "Настройки", "", "preferences-system"},
+        {"main", "N26", {"N25", 10}, "Обработка ВАХ", "", "utilities-system-monitor"},
+        {"main", "N7", {"N6", 10}, "Справка", "", "help-contents"},
+        {"curves", "N6", {"Файл", 20}, "Сохранить как картинку", "", ""},
+        {"curves", "N11", {"Файл", 30}, "Печать", "", ""},
+        {"curves", "N4", {"Файл", 40, "-"}, "Закрыть", "", ""},
+        {"curves", "N2", {"Опции", 10}, "Трассировка значений", "", ""},
+        {"curves", "N8", {"Опции", 60}, "Настройки диапазонов", "", ""},
+        {"curves", "ShowResidualsMenuItem", {"Опции", 70, "-"}, "Показать остатки", "", ""},
+        {"curves", "TemperatureSeriesShow", {"Опции", 80}, "Временной ряд температур", "", ""},
+        {"curves", "LogScaleYAction", {"Опции", 90}, "Логарифмическая шкала Y", "", ""},
+        {"vah", "N13", {"N1", 50}, "Сохранить как картинку", "", "image-x-generic"},
+        {"vah", "N2", {"N1", 70, "N3"}, "Выход", "", "application-exit"},
+        {"vah", "N19", {"N5", 10}, "Плоский вид", "", ""},
+        {"vah", "PlasmaParametersAction", {"N5", 110}, "Параметры плазмы", "", ""},
+        {"vah", "LogScaleYAction", {"N5", 130}, "Логарифмическая шкала Y", "", ""},
+        {"vah", "N18", {"N11", 10}, "Показать отсечки", "", ""},
+        // The series window's export runs temperature-series with the window's own caption.
+        {"series", "TemperatureSeriesWindowExportCsv", {"Файл", 10}, "Экспорт в CSV", "", ""},
+        {"series", "TemperatureSeriesSavePicture", {"Файл", 20}, "Сохранить как картинку", "", ""},
+        {"series", "TemperatureSeriesAgainstTime", {"Опции", 10}, "По времени записи", "", ""},
+        // band-results, from the fit window's own menu.
+        {"bandfit", "BandResultsExportCsv", {"Файл", 10}, "Экспорт результатов подгонки (CSV)",
+         "", ""},
+        {"bandfit", "BandFitSavePicture", {"Файл", 20}, "Сохранить как картинку", "", ""},
     };
+    // clang-format on
     return items;
 }
 
@@ -464,18 +508,47 @@ const CommandDef* FindCommand(std::string_view id) {
     return found == all.end() ? nullptr : &*found;
 }
 
-std::optional<MenuEntry> FindMenuEntry(std::string_view window, std::string_view objectName) {
+std::vector<MenuItem> MenuItems(std::string_view window, std::string_view menu) {
+    std::vector<MenuItem> items;
+    const auto placed = [&](std::string_view w, std::string_view name, const MenuPlace& place) {
+        return w == window && place.Menu == menu && !menu.empty() &&
+               std::none_of(items.begin(), items.end(),
+                            [&](const MenuItem& i) { return i.ObjectName == name; });
+    };
     for (const CommandDef& d : Commands()) {
-        if (d.Window == window && d.ObjectName == objectName && !d.Caption.empty()) {
-            return MenuEntry{d.Caption, d.Icon, d.Shortcut};
+        if (placed(d.Window, d.ObjectName, d.Place)) {
+            items.push_back({d.ObjectName, {d.Caption, d.Icon, d.Shortcut}, d.Place, &d});
         }
     }
     for (const ViewItemDef& v : ViewItems()) {
-        if (v.Window == window && v.ObjectName == objectName) {
-            return MenuEntry{v.Caption, v.Icon, v.Shortcut};
+        if (placed(v.Window, v.ObjectName, v.Place)) {
+            items.push_back({v.ObjectName, {v.Caption, v.Icon, v.Shortcut}, v.Place, nullptr});
         }
     }
-    return std::nullopt;
+    std::stable_sort(items.begin(), items.end(), [](const MenuItem& a, const MenuItem& b) {
+        return a.Place.Order < b.Place.Order;
+    });
+    return items;
+}
+
+std::string MenuPath(std::string_view window, const MenuPlace& place) {
+    const MenuInfo* menu = FindMenu(window, place.Menu);
+    if (menu == nullptr || menu->Caption.empty()) {
+        return {};
+    }
+    return std::string(menu->Caption) + " → ";
+}
+
+bool NeedMet(Need need, const Session& session) {
+    switch (need) {
+    case Need::Nothing:
+        return true;
+    case Need::Curves:
+        return !session.Curves.Empty();
+    case Need::ProbeCurves:
+        return !session.IV.Empty();
+    }
+    return true;
 }
 
 const WindowInfo* FindWindow(std::string_view id) {

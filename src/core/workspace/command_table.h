@@ -26,7 +26,11 @@ enum class ArgKind {
 struct CommandArg {
     ArgKind Kind;
     std::string_view Name; // as help shows it: "FILE", "NM"; "LINE..." repeats (last only)
-    std::string_view Asks; // what the window asks the user for it
+    // What the window asks the user for it: a dialog's label, in the dialog's unit.
+    std::string_view Asks;
+    // The word is the number the window asks for times this: 1e-6 for an area in m² asked in
+    // mm².
+    double PerAsked = 1;
 };
 
 // The last argument of a command may be given once or more: "exclude 3 5 7".
@@ -42,6 +46,40 @@ struct WindowInfo {
     std::string_view Name; // in plain English, for help
 };
 const std::vector<WindowInfo>& Windows();
+
+// The menus of the windows: a menu bar's menus in the order the bar shows them, submenus and
+// popup menus. Items name their menu by its Key.
+struct MenuInfo {
+    std::string_view Window;     // a WindowInfo::Id
+    std::string_view Key;        // its object name, or its caption where it has none
+    std::string_view ObjectName; // empty for a menu without one
+    std::string_view Caption;    // empty for a popup menu
+    // A submenu: the Key of the menu it opens from, where an item of the submenu's object name
+    // is placed. Empty for a menu of the bar and for a popup menu.
+    std::string_view Parent = {};
+    bool Popup = false; // a context menu, not on the bar
+};
+const std::vector<MenuInfo>& Menus();
+const MenuInfo* FindMenu(std::string_view window, std::string_view key);
+
+// What a menu item needs to do anything. Without it the item does nothing, as the windows
+// always did (an empty chart), rather than run a row that would refuse.
+enum class Need {
+    Nothing,
+    Curves,      // temperature curves on the curves window's chart
+    ProbeCurves, // I-V curves on the I-V window's chart
+};
+
+// Where an item sits in its window's menus.
+struct MenuPlace {
+    std::string_view Menu = {}; // a MenuInfo::Key of the item's window; empty outside menus
+    int Order = 0;              // its place among the menu's items, rows and view items alike
+    // A line before it: the line's object name, kUnnamedSeparator for one without; empty for
+    // none.
+    std::string_view Separator = {};
+    Need Needs = Need::Nothing;
+};
+inline constexpr std::string_view kUnnamedSeparator = "-";
 
 // Where a running command reports: the status texts, its results (fit titles) and notes
 // (information boxes, files written).
@@ -120,7 +158,7 @@ struct CommandDef {
     std::string_view Window;     // a WindowInfo::Id
     std::string_view ObjectName; // the Qt object name of its menu item or control; may repeat
                                  // across windows, empty for gestures without one
-    std::string_view Menu;       // the menu caption path, "Файл"; empty outside menus
+    MenuPlace Place;             // its menu item's place; {} outside menus
     std::string_view Caption;    // the menu item's or control's own text
     std::string_view Shortcut;   // as QKeySequence::listFromString reads it ("; " between
                                  // alternatives); empty for none
@@ -145,13 +183,14 @@ inline constexpr bool kKeepsSession = false;
 inline constexpr bool kChangesSession = true;
 inline constexpr bool kKeepsWorkOnFailure = true;
 
-// Items that only change what a window shows (flat view, hiding panels, tracing, printing,
-// pictures, help): the menus build them from here, the windows handle them, no session
-// changes.
+// Menu items that are no rows: what only changes what a window shows (flat view, hiding
+// panels, tracing, printing, pictures, help), the windows' toggles and the script items, and
+// an item that reaches a row of another window under a caption of its own (the series
+// window's export). The menus build them from here, the windows handle them.
 struct ViewItemDef {
     std::string_view Window;
     std::string_view ObjectName;
-    std::string_view Menu;
+    MenuPlace Place;
     std::string_view Caption;
     std::string_view Shortcut;
     std::string_view Icon;
@@ -166,8 +205,21 @@ struct MenuEntry {
     std::string_view Icon;
     std::string_view Shortcut;
 };
-// The entry of the item named `objectName` in `window`; nullopt when the table has none.
-std::optional<MenuEntry> FindMenuEntry(std::string_view window, std::string_view objectName);
+
+// One item of a menu, from a row or a view item.
+struct MenuItem {
+    std::string_view ObjectName;
+    MenuEntry Shown;
+    MenuPlace Place;
+    const CommandDef* Row = nullptr; // null for a view item
+};
+// The items of menu `menu` of `window` in their order; rows that share an item (the readers
+// of "Открыть") give it once, by the first of them.
+std::vector<MenuItem> MenuItems(std::string_view window, std::string_view menu);
+// "Файл → " for an item placed in "Файл"; empty outside menus and in popup menus.
+std::string MenuPath(std::string_view window, const MenuPlace& place);
+// Whether the session holds what an item needs.
+bool NeedMet(Need need, const Session& session);
 // nullptr for an id the table does not hold.
 const CommandDef* FindCommand(std::string_view id);
 const WindowInfo* FindWindow(std::string_view id);

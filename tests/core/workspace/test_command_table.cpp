@@ -98,6 +98,79 @@ TEST_F(CommandTable, IdsAreUniqueAndEveryRowIsComplete) {
     }
 }
 
+// Every placed item sits in a menu of its own window, once per place; a submenu opens from an
+// item placed in its parent; items that need something are items a window runs by themselves.
+TEST_F(CommandTable, EveryMenuItemHasItsMenuAndOneOrder) {
+    std::map<std::pair<std::string_view, std::string_view>, std::set<int>> orders;
+    const auto check = [&](std::string_view window, std::string_view name, const MenuPlace& place) {
+        if (place.Menu.empty()) {
+            EXPECT_TRUE(place.Separator.empty() && place.Needs == Need::Nothing) << name;
+            return;
+        }
+        EXPECT_NE(FindMenu(window, place.Menu), nullptr) << name;
+        const std::vector<MenuItem> items = MenuItems(window, place.Menu);
+        EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                                [&](const MenuItem& i) { return i.ObjectName == name; }),
+                  1)
+            << name;
+    };
+    for (const CommandDef& c : Commands()) {
+        check(c.Window, c.ObjectName, c.Place);
+        if (c.Place.Needs != Need::Nothing) {
+            EXPECT_TRUE(c.Args.empty()) << c.Id;
+        }
+    }
+    for (const ViewItemDef& v : ViewItems()) {
+        EXPECT_FALSE(v.Place.Menu.empty()) << v.ObjectName;
+        check(v.Window, v.ObjectName, v.Place);
+    }
+    for (const MenuInfo& m : Menus()) {
+        EXPECT_NE(FindWindow(m.Window), nullptr) << m.Key;
+        EXPECT_EQ(FindMenu(m.Window, m.Key), &m) << m.Key;
+        const std::vector<MenuItem> items = MenuItems(m.Window, m.Key);
+        EXPECT_FALSE(items.empty()) << m.Key;
+        std::set<int> seen;
+        for (const MenuItem& i : items) {
+            EXPECT_TRUE(seen.insert(i.Place.Order).second) << m.Key << " " << i.ObjectName;
+        }
+        if (!m.Parent.empty()) {
+            const std::vector<MenuItem> parent = MenuItems(m.Window, m.Parent);
+            EXPECT_TRUE(std::any_of(parent.begin(), parent.end(), [&](const MenuItem& i) {
+                return i.ObjectName == m.ObjectName;
+            })) << m.Key;
+        }
+    }
+}
+
+TEST_F(CommandTable, MenuItemsComeInTheirOrderOnceForRowsThatShareThem) {
+    const std::vector<MenuItem> file = MenuItems("main", "Af1");
+    std::vector<std::string_view> names;
+    for (const MenuItem& i : file) {
+        names.push_back(i.ObjectName);
+    }
+    EXPECT_EQ(names, (std::vector<std::string_view>{"N3", "N11", "N4", "Origin1", "N13",
+                                                    "SaveScriptAction", "RunScriptAction", "N1"}));
+    // The readers of "Открыть" share N3: the first row gives it.
+    EXPECT_EQ(file[0].Row, FindCommand("open"));
+    EXPECT_EQ(file[4].Row, nullptr);
+    EXPECT_EQ(file[5].Place.Separator, "ScriptSeparator");
+    EXPECT_EQ(MenuPath("main", FindCommand("open-txt")->Place), "Файл → ");
+    EXPECT_EQ(MenuPath("stats", FindCommand("stats-sort")->Place), "");
+    EXPECT_EQ(MenuPath("main", FindCommand("lines")->Place), "");
+}
+
+TEST_F(CommandTable, AnItemNeedsItsCurvesOnTheChart) {
+    Session s;
+    EXPECT_TRUE(NeedMet(Need::Nothing, s));
+    EXPECT_FALSE(NeedMet(Need::Curves, s));
+    EXPECT_FALSE(NeedMet(Need::ProbeCurves, s));
+    s.IV.Items.emplace_back();
+    EXPECT_TRUE(NeedMet(Need::ProbeCurves, s));
+    EXPECT_FALSE(NeedMet(Need::Curves, s));
+    s.Curves.Items.emplace_back();
+    EXPECT_TRUE(NeedMet(Need::Curves, s));
+}
+
 TEST_F(CommandTable, UnknownIdsAreRefused) {
     EXPECT_EQ(FindCommand("frobnicate"), nullptr);
     EXPECT_EQ(FindCommand(""), nullptr);
