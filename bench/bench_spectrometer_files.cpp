@@ -79,15 +79,23 @@ std::string Bytes(const fs::path& path) {
     return s.str();
 }
 
+// The peer once; false (and the benchmark skipped) when the file cannot be read.
+bool ReadBytesOnce(benchmark::State& state, const fs::path& path) {
+    FileBytes bytes;
+    std::string reason;
+    if (!ReadFileBytes(path, bytes, reason)) {
+        state.SkipWithError(reason.c_str());
+        return false;
+    }
+    benchmark::DoNotOptimize(bytes.View().data());
+    return true;
+}
+
 void ReadBytesOf(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
-        FileBytes bytes;
-        std::string reason;
-        if (!ReadFileBytes(path, bytes, reason)) {
-            state.SkipWithError(reason.c_str());
+        if (!ReadBytesOnce(state, path)) {
             return;
         }
-        benchmark::DoNotOptimize(bytes.View().data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
 }
@@ -122,14 +130,8 @@ void AlternateWithBytes(benchmark::State& state, const SpectrumFileFormat& forma
     Clock::duration readTime{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        {
-            FileBytes bytes;
-            std::string reason;
-            if (!ReadFileBytes(path, bytes, reason)) {
-                state.SkipWithError(reason.c_str());
-                return;
-            }
-            benchmark::DoNotOptimize(bytes.View().data());
+        if (!ReadBytesOnce(state, path)) {
+            return;
         }
         const auto t1 = Clock::now();
         {

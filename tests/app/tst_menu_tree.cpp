@@ -128,11 +128,8 @@ class TestMenuTree : public QObject {
 private slots:
     void init() {
         folder = std::make_unique<WorkFolder>();
-        for (const char* name :
-             {"TableValues.txt", "Coeffs.txt", "band_1.txt", "band_2.txt", "probe_1.csv"}) {
-            const QString n = QString::fromLatin1(name);
-            QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/") + n, folder->path(n)));
-        }
+        QVERIFY(folder->copyExamples(
+            {"TableValues.txt", "Coeffs.txt", "band_1.txt", "band_2.txt", "probe_1.csv"}));
         prompts = std::make_unique<ScriptedPrompts>();
         window = std::make_unique<MainWindow>(prompts.get());
     }

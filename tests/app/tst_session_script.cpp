@@ -43,11 +43,8 @@ class TestSessionScript : public QObject {
 private slots:
     void init() {
         folder = std::make_unique<WorkFolder>();
-        for (const char* name : {"TableValues.txt", "Coeffs.txt", "band_1.txt", "band_2.txt",
-                                 "band.spectrs", "probe_1.csv", "probe_2.csv"}) {
-            const QString n = QString::fromLatin1(name);
-            QVERIFY(QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/") + n, folder->path(n)));
-        }
+        QVERIFY(folder->copyExamples({"TableValues.txt", "Coeffs.txt", "band_1.txt", "band_2.txt",
+                                      "band.spectrs", "probe_1.csv", "probe_2.csv"}));
         QVERIFY(QDir(folder->path(QString())).mkdir(QStringLiteral("out")));
         prompts = std::make_unique<ScriptedPrompts>();
         window = std::make_unique<MainWindow>(prompts.get());

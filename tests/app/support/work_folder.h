@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,16 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     bool exists(const QString& name) const { return QFile::exists(path(name)); }
+    // Copies the named files of examples/ in; false when one is missing.
+    bool copyExamples(std::initializer_list<const char*> names) const {
+        for (const char* name : names) {
+            const QString n = QString::fromLatin1(name);
+            if (!QFile::copy(QStringLiteral(KESTRANE_EXAMPLES "/") + n, path(n))) {
+                return false;
+            }
+        }
+        return true;
+    }
 
 private:
     QTemporaryDir mDir;
