@@ -157,9 +157,10 @@ TEST(ProbeCopies, SameSigmasWhateverRanBefore) {
     const auto longFirst = sigmas(AnalyseProbeCurve(longSweep, longSettings));
     const auto again = sigmas(AnalyseProbeCurve(shortSweep, shortSettings));
     std::pair<double, double> elsewhere, longElsewhere;
-    std::thread([&] {
-        longElsewhere = sigmas(AnalyseProbeCurve(longSweep, longSettings));
-        elsewhere = sigmas(AnalyseProbeCurve(shortSweep, shortSettings));
+    // Named in the captures: not every compiler lets a lambda capture a structured binding.
+    std::thread([&, &ls = longSweep, &lt = longSettings, &ss = shortSweep, &st = shortSettings] {
+        longElsewhere = sigmas(AnalyseProbeCurve(ls, lt));
+        elsewhere = sigmas(AnalyseProbeCurve(ss, st));
     }).join();
     EXPECT_GT(first.first, 0);
     EXPECT_GT(first.second, 0);
