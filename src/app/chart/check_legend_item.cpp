@@ -71,8 +71,11 @@ void WrapLegendToWidth(QCPLegend* legend, const std::vector<CheckLegendItem*>& i
 // takes seconds for the legend of a container's thousands of spectra: the cells are worked out
 // here instead, in the legend's fill order and wrap.
 void PlaceLegendItems(QCPLegend* legend, const std::vector<CheckLegendItem*>& items) {
+    // A wrapped grid's last row may have empty cells, which takeAt complains of.
     for (int i = 0; i < legend->elementCount(); ++i) {
-        legend->takeAt(i);
+        if (legend->elementAt(i) != nullptr) {
+            legend->takeAt(i);
+        }
     }
     legend->simplify();
     const int wrap = legend->wrap();
@@ -87,7 +90,9 @@ void PlaceLegendItems(QCPLegend* legend, const std::vector<CheckLegendItem*>& it
 
 void ClearLegend(QCPLegend* legend) {
     for (int i = legend->elementCount() - 1; i >= 0; --i) {
-        delete legend->takeAt(i);
+        if (legend->elementAt(i) != nullptr) {
+            delete legend->takeAt(i);
+        }
     }
     legend->simplify();
 }
