@@ -104,10 +104,7 @@ void CurvesWindow::buildMenu() {
             {"TemperatureSeriesShow", &CurvesWindow::showTemperatureSeries},
         },
         "curves");
-    mActions.value(QStringLiteral("N2"))->setCheckable(true);
-    mActions.value(QStringLiteral("ShowResidualsMenuItem"))->setCheckable(true);
     QAction* logY = mActions.value(QStringLiteral("LogScaleYAction"));
-    logY->setCheckable(true);
     connect(logY, &QAction::toggled, this, [this](bool log) { SetLogScaleY(*mChart, log); });
 }
 

@@ -122,10 +122,6 @@ void IvWindow::buildMenu() {
                                   {"LogScaleYAction", &IvWindow::toggleLogScaleY},
                               },
                               "vah");
-    for (const char* name :
-         {"N19", "N18", "EnergyZeroAtPlasmaPotentialAction", "LogScaleYAction"}) {
-        action(QString::fromLatin1(name))->setCheckable(true);
-    }
 }
 
 void IvWindow::hideEvent(QHideEvent* event) {

@@ -71,6 +71,7 @@ void FillMenu(QWidget& owner, QMenu& menu, std::string_view tableWindow, std::st
             continue;
         }
         QAction* action = MakeAction(owner, item);
+        action->setCheckable(item.Place.Checkable);
         menu.addAction(action);
         actions.insert(action->objectName(), action);
     }

@@ -113,15 +113,12 @@ void MainWindow::connectCommands() {
                                     {"N26", &MainWindow::showIvWindow},
                                 },
                                 "main");
-    action(QStringLiteral("N23"))->setCheckable(true);
-    action(QStringLiteral("N21"))->setCheckable(true);
     auto* intensity = new QActionGroup(this);
     for (const auto& [name, rule] :
          {std::pair{"PeakIntensityHighest", kestrane::PeakIntensityRule::HighestSample},
           std::pair{"PeakIntensityBaseline", kestrane::PeakIntensityRule::AboveBaseline},
           std::pair{"PeakIntensityArea", kestrane::PeakIntensityRule::AreaAboveBaseline}}) {
         QAction* choice = action(QString::fromLatin1(name));
-        choice->setCheckable(true);
         choice->setChecked(rule == mWs.PeakIntensity.Rule);
         intensity->addAction(choice);
         connect(choice, &QAction::triggered, this,

@@ -148,7 +148,6 @@ TemperatureSeriesWindow::TemperatureSeriesWindow(kestrane::Prompts& prompts,
         {{"TemperatureSeriesWindowExportCsv", &TemperatureSeriesWindow::exportCsv},
          {"TemperatureSeriesSavePicture", &TemperatureSeriesWindow::savePicture},
          {"TemperatureSeriesAgainstTime", &TemperatureSeriesWindow::toggleTimeAxis}});
-    mActions.value(QStringLiteral("TemperatureSeriesAgainstTime"))->setCheckable(true);
     AddEditMenu(*this, mActions, session, mCommands);
     resize(640, 420);
 }

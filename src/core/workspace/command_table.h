@@ -78,6 +78,7 @@ struct MenuPlace {
     // none.
     std::string_view Separator = {};
     Need Needs = Need::Nothing;
+    bool Checkable = false; // a check mark the window keeps in step with what it shows
 };
 inline constexpr std::string_view kUnnamedSeparator = "-";
 
