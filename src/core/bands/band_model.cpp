@@ -311,7 +311,9 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
             upperTrot[u] = upperEnergies_[u] * invTrot2 - pop.DlnRot[level];
             upperTvib[u] = free_ ? 0.0 : levels_[level].EVib * invTvib2 - pop.DlnVib[level];
         }
-        const double reach = static_cast<double>(pad) * h;
+        // A node beyond the reach: a line is kept by its nearest node, so trials padded
+        // alike keep the same lines at every node they read.
+        const double reach = static_cast<double>(pad + 1) * h;
         // First each line's node, offset and weights, then their moments' sums node by node. The
         // lines are in order of wavelength, and so are their shifted and stretched positions.
         const double scale = 1 + p.Stretch;
