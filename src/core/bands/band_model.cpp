@@ -179,20 +179,22 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
         meanVib[level.Species] += b * kC2 * level.EVib / (tvib * tvib);
     }
     out.Rot.resize(rotEnergies_.size());
+    // Thousands of levels per call: multiplications, not two divisions each.
+    const double rate = -kC2 / trot;
     std::size_t r = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const VibLevel& level = levels_[i];
         double q = 0;
         double dq = 0;
         for (std::size_t k = 0; k < level.Energies.size(); ++k, ++r) {
-            out.Rot[r] = std::exp(-kC2 * level.Energies[k] / trot);
+            out.Rot[r] = std::exp(rate * level.Energies[k]);
             const double b = level.Degeneracy[k] * out.Rot[r];
             q += b;
-            dq += b * kC2 * level.Energies[k] / (trot * trot);
+            dq += b * level.Energies[k];
         }
         const double qv = qVib[level.Species];
         out.Factor[i] = free_ ? 1 / q : std::exp(-kC2 * level.EVib / tvib) / qv / q;
-        out.DlnRot[i] = dq / q;
+        out.DlnRot[i] = dq * kC2 / (trot * trot) / q;
         out.DlnVib[i] = free_ ? 0 : meanVib[level.Species] / qv;
     }
     return out;
