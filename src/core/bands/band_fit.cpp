@@ -72,12 +72,12 @@ double SumOfSquares(const std::vector<double>& y, const std::vector<double>& m) 
     return Dot(r.data(), r.data(), r.size());
 }
 
-// The intensities and the baseline that best fit y for the shape parameters of p.
-double SolveLinear(const BandModel& model, const std::vector<double>& y, BandParameters& p) {
+// The intensities and the baseline that best fit y for the shape parameters of p, whose
+// unit shapes are `columns`.
+double SolveLinear(const BandModel& model, const std::vector<double>& y, BandParameters& p,
+                   std::vector<std::vector<double>> columns) {
     const std::size_t ns = model.AmplitudeCount();
     const std::size_t n = y.size();
-    std::vector<std::vector<double>> columns;
-    model.UnitShapes(p, columns);
     columns.emplace_back(n, 1.0);
     std::vector<double> lever(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -265,8 +265,9 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     best.GaussFwhm = 4 * step;
     best.LorentzFwhm = 0.05 * best.GaussFwhm;
     double bestSsr = std::numeric_limits<double>::infinity();
-    auto consider = [&](BandParameters trial) {
-        const double ssr = SolveLinear(model, y, trial);
+    std::vector<std::vector<double>> columns;
+    auto consider = [&](BandParameters trial, std::vector<std::vector<double>> shapes) {
+        const double ssr = SolveLinear(model, y, trial, std::move(shapes));
         if (ssr < bestSsr) {
             bestSsr = ssr;
             best = trial;
@@ -275,13 +276,21 @@ BandFitResult FitBand(const BandModel& model, const std::vector<double>& y) {
     for (double trot : {300.0, 1000.0, 3000.0}) {
         BandParameters trial = best;
         trial.Trot = trot;
-        consider(trial);
+        model.UnitShapes(trial, columns);
+        consider(trial, columns);
     }
+    // The widths at one Trot: one placing of the lines for the three.
+    std::vector<BandParameters> widths;
     for (double width : {2.0 * step, 8 * step, 16 * step}) {
         BandParameters trial = best;
         trial.GaussFwhm = width;
         trial.LorentzFwhm = 0.05 * width;
-        consider(trial);
+        widths.push_back(trial);
+    }
+    std::vector<std::vector<std::vector<double>>> shapes;
+    model.UnitShapes(widths, shapes);
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+        consider(widths[k], std::move(shapes[k]));
     }
     if (model.FreePopulations() || model.VibrationalLevels(best) < 2) {
         free[kTvib] = false;

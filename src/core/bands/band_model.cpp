@@ -153,8 +153,11 @@ int BandModel::VibrationalLevels(const BandParameters& p) const {
     std::vector<double> light(levels_.size(), 0.0);
     for (const ModelLine& line : lines_) {
         if (line.Position >= x_.front() && line.Position <= x_.back()) {
-            light[line.Level] +=
-                line.Weight * std::exp(-kC2 * line.ERot / p.Trot) * pop.Factor[line.Level];
+            // The level's own factor, not one exp per line: a fit asks this once, over
+            // thousands of lines.
+            light[line.Level] += line.Weight *
+                                 pop.Rot[upperRot_[static_cast<std::size_t>(line.Upper)]] *
+                                 pop.Factor[line.Level];
         }
     }
     const double strongest = *std::max_element(light.begin(), light.end());
@@ -176,20 +179,22 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
         meanVib[level.Species] += b * kC2 * level.EVib / (tvib * tvib);
     }
     out.Rot.resize(rotEnergies_.size());
+    // Thousands of levels per call: multiplications, not two divisions each.
+    const double rate = -kC2 / trot;
     std::size_t r = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const VibLevel& level = levels_[i];
         double q = 0;
         double dq = 0;
         for (std::size_t k = 0; k < level.Energies.size(); ++k, ++r) {
-            out.Rot[r] = std::exp(-kC2 * level.Energies[k] / trot);
+            out.Rot[r] = std::exp(rate * level.Energies[k]);
             const double b = level.Degeneracy[k] * out.Rot[r];
             q += b;
-            dq += b * kC2 * level.Energies[k] / (trot * trot);
+            dq += b * level.Energies[k];
         }
         const double qv = qVib[level.Species];
         out.Factor[i] = free_ ? 1 / q : std::exp(-kC2 * level.EVib / tvib) / qv / q;
-        out.DlnRot[i] = dq / q;
+        out.DlnRot[i] = dq * kC2 / (trot * trot) / q;
         out.DlnVib[i] = free_ ? 0 : meanVib[level.Species] / qv;
     }
     return out;
@@ -197,36 +202,75 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
 
 void BandModel::Evaluate(const BandParameters& p, std::vector<double>& model,
                          std::vector<std::vector<double>>* jacobian) const {
-    Compute(p, model, jacobian, nullptr);
+    Compute(p, model, jacobian, nullptr, 0, false);
 }
 
 void BandModel::UnitShapes(const BandParameters& p,
                            std::vector<std::vector<double>>& shapes) const {
     thread_local std::vector<double> model;
     shapes.resize(AmplitudeCount());
-    Compute(p, model, nullptr, &shapes);
+    Compute(p, model, nullptr, &shapes, 0, false);
+}
+
+void BandModel::UnitShapes(const std::vector<BandParameters>& trials,
+                           std::vector<std::vector<std::vector<double>>>& shapes) const {
+    thread_local std::vector<double> model;
+    shapes.resize(trials.size());
+    // The node sums do not depend on the widths, only on the grid: trials on one grid share
+    // them, padded for the widest profile.
+    bool shared = !trials.empty();
+    std::size_t pad = 0;
+    for (const BandParameters& t : trials) {
+        const Grid grid = GridFor(t);
+        const BandParameters& a = trials.front();
+        shared = shared && grid.Over == GridFor(a).Over && t.Trot == a.Trot && t.Tvib == a.Tvib &&
+                 t.Shift == a.Shift && t.Stretch == a.Stretch;
+        pad = std::max(pad, grid.Half);
+    }
+    for (std::size_t k = 0; k < trials.size(); ++k) {
+        shapes[k].resize(AmplitudeCount());
+        Compute(trials[k], model, nullptr, &shapes[k], shared ? pad : 0, shared && k > 0);
+    }
+}
+
+BandModel::Grid BandModel::GridFor(const BandParameters& p) const {
+    const std::size_t n = x_.size();
+    const double x0 = x_.front();
+    const double x1 = x_.back();
+    Grid grid;
+    grid.Lorentz = std::max(p.LorentzFwhm, 0.0);
+    grid.Shape = PseudoVoigtShape(std::max(p.GaussFwhm, 1e-9), grid.Lorentz);
+    const double sampleStep = (x1 - x0) / static_cast<double>(n - 1);
+    while (sampleStep / static_cast<double>(grid.Over) > grid.Shape.F / 2 && grid.Over < 16) {
+        ++grid.Over;
+    }
+    grid.Nodes = (n - 1) * grid.Over + 1;
+    grid.H = (x1 - x0) / static_cast<double>(grid.Nodes - 1);
+    grid.Half = static_cast<std::size_t>(
+        std::min(std::ceil(ProfileReach(grid.Shape, grid.Lorentz) / grid.H),
+                 static_cast<double>(grid.Nodes)));
+    return grid;
 }
 
 void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
                         std::vector<std::vector<double>>* jacobian,
-                        std::vector<std::vector<double>>* shapes) const {
+                        std::vector<std::vector<double>>* shapes, std::size_t minPad,
+                        bool placed) const {
     const std::size_t n = x_.size();
     const std::size_t ns = AmplitudeCount();
     const double x0 = x_.front();
     const double x1 = x_.back();
-    const double lorentz = std::max(p.LorentzFwhm, 0.0);
-    const ProfileShape shape = PseudoVoigtShape(std::max(p.GaussFwhm, 1e-9), lorentz);
-    std::size_t over = 1;
-    const double sampleStep = (x1 - x0) / static_cast<double>(n - 1);
-    while (sampleStep / static_cast<double>(over) > shape.F / 2 && over < 16) {
-        ++over;
-    }
-    const std::size_t nodes = (n - 1) * over + 1;
-    const double h = (x1 - x0) / static_cast<double>(nodes - 1);
-    const auto half = static_cast<std::size_t>(
-        std::min(std::ceil(ProfileReach(shape, lorentz) / h), static_cast<double>(nodes)));
+    const Grid layout = GridFor(p);
+    const ProfileShape& shape = layout.Shape;
+    const std::size_t over = layout.Over;
+    const std::size_t nodes = layout.Nodes;
+    const double h = layout.H;
+    const std::size_t half = layout.Half;
     const std::size_t taps = 2 * half + 1;
-    const std::size_t padded = nodes + 2 * half;
+    // The sums reach `pad` nodes beyond the range; the profile reads `half` of them.
+    const std::size_t pad = std::max(half, minPad);
+    const std::size_t padded = nodes + 2 * pad;
+    const std::size_t skip = (pad - half) * kMoments;
 
     // Sampled profile derivatives, reversed for the convolution: R[t] = K(x = (half − t) h).
     std::vector<ProfileValues> profile(taps);
@@ -249,82 +293,87 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
     // Kept between calls: a fit evaluates the model some twenty times, and buffers of this
     // size would go back to the system each time.
     thread_local std::vector<double> sums;
-    sums.assign(sets * padded * kMoments, 0.0);
     auto at = [&](std::size_t set) { return sums.data() + set * padded * kMoments; };
-    const Populations pop = LevelPopulations(p.Trot, p.Tvib);
-    // Per upper level: the population per unit weight, and for the Jacobian the logarithmic
-    // derivatives by Trot and Tvib.
-    const std::size_t uppers = upperEnergies_.size();
-    thread_local std::vector<double> upperTables;
-    upperTables.resize(3 * uppers);
-    double* upperUnit = upperTables.data();
-    double* upperTrot = upperUnit + uppers;
-    double* upperTvib = upperTrot + uppers;
-    const double invTrot2 = kC2 / (p.Trot * p.Trot);
-    const double invTvib2 = kC2 / (p.Tvib * p.Tvib);
-    for (std::size_t u = 0; u < uppers; ++u) {
-        const auto level = static_cast<std::size_t>(upperLevel_[u]);
-        upperUnit[u] = pop.Rot[upperRot_[u]] * pop.Factor[level];
-        upperTrot[u] = upperEnergies_[u] * invTrot2 - pop.DlnRot[level];
-        upperTvib[u] = free_ ? 0.0 : levels_[level].EVib * invTvib2 - pop.DlnVib[level];
-    }
-    const double reach = static_cast<double>(half) * h;
-    // First each line's node, offset and weights, then their moments' sums node by node. The
-    // lines are in order of wavelength, and so are their shifted and stretched positions.
-    const double scale = 1 + p.Stretch;
-    const double offset = p.Shift - p.Stretch * centre_;
-    const auto first = std::partition_point(lines_.begin(), lines_.end(), [&](const ModelLine& l) {
-        return l.Position * scale + offset < x0 - reach;
-    });
-    const auto last = std::partition_point(first, lines_.end(), [&](const ModelLine& l) {
-        return l.Position * scale + offset <= x1 + reach;
-    });
-    const auto count = static_cast<std::size_t>(last - first);
-    thread_local std::vector<std::size_t> groupOffset;
-    thread_local std::vector<std::size_t> slotOffset;
-    thread_local std::vector<double> deltas;
-    thread_local std::vector<double> weights; // unit, then ∂/∂Trot, ∂/∂Tvib and the lever
-    groupOffset.resize(count);
-    slotOffset.resize(count);
-    deltas.resize(count);
-    weights.resize(4 * count);
-    double* unitOf = weights.data();
-    double* trotOf = unitOf + count;
-    double* tvibOf = trotOf + count;
-    double* leverOf = tvibOf + count;
-    const double invH = 1 / h;
-    std::size_t placed = 0;
-    for (auto line = first; line != last; ++line) {
-        const double position = line->Position * scale + offset;
-        const double t = (position - x0) * invH;
-        // The nearest node: adding and taking away 1.5 · 2^52 rounds to an integer.
-        constexpr double kRound = 6755399441055744.0;
-        const double g = (t + kRound) - kRound;
-        const auto slot = static_cast<std::ptrdiff_t>(g) + static_cast<std::ptrdiff_t>(half);
-        if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
-            continue;
+    if (!placed) {
+        sums.assign(sets * padded * kMoments, 0.0);
+        const Populations pop = LevelPopulations(p.Trot, p.Tvib);
+        // Per upper level: the population per unit weight, and for the Jacobian the logarithmic
+        // derivatives by Trot and Tvib.
+        const std::size_t uppers = upperEnergies_.size();
+        thread_local std::vector<double> upperTables;
+        upperTables.resize(3 * uppers);
+        double* upperUnit = upperTables.data();
+        double* upperTrot = upperUnit + uppers;
+        double* upperTvib = upperTrot + uppers;
+        const double invTrot2 = kC2 / (p.Trot * p.Trot);
+        const double invTvib2 = kC2 / (p.Tvib * p.Tvib);
+        for (std::size_t u = 0; u < uppers; ++u) {
+            const auto level = static_cast<std::size_t>(upperLevel_[u]);
+            upperUnit[u] = pop.Rot[upperRot_[u]] * pop.Factor[level];
+            upperTrot[u] = upperEnergies_[u] * invTrot2 - pop.DlnRot[level];
+            upperTvib[u] = free_ ? 0.0 : levels_[level].EVib * invTvib2 - pop.DlnVib[level];
         }
-        deltas[placed] = -(t - g) * h; // (−δ)
-        slotOffset[placed] = static_cast<std::size_t>(slot) * kMoments;
-        groupOffset[placed] =
-            static_cast<std::size_t>(line->Group) * padded * kMoments + slotOffset[placed];
-        const auto upper = static_cast<std::size_t>(line->Upper);
-        const double unit = line->Weight * upperUnit[upper];
-        unitOf[placed] = unit;
-        if (jacobian != nullptr) {
-            const double c = unit * p.Intensity[line->Group];
-            trotOf[placed] = c * upperTrot[upper];
-            tvibOf[placed] = c * upperTvib[upper];
-            leverOf[placed] = c * (line->Position - centre_);
+        // A node beyond the reach: a line is kept by its nearest node, so trials padded
+        // alike keep the same lines at every node they read.
+        const double reach = static_cast<double>(pad + 1) * h;
+        // First each line's node, offset and weights, then their moments' sums node by node. The
+        // lines are in order of wavelength, and so are their shifted and stretched positions.
+        const double scale = 1 + p.Stretch;
+        const double offset = p.Shift - p.Stretch * centre_;
+        const auto first =
+            std::partition_point(lines_.begin(), lines_.end(), [&](const ModelLine& l) {
+                return l.Position * scale + offset < x0 - reach;
+            });
+        const auto last = std::partition_point(first, lines_.end(), [&](const ModelLine& l) {
+            return l.Position * scale + offset <= x1 + reach;
+        });
+        const auto count = static_cast<std::size_t>(last - first);
+        thread_local std::vector<std::size_t> groupOffset;
+        thread_local std::vector<std::size_t> slotOffset;
+        thread_local std::vector<double> deltas;
+        thread_local std::vector<double> weights; // unit, then ∂/∂Trot, ∂/∂Tvib and the lever
+        groupOffset.resize(count);
+        slotOffset.resize(count);
+        deltas.resize(count);
+        weights.resize(4 * count);
+        double* unitOf = weights.data();
+        double* trotOf = unitOf + count;
+        double* tvibOf = trotOf + count;
+        double* leverOf = tvibOf + count;
+        const double invH = 1 / h;
+        std::size_t taken = 0;
+        for (auto line = first; line != last; ++line) {
+            const double position = line->Position * scale + offset;
+            const double t = (position - x0) * invH;
+            // The nearest node: adding and taking away 1.5 · 2^52 rounds to an integer.
+            constexpr double kRound = 6755399441055744.0;
+            const double g = (t + kRound) - kRound;
+            const auto slot = static_cast<std::ptrdiff_t>(g) + static_cast<std::ptrdiff_t>(pad);
+            if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
+                continue;
+            }
+            deltas[taken] = -(t - g) * h; // (−δ)
+            slotOffset[taken] = static_cast<std::size_t>(slot) * kMoments;
+            groupOffset[taken] =
+                static_cast<std::size_t>(line->Group) * padded * kMoments + slotOffset[taken];
+            const auto upper = static_cast<std::size_t>(line->Upper);
+            const double unit = line->Weight * upperUnit[upper];
+            unitOf[taken] = unit;
+            if (jacobian != nullptr) {
+                const double c = unit * p.Intensity[line->Group];
+                trotOf[taken] = c * upperTrot[upper];
+                tvibOf[taken] = c * upperTvib[upper];
+                leverOf[taken] = c * (line->Position - centre_);
+            }
+            ++taken;
         }
-        ++placed;
-    }
-    {
-        const std::size_t* offsets[4] = {groupOffset.data(), slotOffset.data(), slotOffset.data(),
-                                         slotOffset.data()};
-        const double* coefs[4] = {unitOf, trotOf, tvibOf, leverOf};
-        double* into[4] = {sums.data(), at(ns), at(ns + 1), at(ns + 2)};
-        AddMoments(offsets, deltas.data(), coefs, jacobian != nullptr ? 4 : 1, placed, into);
+        {
+            const std::size_t* offsets[4] = {groupOffset.data(), slotOffset.data(),
+                                             slotOffset.data(), slotOffset.data()};
+            const double* coefs[4] = {unitOf, trotOf, tvibOf, leverOf};
+            double* into[4] = {sums.data(), at(ns), at(ns + 1), at(ns + 2)};
+            AddMoments(offsets, deltas.data(), coefs, jacobian != nullptr ? 4 : 1, taken, into);
+        }
     }
 
     const std::vector<double> values = kernel([](const ProfileValues& v, int m) { return v.V[m]; });
@@ -367,7 +416,7 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
         for (const std::vector<double>* w : with) {
             k[count++] = w->data();
         }
-        ConvolveMoments(from, k, count, taps, nodes, out);
+        ConvolveMoments(from + skip, k, count, taps, nodes, out);
     };
 
     thread_local std::vector<double> shape1;

@@ -88,6 +88,10 @@ public:
     // Each amplitude's spectrum at unit intensity, without the baseline, from one placing of
     // the lines: the columns of the fit's linear part.
     void UnitShapes(const BandParameters& p, std::vector<std::vector<double>>& shapes) const;
+    // The unit shapes of each trial; trials that differ from the first only in the widths
+    // share one placing of the lines when their grids agree.
+    void UnitShapes(const std::vector<BandParameters>& trials,
+                    std::vector<std::vector<std::vector<double>>>& shapes) const;
     // The same spectrum line by line, without the grid: the reference the fast form is
     // checked against, and how test spectra are made.
     std::vector<double> Direct(const BandParameters& p) const;
@@ -121,9 +125,22 @@ private:
         std::vector<double> Rot;    // exp(−c₂E_r/Trot) of every rotational level
     };
     Populations LevelPopulations(double trot, double tvib) const;
+    // The grid of the fast form for the widths of p: oversampling, nodes, step and the
+    // profile's reach in nodes.
+    struct Grid {
+        ProfileShape Shape;
+        double Lorentz = 0;
+        std::size_t Over = 1;
+        std::size_t Nodes = 0;
+        double H = 0;
+        std::size_t Half = 0;
+    };
+    Grid GridFor(const BandParameters& p) const;
+    // With `placed`, the node sums of the call before (same lines, populations, shift,
+    // stretch and grid, padded by `minPad`) are used again.
     void Compute(const BandParameters& p, std::vector<double>& model,
                  std::vector<std::vector<double>>* jacobian,
-                 std::vector<std::vector<double>>* shapes) const;
+                 std::vector<std::vector<double>>* shapes, std::size_t minPad, bool placed) const;
 
     std::vector<BandChoice> species_;
     bool free_ = false;

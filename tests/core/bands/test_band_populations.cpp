@@ -100,6 +100,47 @@ TEST(FreePopulationShapes, EachLevelsUnitShapeBuildsTheModel) {
     }
 }
 
+// Trials that share one placing of the lines (same Trot, Tvib, shift, stretch and grid) give
+// the very shapes each gives alone; trials that may not share fall back to their own.
+TEST(FreePopulationShapes, TrialsSharingOnePlacingMatchEachAlone) {
+    const double step = 20.0 / 1023;
+    struct Case {
+        const char* Name;
+        bool Free;
+        std::vector<double> Widths; // Gaussian, in steps; the Lorentzian a twentieth
+        std::vector<double> Trots;  // one per trial, or empty for 1000 K
+    };
+    const Case cases[] = {
+        {"widths, free populations", true, {2, 8, 16}, {}},
+        {"widths, one species", false, {2, 8, 16}, {}},
+        {"widths widest first", false, {16, 2, 4}, {}},
+        {"oversampled and not", false, {0.5, 8}, {}},
+        {"different Trot", false, {4, 4, 4}, {300, 1000, 3000}},
+    };
+    for (const Case& c : cases) {
+        const BandModel model(N2(), Grid(), c.Free);
+        std::vector<BandParameters> trials;
+        for (std::size_t k = 0; k < c.Widths.size(); ++k) {
+            BandParameters p = Shape(std::vector<double>(model.AmplitudeCount(), 2.0));
+            p.Shift = 0.37; // lines near the ends reach the wider profiles' padding only
+            p.GaussFwhm = c.Widths[k] * step;
+            p.LorentzFwhm = 0.05 * p.GaussFwhm;
+            if (!c.Trots.empty()) {
+                p.Trot = c.Trots[k];
+            }
+            trials.push_back(p);
+        }
+        std::vector<std::vector<std::vector<double>>> shared;
+        model.UnitShapes(trials, shared);
+        ASSERT_EQ(shared.size(), trials.size()) << c.Name;
+        for (std::size_t k = 0; k < trials.size(); ++k) {
+            std::vector<std::vector<double>> alone;
+            model.UnitShapes(trials[k], alone);
+            EXPECT_EQ(shared[k], alone) << c.Name << ", trial " << k;
+        }
+    }
+}
+
 TEST(FreePopulations, EveryLevelWithLinesInTheRangeHasItsOwnAmplitude) {
     const BandModel model(N2(), Grid(), true);
     ASSERT_GE(model.AmplitudeCount(), 3U);
