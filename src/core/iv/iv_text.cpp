@@ -4,9 +4,9 @@
 #include "error.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
+#include "text/short_decimal.h"
 
 #include <charconv>
-#include <cstdint>
 #include <system_error>
 
 namespace kestrane::iv {
@@ -158,24 +158,11 @@ bool IsDigit(char c) {
 // multiplication or division gives the value from_chars gives (Clinger's fast path), for a
 // fraction of its cost. Returns false for anything longer.
 bool ExactShortNumber(const char* p, const char* end, double& value) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const bool negative = *p == '-';
-    p += negative ? 1 : 0;
-    std::uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    for (; p != end && IsDigit(*p); ++p, ++digits) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
-    if (p != end && *p == '.') {
-        for (++p; p != end && IsDigit(*p); ++p, ++digits, ++fraction) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        }
-    }
-    if (digits > 15) {
+    const text::DecimalDigits d = text::ReadDecimalDigits(p, end);
+    if (d.Count > 15) {
         return false;
     }
+    p = d.Stop;
     int exponent = 0;
     if (p != end) { // 'e' or 'E', then an optional sign and at least one digit
         ++p;
@@ -189,13 +176,11 @@ bool ExactShortNumber(const char* p, const char* end, double& value) {
         }
         exponent = down ? -exponent : exponent;
     }
-    const int power = exponent - fraction;
+    const int power = exponent - static_cast<int>(d.Fraction);
     if (power < -22 || power > 22) {
         return false;
     }
-    const auto m = static_cast<double>(mantissa);
-    const double magnitude = power < 0 ? m / kPowersOfTen[-power] : m * kPowersOfTen[power];
-    value = negative ? -magnitude : magnitude;
+    value = text::ScaledExactly(d, power);
     return true;
 }
 
