@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrane::spectra {
 
@@ -46,6 +48,55 @@ char* PopulatedPages(std::size_t length) {
     return static_cast<char*>(p);
 }
 
+// The last released mapping waits for the next large read. A text file's bytes are dropped as
+// soon as its numbers are read, and reading file after file the kernel would otherwise clear
+// every fresh page of each: a third of such a run. The spare's pages are lent back to the
+// system (MADV_FREE), so keeping it costs nothing when memory runs short.
+constexpr std::size_t kSpareAtMost = std::size_t{256} << 20;
+
+struct Spare {
+    char* Data = nullptr;
+    std::size_t Length = 0;
+};
+
+std::mutex& SpareMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+Spare& SpareMapping() {
+    static Spare spare;
+    return spare;
+}
+
+// A spare of at least `length` bytes, but not one so large that a file kept for the session
+// would hold much more than it needs.
+Spare TakeSpare(std::size_t length) {
+    const std::lock_guard<std::mutex> lock(SpareMutex());
+    Spare& spare = SpareMapping();
+    if (spare.Data == nullptr || spare.Length < length || spare.Length / 2 > length) {
+        return {};
+    }
+    return std::exchange(spare, Spare{});
+}
+
+void KeepSpare(char* data, std::size_t length) {
+    if (length <= kSpareAtMost) {
+#ifdef MADV_FREE
+        ::madvise(data, length, MADV_FREE);
+#endif
+        const std::lock_guard<std::mutex> lock(SpareMutex());
+        Spare& spare = SpareMapping();
+        if (spare.Data == nullptr || spare.Length < length) {
+            std::swap(spare.Data, data);
+            std::swap(spare.Length, length);
+        }
+    }
+    if (data != nullptr) {
+        ::munmap(data, length);
+    }
+}
+
 } // namespace
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
@@ -64,7 +115,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
 
 void FileBytes::Release() {
     if (mapped_ != nullptr) {
-        ::munmap(mapped_, mappedLength_);
+        KeepSpare(mapped_, mappedLength_);
         mapped_ = nullptr;
         mappedLength_ = 0;
     }
@@ -92,10 +143,11 @@ bool ReadFileBytes(const std::filesystem::path& path, FileBytes& out, std::strin
     FileBytes result;
     char* target = nullptr;
     if (expected + 1 >= kMappedFrom) {
-        target = PopulatedPages(expected + 1);
+        const Spare spare = TakeSpare(expected + 1);
+        target = spare.Data != nullptr ? spare.Data : PopulatedPages(expected + 1);
         if (target != nullptr) {
             result.mapped_ = target;
-            result.mappedLength_ = expected + 1;
+            result.mappedLength_ = spare.Data != nullptr ? spare.Length : expected + 1;
         }
     }
     if (target == nullptr) {
