@@ -73,6 +73,38 @@ std::vector<double> WindowSums(const std::vector<double>& y, const std::vector<d
     return sums;
 }
 
+// d2 and its running integral d1 (from 0) over samples from..to, from the window sums of a
+// filter `half` wide: d2[j] = 2 sum / span^2 with span the mean spacing under the window.
+// The divisions run in vector lanes, apart from the integral's chain of additions.
+struct LocalDerivatives {
+    std::vector<double> V, D1, D2;
+    double LastSpan = 0;
+};
+void FillLocalDerivatives(const std::vector<double>& v, const std::vector<double>& sums,
+                          std::size_t from, std::size_t to, int half, LocalDerivatives& out) {
+    const std::size_t h = static_cast<std::size_t>(half);
+    const std::size_t count = to - from + 1;
+    out.V.assign(v.begin() + static_cast<std::ptrdiff_t>(from),
+                 v.begin() + static_cast<std::ptrdiff_t>(to + 1));
+    out.D1.resize(count);
+    out.D2.resize(count);
+    const double width = 2.0 * half;
+    const double* below = v.data() + from - h;
+    const double* above = v.data() + from + h;
+    double* d2 = out.D2.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const double span = (above[k] - below[k]) / width;
+        d2[k] = 2 * sums[k] / (span * span);
+    }
+    out.LastSpan = (above[count - 1] - below[count - 1]) / width;
+    double* d1 = out.D1.data();
+    const double* lv = out.V.data();
+    d1[0] = 0.0;
+    for (std::size_t k = 1; k < count; ++k) {
+        d1[k] = d1[k - 1] + 0.5 * (d2[k] + d2[k - 1]) * (lv[k] - lv[k - 1]);
+    }
+}
+
 // The crossing of d2 found with the full window lies off Vp where the current has a knee: the
 // smoothing spreads the knee's negative spike over the window. The crossing is followed to
 // windows half as wide, each searched only within the previous one's reach, for as long as
@@ -82,6 +114,7 @@ MeasuredValue RefinePlasmaPotential(const std::vector<double>& v,
                                     int order, double noise) {
     const std::size_t n = v.size();
     const int smallest = (order + 1) / 2;
+    LocalDerivatives local;
     while (half / 2 >= smallest) {
         const int next = half / 2;
         const std::size_t h = static_cast<std::size_t>(next);
@@ -99,19 +132,15 @@ MeasuredValue RefinePlasmaPotential(const std::vector<double>& v,
             break;
         }
         const std::vector<double> sums = WindowSums(current, c, from - h, to - from + 1);
-        std::vector<double> lv, d1, d2;
-        double peak = 0, step = 0;
-        for (std::size_t j = from; j <= to; ++j) {
-            const double sum = sums[j - from];
-            const double span = (v[j + h] - v[j - h]) / (2.0 * next);
-            lv.push_back(v[j]);
-            d2.push_back(2 * sum / (span * span));
-            d1.push_back(d1.empty() ? 0.0
-                                    : d1.back() + 0.5 * (d2.back() + d2[d2.size() - 2]) *
-                                                      (lv.back() - lv[lv.size() - 2]));
-            peak = std::max(peak, d2.back());
-            step = span;
+        FillLocalDerivatives(v, sums, from, to, next, local);
+        const std::vector<double>& lv = local.V;
+        const std::vector<double>& d1 = local.D1;
+        const std::vector<double>& d2 = local.D2;
+        double peak = 0;
+        for (double x : d2) {
+            peak = std::max(peak, x);
         }
+        const double step = local.LastSpan;
         const double sigmaD2 = noise * 2 * std::sqrt(norm) / (step * step);
         if (!(peak > 3 * sigmaD2)) {
             break;
@@ -581,16 +610,10 @@ double LocalPlasmaPotential(const std::vector<double>& v, const std::vector<doub
         return vp;
     }
     const std::vector<double> sums = WindowSums(current, c, from - h, to - from + 1);
-    std::vector<double> lv, d1, d2;
-    for (std::size_t j = from; j <= to; ++j) {
-        const double span = (v[j + h] - v[j - h]) / (2.0 * half);
-        lv.push_back(v[j]);
-        d2.push_back(2 * sums[j - from] / (span * span));
-        d1.push_back(d1.empty() ? 0.0
-                                : d1.back() + 0.5 * (d2.back() + d2[d2.size() - 2]) *
-                                                  (lv.back() - lv[lv.size() - 2]));
-    }
-    const MeasuredValue first = PlasmaPotential(lv, d1, d2, 0, lv.size() - 1, 0);
+    LocalDerivatives local;
+    FillLocalDerivatives(v, sums, from, to, half, local);
+    const MeasuredValue first =
+        PlasmaPotential(local.V, local.D1, local.D2, 0, local.V.size() - 1, 0);
     return RefinePlasmaPotential(v, current, first, half, order, noise).Value;
 }
 
