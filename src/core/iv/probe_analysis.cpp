@@ -238,8 +238,6 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
     // in scratch kept per thread: a sweep's analysis fits its temperature some thirty times.
     thread_local std::vector<double> xs, ys;
     thread_local std::vector<fit::RunningLineSums> prefix;
-    xs.clear();
-    ys.clear();
     struct Release { // a very long sweep does not keep its scratch
         ~Release() {
             if (xs.capacity() > kKeptScratch) {
@@ -254,12 +252,25 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
             static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), chosen.Low) - v.begin());
         const auto to =
             static_cast<std::size_t>(std::upper_bound(v.begin(), v.end(), chosen.High) - v.begin());
+        // Written through plain pointers and cut to length after: growing the scratch fills
+        // only what the previous fit did not reach, and shrinking it touches nothing.
+        const std::size_t most = to > from ? to - from : 0;
+        if (xs.size() < most) {
+            xs.resize(most);
+            ys.resize(most);
+        }
+        double* px = xs.data();
+        double* py = ys.data();
+        std::size_t usable = 0;
         for (std::size_t i = from; i < to; ++i) {
             if (electronCurrent[i] > 0) {
-                xs.push_back(v[i]);
-                ys.push_back(std::log(electronCurrent[i]));
+                px[usable] = v[i];
+                py[usable] = std::log(electronCurrent[i]);
+                ++usable;
             }
         }
+        xs.resize(usable);
+        ys.resize(usable);
     }
     std::size_t first = 0, last = xs.size(); // the fitted stretch of xs
     if (!range) {
