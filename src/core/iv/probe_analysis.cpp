@@ -804,8 +804,16 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
             }
             ion.Fit(v, ionTarget, region);
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            electron[i] = current[i] - ion.Current(v[i]);
+        if (ion.Linear()) {
+            // The line's current as Current gives it, in vector lanes.
+            const double a = ion.Line.Intercept, b = ion.Line.Slope;
+            for (std::size_t i = 0; i < n; ++i) {
+                electron[i] = current[i] - (a + b * v[i]);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                electron[i] = current[i] - ion.Current(v[i]);
+            }
         }
         p.Temperature = FitElectronTemperature(v, electron, vf, vp, settings.TeFitRange);
         const double previous = te;
