@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -704,6 +705,12 @@ void BootstrapPotentials(const std::vector<double>& v, const std::vector<double>
     }
 }
 
+// fit::ToSingle without a call for the values a float holds, as every sample of a sweep does.
+float Single(double x) {
+    return std::fabs(x) <= std::numeric_limits<float>::max() ? static_cast<float>(x)
+                                                             : fit::ToSingle(x);
+}
+
 // `full` false: the values only, for the method's variants (no sigmas, no two groups). With
 // `potentials`, its Vf, Vp and distribution are taken as they are and only the ion current,
 // Te and the knee are fitted again (the variants of the fit ranges need no filter).
@@ -735,7 +742,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     } else {
         points.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            points[i] = {fit::ToSingle(v[i]), fit::ToSingle(current[i])};
+            points[i] = {Single(v[i]), Single(current[i])};
         }
         p.CurrentNoise = sweep.WhiteNoise;
         // The local noise feeds only the sigmas, which the variants do not take.
