@@ -907,8 +907,13 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     const double sigmaD2n = p.CurrentNoise * 2 * std::sqrt(normN) / (step * step);
 
     double density = 0, meanEnergy = 0;
-    p.Distribution =
-        DruyvesteynDistribution(v, d2n, hd, vp, settings.ProbeArea, sigmaD2n, density, meanEnergy);
+    if (full) {
+        p.Distribution = DruyvesteynDistribution(v, d2n, hd, vp, settings.ProbeArea, sigmaD2n,
+                                                 density, meanEnergy);
+    } else {
+        // The variants measure ne and Teff only: the same sums without the distribution.
+        DruyvesteynMoments(v, d2n, hd, vp, settings.ProbeArea, density, meanEnergy);
+    }
     p.ElectronDensity = {density, kNotEstimated, "m^-3"};
     p.EffectiveTemperature = {2.0 / 3.0 * meanEnergy, kNotEstimated, "eV"};
     // The noise of ne and Teff: both are linear sums of the d2 samples (Teff to first order),
