@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -84,7 +85,10 @@ FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y
     // every other one, costs no sums). Each sum still adds its terms in point order.
     const std::size_t n = x.size();
     std::vector<double> kept((N + 2) * n); // g[0] .. g[N - 1], w, residual: a column each
-    auto residuals = [&](const std::array<double, N>& r) {
+    // A trial is refused once its sum reaches `refused`, the SSR it must beat, whatever the
+    // rest of the points add (a square is never negative and rounding never makes a sum
+    // smaller): its pass stops there.
+    auto residuals = [&](const std::array<double, N>& r, double refused) {
         double ssr = 0;
         std::array<double, N> g{};
         for (std::size_t i = 0; i < n; ++i) {
@@ -97,6 +101,9 @@ FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y
             }
             kept[N * n + i] = wi;
             kept[(N + 1) * n + i] = res;
+            if (ssr >= refused) {
+                break;
+            }
         }
         return ssr;
     };
@@ -128,7 +135,7 @@ FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y
     LevenbergMarquardtFit<N> out;
     std::array<double, N> jtr{};
     double lambda = 1e-3;
-    double ssr = residuals(q);
+    double ssr = residuals(q, std::numeric_limits<double>::infinity());
     if (!std::isfinite(ssr)) {
         return out;
     }
@@ -146,7 +153,7 @@ FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y
         for (std::size_t a = 0; a < N; ++a) {
             trial[a] -= stepVector[a];
         }
-        const double trialSsr = residuals(trial);
+        const double trialSsr = residuals(trial, ssr);
         if (std::isfinite(trialSsr) && trialSsr < ssr) {
             const bool settled = ssr - trialSsr <= options.Settled * ssr;
             q = trial;
