@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -79,47 +80,66 @@ LevenbergMarquardtFit<N>
 FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y,
                       const std::vector<double>& w, std::array<double, N> q, Model model,
                       const LevenbergMarquardtOptions& options = {}) {
-    // The sums run in locals (kept in registers), not through the caller's pointers.
-    auto residuals = [&](const std::array<double, N>& r, SmallMatrix<N>* jtj,
-                         std::array<double, N>* jtr) {
+    // A trial's SSR needs the model alone; its JᵀJ and Jᵀr are summed only for a step that is
+    // taken, from the gradients and residuals kept by the trial's pass (a refused step, about
+    // every other one, costs no sums). Each sum still adds its terms in point order.
+    const std::size_t n = x.size();
+    std::vector<double> kept((N + 2) * n); // g[0] .. g[N - 1], w, residual: a column each
+    // A trial is refused once its sum reaches `refused`, the SSR it must beat, whatever the
+    // rest of the points add (a square is never negative and rounding never makes a sum
+    // smaller): its pass stops there.
+    auto residuals = [&](const std::array<double, N>& r, double refused) {
         double ssr = 0;
-        SmallMatrix<N> sumJtj{};
-        std::array<double, N> sumJtr{};
         std::array<double, N> g{};
-        const bool sums = jtj != nullptr;
-        for (std::size_t i = 0; i < x.size(); ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             const double wi = w.empty() ? 1.0 : w[i];
             const double m = model(r, x[i], g);
             const double res = (m - y[i]) * wi;
             ssr += res * res;
-            if (sums) {
-                for (std::size_t a = 0; a < N; ++a) {
-                    sumJtr[a] += g[a] * wi * res;
-                    for (std::size_t b = a; b < N; ++b) {
-                        sumJtj[a][b] += g[a] * g[b] * wi * wi;
-                    }
-                }
-            }
-        }
-        if (sums) {
-            // g[a] g[b] and g[b] g[a] round alike: the lower triangle is the upper's mirror.
             for (std::size_t a = 0; a < N; ++a) {
-                for (std::size_t b = 0; b < a; ++b) {
-                    sumJtj[a][b] = sumJtj[b][a];
-                }
+                kept[a * n + i] = g[a];
             }
-            *jtj = sumJtj;
-            *jtr = sumJtr;
+            kept[N * n + i] = wi;
+            kept[(N + 1) * n + i] = res;
+            if (ssr >= refused) {
+                break;
+            }
         }
         return ssr;
+    };
+    auto normalSums = [&](SmallMatrix<N>& jtj, std::array<double, N>& jtr) {
+        // In locals (kept in registers), not through the caller's references.
+        SmallMatrix<N> sumJtj{};
+        std::array<double, N> sumJtr{};
+        const double* wk = kept.data() + N * n;
+        const double* rk = kept.data() + (N + 1) * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double wi = wk[i], res = rk[i];
+            for (std::size_t a = 0; a < N; ++a) {
+                const double ga = kept[a * n + i];
+                sumJtr[a] += ga * wi * res;
+                for (std::size_t b = a; b < N; ++b) {
+                    sumJtj[a][b] += ga * kept[b * n + i] * wi * wi;
+                }
+            }
+        }
+        // g[a] g[b] and g[b] g[a] round alike: the lower triangle is the upper's mirror.
+        for (std::size_t a = 0; a < N; ++a) {
+            for (std::size_t b = 0; b < a; ++b) {
+                sumJtj[a][b] = sumJtj[b][a];
+            }
+        }
+        jtj = sumJtj;
+        jtr = sumJtr;
     };
     LevenbergMarquardtFit<N> out;
     std::array<double, N> jtr{};
     double lambda = 1e-3;
-    double ssr = residuals(q, &out.Jtj, &jtr);
+    double ssr = residuals(q, std::numeric_limits<double>::infinity());
     if (!std::isfinite(ssr)) {
         return out;
     }
+    normalSums(out.Jtj, jtr);
     for (int iteration = 0; iteration < options.MaxIterations; ++iteration) {
         SmallMatrix<N> damped = out.Jtj;
         for (std::size_t a = 0; a < N; ++a) {
@@ -133,17 +153,12 @@ FitLevenbergMarquardt(const std::vector<double>& x, const std::vector<double>& y
         for (std::size_t a = 0; a < N; ++a) {
             trial[a] -= stepVector[a];
         }
-        // The trial's JᵀJ comes with its SSR: a step taken needs no second pass over the
-        // points (the model is evaluated once per trial, and the sums are the same).
-        SmallMatrix<N> trialJtj;
-        std::array<double, N> trialJtr;
-        const double trialSsr = residuals(trial, &trialJtj, &trialJtr);
+        const double trialSsr = residuals(trial, ssr);
         if (std::isfinite(trialSsr) && trialSsr < ssr) {
             const bool settled = ssr - trialSsr <= options.Settled * ssr;
             q = trial;
             ssr = trialSsr;
-            out.Jtj = trialJtj;
-            jtr = trialJtr;
+            normalSums(out.Jtj, jtr);
             lambda = std::max(lambda / 10, 1e-12);
             if (settled) {
                 break;

@@ -50,6 +50,19 @@ void SumTail(const double* y, const double* c, std::size_t width, double* s, std
     SavGolWindowSumsPlain(y + from, c, width, s + from, count - from);
 }
 
+// The last outputs (count - k, fewer than a vector holds) as one vector ending at the last: the
+// outputs it shares with the block before come out the same again, lane by lane.
+template <typename V>
+[[gnu::always_inline]] inline void SumLast(const double* y, const double* c, std::size_t width,
+                                           double* s, std::size_t k, std::size_t count) {
+    constexpr std::size_t lanes = sizeof(V) / sizeof(double);
+    if (k < count && count >= lanes) {
+        SumBlocks<V, 1>(y + count - lanes, c, width, s + count - lanes, lanes);
+        return;
+    }
+    SumTail(y, c, width, s, k, count);
+}
+
 // Wide blocks first, then narrower ones: the short runs around a crossing are mostly tail.
 template <typename V>
 [[gnu::always_inline]] inline void SumAll(const double* y, const double* c, std::size_t width,
@@ -57,7 +70,7 @@ template <typename V>
     std::size_t k = SumBlocks<V, 8>(y, c, width, s, count);
     k += SumBlocks<V, 2>(y + k, c, width, s + k, count - k);
     k += SumBlocks<V, 1>(y + k, c, width, s + k, count - k);
-    SumTail(y, c, width, s, k, count);
+    SumLast<V>(y, c, width, s, k, count);
 }
 
 __attribute__((target("avx512f"))) void
@@ -71,7 +84,9 @@ __attribute__((target("avx2"))) void SumsAvx2(const double* y, const double* c, 
 }
 
 void SumsSse2(const double* y, const double* c, std::size_t width, double* s, std::size_t count) {
-    SumTail(y, c, width, s, SumBlocks<V2, 6>(y, c, width, s, count), count);
+    std::size_t k = SumBlocks<V2, 6>(y, c, width, s, count);
+    k += SumBlocks<V2, 1>(y + k, c, width, s + k, count - k);
+    SumLast<V2>(y, c, width, s, k, count);
 }
 
 using SumsFunction = void (*)(const double*, const double*, std::size_t, double*, std::size_t);

@@ -9,7 +9,7 @@ namespace kestrane::fit {
 
 // The weighted sums: s[k] = sum over i of c[i] * y[k + i] for k < count, each summed from
 // i = 0 upwards in double precision, exactly as the plain loop does. Several outputs are
-// computed at once in vector lanes, on two threads for long curves.
+// computed at once in vector lanes, on two threads for long curves. s must not overlap y.
 void SavGolWindowSums(const double* y, const double* c, std::size_t width, double* s,
                       std::size_t count);
 

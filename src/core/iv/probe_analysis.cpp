@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -73,6 +74,38 @@ std::vector<double> WindowSums(const std::vector<double>& y, const std::vector<d
     return sums;
 }
 
+// d2 and its running integral d1 (from 0) over samples from..to, from the window sums of a
+// filter `half` wide: d2[j] = 2 sum / span^2 with span the mean spacing under the window.
+// The divisions run in vector lanes, apart from the integral's chain of additions.
+struct LocalDerivatives {
+    std::vector<double> V, D1, D2;
+    double LastSpan = 0;
+};
+void FillLocalDerivatives(const std::vector<double>& v, const std::vector<double>& sums,
+                          std::size_t from, std::size_t to, int half, LocalDerivatives& out) {
+    const std::size_t h = static_cast<std::size_t>(half);
+    const std::size_t count = to - from + 1;
+    out.V.assign(v.begin() + static_cast<std::ptrdiff_t>(from),
+                 v.begin() + static_cast<std::ptrdiff_t>(to + 1));
+    out.D1.resize(count);
+    out.D2.resize(count);
+    const double width = 2.0 * half;
+    const double* below = v.data() + from - h;
+    const double* above = v.data() + from + h;
+    double* d2 = out.D2.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const double span = (above[k] - below[k]) / width;
+        d2[k] = 2 * sums[k] / (span * span);
+    }
+    out.LastSpan = (above[count - 1] - below[count - 1]) / width;
+    double* d1 = out.D1.data();
+    const double* lv = out.V.data();
+    d1[0] = 0.0;
+    for (std::size_t k = 1; k < count; ++k) {
+        d1[k] = d1[k - 1] + 0.5 * (d2[k] + d2[k - 1]) * (lv[k] - lv[k - 1]);
+    }
+}
+
 // The crossing of d2 found with the full window lies off Vp where the current has a knee: the
 // smoothing spreads the knee's negative spike over the window. The crossing is followed to
 // windows half as wide, each searched only within the previous one's reach, for as long as
@@ -82,6 +115,7 @@ MeasuredValue RefinePlasmaPotential(const std::vector<double>& v,
                                     int order, double noise) {
     const std::size_t n = v.size();
     const int smallest = (order + 1) / 2;
+    LocalDerivatives local;
     while (half / 2 >= smallest) {
         const int next = half / 2;
         const std::size_t h = static_cast<std::size_t>(next);
@@ -99,19 +133,15 @@ MeasuredValue RefinePlasmaPotential(const std::vector<double>& v,
             break;
         }
         const std::vector<double> sums = WindowSums(current, c, from - h, to - from + 1);
-        std::vector<double> lv, d1, d2;
-        double peak = 0, step = 0;
-        for (std::size_t j = from; j <= to; ++j) {
-            const double sum = sums[j - from];
-            const double span = (v[j + h] - v[j - h]) / (2.0 * next);
-            lv.push_back(v[j]);
-            d2.push_back(2 * sum / (span * span));
-            d1.push_back(d1.empty() ? 0.0
-                                    : d1.back() + 0.5 * (d2.back() + d2[d2.size() - 2]) *
-                                                      (lv.back() - lv[lv.size() - 2]));
-            peak = std::max(peak, d2.back());
-            step = span;
+        FillLocalDerivatives(v, sums, from, to, next, local);
+        const std::vector<double>& lv = local.V;
+        const std::vector<double>& d1 = local.D1;
+        const std::vector<double>& d2 = local.D2;
+        double peak = 0;
+        for (double x : d2) {
+            peak = std::max(peak, x);
         }
+        const double step = local.LastSpan;
         const double sigmaD2 = noise * 2 * std::sqrt(norm) / (step * step);
         if (!(peak > 3 * sigmaD2)) {
             break;
@@ -209,8 +239,6 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
     // in scratch kept per thread: a sweep's analysis fits its temperature some thirty times.
     thread_local std::vector<double> xs, ys;
     thread_local std::vector<fit::RunningLineSums> prefix;
-    xs.clear();
-    ys.clear();
     struct Release { // a very long sweep does not keep its scratch
         ~Release() {
             if (xs.capacity() > kKeptScratch) {
@@ -225,12 +253,25 @@ TemperatureFit FitElectronTemperature(const std::vector<double>& v,
             static_cast<std::size_t>(std::lower_bound(v.begin(), v.end(), chosen.Low) - v.begin());
         const auto to =
             static_cast<std::size_t>(std::upper_bound(v.begin(), v.end(), chosen.High) - v.begin());
+        // Written through plain pointers and cut to length after: growing the scratch fills
+        // only what the previous fit did not reach, and shrinking it touches nothing.
+        const std::size_t most = to > from ? to - from : 0;
+        if (xs.size() < most) {
+            xs.resize(most);
+            ys.resize(most);
+        }
+        double* px = xs.data();
+        double* py = ys.data();
+        std::size_t usable = 0;
         for (std::size_t i = from; i < to; ++i) {
             if (electronCurrent[i] > 0) {
-                xs.push_back(v[i]);
-                ys.push_back(std::log(electronCurrent[i]));
+                px[usable] = v[i];
+                py[usable] = std::log(electronCurrent[i]);
+                ++usable;
             }
         }
+        xs.resize(usable);
+        ys.resize(usable);
     }
     std::size_t first = 0, last = xs.size(); // the fitted stretch of xs
     if (!range) {
@@ -581,16 +622,10 @@ double LocalPlasmaPotential(const std::vector<double>& v, const std::vector<doub
         return vp;
     }
     const std::vector<double> sums = WindowSums(current, c, from - h, to - from + 1);
-    std::vector<double> lv, d1, d2;
-    for (std::size_t j = from; j <= to; ++j) {
-        const double span = (v[j + h] - v[j - h]) / (2.0 * half);
-        lv.push_back(v[j]);
-        d2.push_back(2 * sums[j - from] / (span * span));
-        d1.push_back(d1.empty() ? 0.0
-                                : d1.back() + 0.5 * (d2.back() + d2[d2.size() - 2]) *
-                                                  (lv.back() - lv[lv.size() - 2]));
-    }
-    const MeasuredValue first = PlasmaPotential(lv, d1, d2, 0, lv.size() - 1, 0);
+    LocalDerivatives local;
+    FillLocalDerivatives(v, sums, from, to, half, local);
+    const MeasuredValue first =
+        PlasmaPotential(local.V, local.D1, local.D2, 0, local.V.size() - 1, 0);
     return RefinePlasmaPotential(v, current, first, half, order, noise).Value;
 }
 
@@ -670,6 +705,12 @@ void BootstrapPotentials(const std::vector<double>& v, const std::vector<double>
     }
 }
 
+// fit::ToSingle without a call for the values a float holds, as every sample of a sweep does.
+float Single(double x) {
+    return std::fabs(x) <= std::numeric_limits<float>::max() ? static_cast<float>(x)
+                                                             : fit::ToSingle(x);
+}
+
 // `full` false: the values only, for the method's variants (no sigmas, no two groups). With
 // `potentials`, its Vf, Vp and distribution are taken as they are and only the ion current,
 // Te and the knee are fitted again (the variants of the fit ranges need no filter).
@@ -701,7 +742,7 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     } else {
         points.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            points[i] = {fit::ToSingle(v[i]), fit::ToSingle(current[i])};
+            points[i] = {Single(v[i]), Single(current[i])};
         }
         p.CurrentNoise = sweep.WhiteNoise;
         // The local noise feeds only the sigmas, which the variants do not take.
@@ -770,8 +811,16 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
             }
             ion.Fit(v, ionTarget, region);
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            electron[i] = current[i] - ion.Current(v[i]);
+        if (ion.Linear()) {
+            // The line's current as Current gives it, in vector lanes.
+            const double a = ion.Line.Intercept, b = ion.Line.Slope;
+            for (std::size_t i = 0; i < n; ++i) {
+                electron[i] = current[i] - (a + b * v[i]);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                electron[i] = current[i] - ion.Current(v[i]);
+            }
         }
         p.Temperature = FitElectronTemperature(v, electron, vf, vp, settings.TeFitRange);
         const double previous = te;
@@ -858,8 +907,13 @@ ProbeParameters AnalyseSweep(const Sweep& sweep, const ProbeSettings& settings, 
     const double sigmaD2n = p.CurrentNoise * 2 * std::sqrt(normN) / (step * step);
 
     double density = 0, meanEnergy = 0;
-    p.Distribution =
-        DruyvesteynDistribution(v, d2n, hd, vp, settings.ProbeArea, sigmaD2n, density, meanEnergy);
+    if (full) {
+        p.Distribution = DruyvesteynDistribution(v, d2n, hd, vp, settings.ProbeArea, sigmaD2n,
+                                                 density, meanEnergy);
+    } else {
+        // The variants measure ne and Teff only: the same sums without the distribution.
+        DruyvesteynMoments(v, d2n, hd, vp, settings.ProbeArea, density, meanEnergy);
+    }
     p.ElectronDensity = {density, kNotEstimated, "m^-3"};
     p.EffectiveTemperature = {2.0 / 3.0 * meanEnergy, kNotEstimated, "eV"};
     // The noise of ne and Teff: both are linear sums of the d2 samples (Teff to first order),

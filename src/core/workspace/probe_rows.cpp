@@ -66,12 +66,17 @@ std::vector<fs::path> SweepFiles(const std::vector<fs::path>& sources) {
 // The files are independent: this thread and one more take them in turn, each row into its
 // own place, so the table comes out in file order whichever thread read a file. The first
 // exception a row did not catch is thrown here, as the loop over the files would throw it.
+// The table shows no distribution: each is let go at once, so the next sweep's analysis
+// reuses its memory instead of touching fresh pages (some 50 KB a sweep).
 std::vector<iv::ProbeRow> AnalyseSweepFilesInParallel(const std::vector<fs::path>& files,
                                                       const iv::ProbeSettings& settings,
                                                       char separator) {
     std::vector<iv::ProbeRow> rows(files.size());
     ForEachOnTwoThreads(files.size(), 2, 1, [&](std::size_t i) {
         rows[i] = iv::AnalyseSweepFile(files[i], settings, separator);
+        if (rows[i].Parameters) {
+            rows[i].Parameters->Distribution = {};
+        }
     });
     return rows;
 }
