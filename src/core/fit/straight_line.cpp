@@ -159,9 +159,10 @@ bool FitLineTwoColumns(const PointF* points, std::size_t n, FittedLine& Fit) {
     }
     // QR of the n×2 design [1, x], one Householder reflection per column.
     std::array<double, kMax> a0;
-    std::array<double, kMax> a1 = x;
+    std::array<double, kMax> a1;
     std::array<double, kMax + 1> t;
     a0.fill(1);
+    std::copy_n(x.begin(), n, a1.begin());
     std::copy_n(a0.begin(), n, t.begin() + 1);
     double tau0 = 0;
     if (!GenerateReflection(t.data(), n, tau0)) {
@@ -246,7 +247,7 @@ bool FitLine(const PointArray& points, FittedLine& Fit) {
         }
     }
     // The solver allocates a dozen arrays and estimates errors nobody reads: the same
-    // arithmetic on the stack costs a tenth.
+    // arithmetic on the stack costs a small fraction of it.
     if (FitLineTwoColumns(points.data(), points.size(), Fit)) {
         return true;
     }
