@@ -10,6 +10,7 @@
 #include "curves/band_model.h"
 #include "curves/temperature_results.h"
 #include "curves/temperature_series.h"
+#include "fit/straight_line.h"
 #include "peaks/container_peaks.h"
 #include "peaks/peak_intensity.h"
 #include "spectra/container_stamp.h"
@@ -202,6 +203,31 @@ void BM_FitsAndTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FitsAndTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Kernel: one legend-title line of the hot group (14 points), as `groups` fits 10,000 of them,
+// through FitLine (the two-column path) and through the ALGLIB solver it matches to the bit.
+fit::PointArray HotGroupPoints() {
+    fit::PointArray points;
+    for (int k = 0; k < 14; ++k) {
+        const double fk = 1.92 * (k + 10.5) * (k + 11.5);
+        points.push_back({static_cast<float>(fk),
+                          static_cast<float>(6.1 - fk / (0.6950348 * 2000) + 1e-3 * (k % 3))});
+    }
+    return points;
+}
+
+void BM_LegendLine(benchmark::State& state) {
+    const fit::PointArray points = HotGroupPoints();
+    const bool solver = state.range(0) != 0;
+    fit::FittedLine line;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(solver ? fit::FitLineBySolver(points, line)
+                                        : fit::FitLine(points, line));
+        benchmark::DoNotOptimize(line.Slope);
+    }
+    state.SetLabel(solver ? "ALGLIB lsfitlinear" : "FitLine");
+}
+BENCHMARK(BM_LegendLine)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 } // namespace
 

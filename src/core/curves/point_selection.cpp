@@ -3,6 +3,7 @@
 
 #include "curves/temperature_curves.h"
 #include "error.h"
+#include "spectra/large_buffer.h"
 #include "two_threads.h"
 
 #include <string>
@@ -125,7 +126,9 @@ std::vector<SpectrumTemperatures> ChartTemperatures(const fit::SeriesModel& char
             curveSeries.push_back(i);
         }
     }
-    std::vector<SpectrumTemperatures> rows(curveSeries.size());
+    // Ten thousand rows take megabytes: in huge pages their first touch is not the step's
+    // largest cost.
+    std::vector<SpectrumTemperatures> rows = LargeVector<SpectrumTemperatures>(curveSeries.size());
     ForEachOnTwoThreads(curveSeries.size(), kTwoThreadItems, 32, [&](std::size_t curve) {
         const std::size_t i = curveSeries[curve];
         const fit::Series& series = chart.Items[i];

@@ -1,9 +1,9 @@
 // The temperature of one fit line of a Boltzmann plot, with its uncertainty.
 //
 // The fit takes the points as the curves window fits them (rounded to single precision) and
-// solves the least-squares line in closed form (fit/straight_line.h): the legend titles'
-// solver (fit::FitLine) costs ten times as much, too much for a run of thousands of spectra,
-// and the two lines agree to about 1e-13 relative, not always to the bit. With the sums and
+// solves the least-squares line in closed form (fit/straight_line.h), as its files were first
+// written: the legend titles' solver (fit::FitLine, ALGLIB's arithmetic) agrees with it to
+// about 1e-13 relative, not always to the bit. With the sums and
 // σ_slope of that module and SST = Σ (yᵢ − ȳ)²:
 //   R² = 1 − SSR / SST
 //   T = −c₂ / Slope (K),  σ_T = T · σ_slope / |Slope|

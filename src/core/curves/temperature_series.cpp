@@ -1,6 +1,7 @@
 // The temperature time series and its CSV.
 #include "curves/temperature_series.h"
 
+#include "spectra/large_buffer.h"
 #include "text/atomic_file.h"
 #include "text/written_title.h"
 
@@ -16,6 +17,7 @@ TemperatureSeries MakeTemperatureSeries(std::vector<SpectrumTemperatures> temper
                                         const std::vector<std::optional<RecordingStamp>>& stamps) {
     TemperatureSeries series;
     series.Rows.reserve(temperatures.size());
+    AdviseHugePages(series.Rows.data(), temperatures.size() * sizeof(TemperatureSeriesRow));
     std::optional<double> origin;
     bool all = !temperatures.empty();
     for (std::size_t i = 0; i < temperatures.size(); ++i) {

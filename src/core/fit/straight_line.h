@@ -158,4 +158,14 @@ struct FittedLine {
 // all share one x (it gives its minimum-norm line).
 bool FitLine(const PointArray& points, FittedLine& Fit);
 
+// The two halves FitLine chooses between, kept apart so that they can be held to each other.
+// FitLineBySolver always calls ALGLIB. FitLineTwoColumns repeats, operation for operation, the
+// solver's Householder path for the basis 1, x, and returns false without touching Fit where
+// it cannot be sure of the solver's branch or of its own stack room: under two or above
+// kTwoColumnPoints points, a nearly singular R, values that the solver would rescale, or
+// values that are not finite.
+inline constexpr std::size_t kTwoColumnPoints = 64;
+bool FitLineBySolver(const PointArray& points, FittedLine& Fit);
+bool FitLineTwoColumns(const PointF* points, std::size_t n, FittedLine& Fit);
+
 } // namespace kestrane::fit
