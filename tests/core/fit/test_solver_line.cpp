@@ -5,6 +5,8 @@
 #include "fit/straight_line.h"
 #include "two_threads.h"
 
+#include "support/sanitized_scale.h"
+
 #include "error.h"
 
 #include <gtest/gtest.h>
@@ -181,10 +183,11 @@ PointArray RandomPoints(Kind kind, std::mt19937_64& rng) {
     return p;
 }
 
-// A million seeded sets, shared out over both cores: every one the two-column path takes is
-// the solver's to the bit, and it takes nearly all that are not ill-conditioned.
+// A million seeded sets (20,000 under the sanitizers, which check memory, not bits), shared out
+// over both cores: every one the two-column path takes is the solver's to the bit, and it takes
+// nearly all that are not ill-conditioned.
 TEST(SolverLine, MillionRandomSetsMatchTheSolverToTheBit) {
-    constexpr std::size_t kBatches = 1000;
+    constexpr std::size_t kBatches = kestrane::testing::SanitizedScale<std::size_t>(1000, 20);
     constexpr std::size_t kPerBatch = 1000;
     constexpr auto kKinds = static_cast<std::size_t>(Kind::Count);
     std::vector<std::array<std::size_t, kKinds>> taken(kBatches);
