@@ -11,6 +11,10 @@ using V4 = double __attribute__((vector_size(32)));
 // Four doubles at any double's address.
 using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
 
+// Two nodes' moments in one AVX-512 register.
+using V8 = double __attribute__((vector_size(64)));
+using V8u = double __attribute__((vector_size(64), aligned(8), may_alias));
+
 // By reference: a vector of four doubles passed by value would change the calling convention
 // between the plain and the AVX build.
 [[gnu::always_inline]] inline double Total(const V4& v) {
@@ -52,6 +56,76 @@ template <std::size_t J, std::size_t kBlock>
     std::size_t k = 0;
     for (; k + kBlock <= nodes; k += kBlock) {
         Block<J, kBlock>(sums, kernels, taps, k, out);
+    }
+    for (; k < nodes; ++k) {
+        Block<J, 1>(sums, kernels, taps, k, out);
+    }
+}
+
+// The AVX-512 form: each register holds the outputs of two neighbouring nodes, so kBlock
+// registers hold 2·kBlock outputs per kernel. The block at tap t + 2 reads what its right
+// neighbour read at tap t, so the even and the odd taps each keep a sliding set of loads.
+// Every lane still sums its products from t = 0 upwards, so the bits are those of the others.
+template <std::size_t J, std::size_t kBlock>
+[[gnu::always_inline]] inline void Block8(const double* sums, const double* const* kernels,
+                                          std::size_t taps, std::size_t k, double* const* out) {
+    V8 acc[J][kBlock] = {};
+    V8 even[kBlock];
+    V8 odd[kBlock] = {};
+    // Into a reference: an AVX-512 value returned would change the calling convention.
+    auto load = [&](V8& v, std::size_t node) [[gnu::always_inline]] {
+        v = *reinterpret_cast<const V8u*>(sums + node * kMoments);
+    };
+    auto tap = [&](const V8* v, std::size_t t) [[gnu::always_inline]] {
+        for (std::size_t j = 0; j < J; ++j) {
+            const V4 r4 = *reinterpret_cast<const V4u*>(kernels[j] + t * kMoments);
+            const V8 r = __builtin_shufflevector(r4, r4, 0, 1, 2, 3, 0, 1, 2, 3);
+            for (std::size_t b = 0; b < kBlock; ++b) {
+                acc[j][b] += v[b] * r;
+            }
+        }
+    };
+    for (std::size_t b = 0; b < kBlock; ++b) {
+        load(even[b], k + 2 * b);
+        // A single tap reads no odd one, and its sums end one node sooner.
+        if (taps > 1) {
+            load(odd[b], k + 2 * b + 1);
+        }
+    }
+    for (std::size_t t = 0;; t += 2) {
+        tap(even, t);
+        if (t + 1 >= taps) {
+            break;
+        }
+        tap(odd, t + 1);
+        if (t + 2 >= taps) {
+            break;
+        }
+        for (std::size_t b = 0; b + 1 < kBlock; ++b) {
+            even[b] = even[b + 1];
+            odd[b] = odd[b + 1];
+        }
+        load(even[kBlock - 1], k + 2 * kBlock + t);
+        // Not past the sums' end: the odd taps may end first.
+        if (t + 3 < taps) {
+            load(odd[kBlock - 1], k + 2 * kBlock + t + 1);
+        }
+    }
+    for (std::size_t j = 0; j < J; ++j) {
+        for (std::size_t b = 0; b < kBlock; ++b) {
+            const V8& a = acc[j][b];
+            out[j][k + 2 * b] = (a[0] + a[1]) + (a[2] + a[3]);
+            out[j][k + 2 * b + 1] = (a[4] + a[5]) + (a[6] + a[7]);
+        }
+    }
+}
+
+template <std::size_t J, std::size_t kBlock>
+[[gnu::always_inline]] inline void Run8(const double* sums, const double* const* kernels,
+                                        std::size_t taps, std::size_t nodes, double* const* out) {
+    std::size_t k = 0;
+    for (; k + 2 * kBlock <= nodes; k += 2 * kBlock) {
+        Block8<J, kBlock>(sums, kernels, taps, k, out);
     }
     for (; k < nodes; ++k) {
         Block<J, 1>(sums, kernels, taps, k, out);
@@ -170,6 +244,23 @@ __attribute__((target("avx2"))) void ConvolveAvx2(const double* sums, const doub
     Dispatch(sums, kernels, count, taps, nodes, out);
 }
 
+__attribute__((target("avx512f"))) void ConvolveAvx512(const double* sums,
+                                                       const double* const* kernels,
+                                                       std::size_t count, std::size_t taps,
+                                                       std::size_t nodes, double* const* out) {
+    switch (count) {
+    case 1:
+        Run8<1, 8>(sums, kernels, taps, nodes, out);
+        break;
+    case 2:
+        Run8<2, 6>(sums, kernels, taps, nodes, out);
+        break;
+    default:
+        Run8<3, 5>(sums, kernels, taps, nodes, out);
+        break;
+    }
+}
+
 void ConvolvePlain(const double* sums, const double* const* kernels, std::size_t count,
                    std::size_t taps, std::size_t nodes, double* const* out) {
     Dispatch(sums, kernels, count, taps, nodes, out);
@@ -186,14 +277,26 @@ bool HasAvx2() {
     return __builtin_cpu_supports("avx2");
 }
 
+bool HasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
 } // namespace
 
 bool MomentKernelSupported(MomentKernel kernel) {
-    return kernel == MomentKernel::Plain || HasAvx2();
+    switch (kernel) {
+    case MomentKernel::Avx512:
+        return HasAvx512();
+    case MomentKernel::Avx2:
+        return HasAvx2();
+    default:
+        return true;
+    }
 }
 
 double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n) {
-    return (kernel == MomentKernel::Avx2 ? DotAvx2 : DotPlain)(a, b, n);
+    return (kernel != MomentKernel::Plain ? DotAvx2 : DotPlain)(a, b, n);
 }
 
 double Dot(const double* a, const double* b, std::size_t n) {
@@ -204,7 +307,7 @@ double Dot(const double* a, const double* b, std::size_t n) {
 void AddMomentsWith(MomentKernel kernel, const std::size_t* const* offset, const double* delta,
                     const double* const* coef, std::size_t sets, std::size_t count,
                     double* const* sums) {
-    (kernel == MomentKernel::Avx2 ? AddAvx2 : AddPlain)(offset, delta, coef, sets, count, sums);
+    (kernel != MomentKernel::Plain ? AddAvx2 : AddPlain)(offset, delta, coef, sets, count, sums);
 }
 
 void AddMoments(const std::size_t* const* offset, const double* delta, const double* const* coef,
@@ -216,13 +319,17 @@ void AddMoments(const std::size_t* const* offset, const double* delta, const dou
 void ConvolveMomentsWith(MomentKernel kernel, const double* sums, const double* const* kernels,
                          std::size_t count, std::size_t taps, std::size_t nodes,
                          double* const* out) {
-    (kernel == MomentKernel::Avx2 ? ConvolveAvx2 : ConvolvePlain)(sums, kernels, count, taps, nodes,
-                                                                  out);
+    const ConvolveFunction convolve = kernel == MomentKernel::Avx512 ? ConvolveAvx512
+                                      : kernel == MomentKernel::Avx2 ? ConvolveAvx2
+                                                                     : ConvolvePlain;
+    convolve(sums, kernels, count, taps, nodes, out);
 }
 
 void ConvolveMoments(const double* sums, const double* const* kernels, std::size_t count,
                      std::size_t taps, std::size_t nodes, double* const* out) {
-    static const ConvolveFunction convolve = HasAvx2() ? ConvolveAvx2 : ConvolvePlain;
+    static const ConvolveFunction convolve = HasAvx512() ? ConvolveAvx512
+                                             : HasAvx2() ? ConvolveAvx2
+                                                         : ConvolvePlain;
     convolve(sums, kernels, count, taps, nodes, out);
 }
 

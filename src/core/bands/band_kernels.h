@@ -31,7 +31,7 @@ void AddMoments(const std::size_t* const* offset, const double* delta, const dou
 double Dot(const double* a, const double* b, std::size_t n);
 
 // The kernels by instruction set, so each can be checked on a machine that has it.
-enum class MomentKernel { Plain, Avx2 };
+enum class MomentKernel { Plain, Avx2, Avx512 };
 bool MomentKernelSupported(MomentKernel kernel);
 void AddMomentsWith(MomentKernel kernel, const std::size_t* const* offset, const double* delta,
                     const double* const* coef, std::size_t sets, std::size_t count,

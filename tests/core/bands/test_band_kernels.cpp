@@ -22,35 +22,38 @@ std::vector<double> Random(std::size_t n, unsigned seed) {
     return v;
 }
 
-const MomentKernel kKernels[] = {MomentKernel::Plain, MomentKernel::Avx2};
+const MomentKernel kKernels[] = {MomentKernel::Plain, MomentKernel::Avx2, MomentKernel::Avx512};
 
 class BandKernels : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(BandKernels, ConvolutionIsTheStatedOrderOfSums) {
     const std::size_t nodes = GetParam();
-    constexpr std::size_t kTaps = 7;
-    const std::vector<double> sums = Random((nodes + kTaps - 1) * kMoments, 1);
-    std::vector<std::vector<double>> kernels = {
-        Random(kTaps * kMoments, 2), Random(kTaps * kMoments, 3), Random(kTaps * kMoments, 4)};
-    const double* k[3] = {kernels[0].data(), kernels[1].data(), kernels[2].data()};
-    for (std::size_t count = 1; count <= 3; ++count) {
-        for (MomentKernel kernel : kKernels) {
-            if (!MomentKernelSupported(kernel)) {
-                continue;
-            }
-            std::vector<std::vector<double>> out(3, std::vector<double>(nodes));
-            double* o[3] = {out[0].data(), out[1].data(), out[2].data()};
-            ConvolveMomentsWith(kernel, sums.data(), k, count, kTaps, nodes, o);
-            for (std::size_t j = 0; j < count; ++j) {
-                for (std::size_t i = 0; i < nodes; ++i) {
-                    double lane[kMoments] = {};
-                    for (std::size_t t = 0; t < kTaps; ++t) {
-                        for (std::size_t m = 0; m < kMoments; ++m) {
-                            lane[m] += sums[(i + t) * kMoments + m] * k[j][t * kMoments + m];
+    // Odd and even tap counts: the AVX-512 form takes the taps in pairs.
+    for (const std::size_t taps : {1, 2, 7, 8}) {
+        const std::vector<double> sums = Random((nodes + taps - 1) * kMoments, 1);
+        std::vector<std::vector<double>> kernels = {
+            Random(taps * kMoments, 2), Random(taps * kMoments, 3), Random(taps * kMoments, 4)};
+        const double* k[3] = {kernels[0].data(), kernels[1].data(), kernels[2].data()};
+        for (std::size_t count = 1; count <= 3; ++count) {
+            for (MomentKernel kernel : kKernels) {
+                if (!MomentKernelSupported(kernel)) {
+                    continue;
+                }
+                std::vector<std::vector<double>> out(3, std::vector<double>(nodes));
+                double* o[3] = {out[0].data(), out[1].data(), out[2].data()};
+                ConvolveMomentsWith(kernel, sums.data(), k, count, taps, nodes, o);
+                for (std::size_t j = 0; j < count; ++j) {
+                    for (std::size_t i = 0; i < nodes; ++i) {
+                        double lane[kMoments] = {};
+                        for (std::size_t t = 0; t < taps; ++t) {
+                            for (std::size_t m = 0; m < kMoments; ++m) {
+                                lane[m] += sums[(i + t) * kMoments + m] * k[j][t * kMoments + m];
+                            }
                         }
+                        EXPECT_EQ(out[j][i], (lane[0] + lane[1]) + (lane[2] + lane[3]))
+                            << "kernel " << static_cast<int>(kernel) << " set " << j << " at " << i
+                            << ", " << taps << " taps";
                     }
-                    EXPECT_EQ(out[j][i], (lane[0] + lane[1]) + (lane[2] + lane[3]))
-                        << "kernel " << static_cast<int>(kernel) << " set " << j << " at " << i;
                 }
             }
         }
