@@ -2,6 +2,8 @@
 // or two SSE2 registers on the plain build, which runs on any x86-64.
 #include "bands/band_kernels.h"
 
+#include <bit>
+
 namespace kestrane::bands {
 
 namespace {
@@ -203,6 +205,73 @@ template <std::size_t kSets>
     }
 }
 
+// Plain loops that the compiler vectorises for each instruction set, gathers included. The
+// arrays come as restricted parameters: through the structure the compiler must assume that
+// each store may change the inputs, and keeps the loops scalar.
+[[gnu::always_inline]] inline void
+PlaceNodes(const double* __restrict position, const std::uint32_t* __restrict group,
+           const std::uint32_t* __restrict upper, const double* __restrict weight,
+           const double* __restrict upperUnit, std::size_t* __restrict slotOffset,
+           std::size_t* __restrict groupOffset, double* __restrict delta, double* __restrict unit,
+           const LinePlacing& in, std::size_t count) {
+    constexpr double kRound = 6755399441055744.0; // 1.5 · 2^52: the sum's last bits are t's integer
+    const auto roundBits = std::bit_cast<std::int64_t>(kRound);
+    const double scale = in.Scale;
+    const double offset = in.Offset;
+    const double x0 = in.X0;
+    const double invH = in.InvH;
+    const double h = in.H;
+    const std::int64_t pad = in.Pad;
+    const std::size_t stride = in.GroupStride;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = (position[i] * scale + offset - x0) * invH;
+        const double rounded = t + kRound;
+        const double g = rounded - kRound;
+        const auto slot =
+            static_cast<std::size_t>(std::bit_cast<std::int64_t>(rounded) - roundBits + pad);
+        delta[i] = -(t - g) * h;
+        slotOffset[i] = slot * kMoments;
+        groupOffset[i] = group[i] * stride + slot * kMoments;
+        unit[i] = weight[i] * upperUnit[upper[i]];
+    }
+}
+
+[[gnu::always_inline]] inline void
+PlaceDerivatives(const std::uint32_t* __restrict group, const std::uint32_t* __restrict upper,
+                 const double* __restrict lever, const double* __restrict intensity,
+                 const double* __restrict upperTrot, const double* __restrict upperTvib,
+                 const double* __restrict unit, double* __restrict trot, double* __restrict tvib,
+                 double* __restrict stretch, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const double c = unit[i] * intensity[group[i]];
+        trot[i] = c * upperTrot[upper[i]];
+        tvib[i] = c * upperTvib[upper[i]];
+        stretch[i] = c * lever[i];
+    }
+}
+
+[[gnu::always_inline]] inline void Place(const LinePlacing& in, std::size_t count) {
+    PlaceNodes(in.Position, in.Group, in.Upper, in.Weight, in.UpperUnit, in.SlotOffset,
+               in.GroupOffset, in.Delta, in.Unit, in, count);
+    if (in.Intensity != nullptr) {
+        PlaceDerivatives(in.Group, in.Upper, in.Lever, in.Intensity, in.UpperTrot, in.UpperTvib,
+                         in.Unit, in.Trot, in.Tvib, in.Stretch, count);
+    }
+}
+
+__attribute__((target("avx512f,avx512dq"))) void PlaceAvx512(const LinePlacing& in,
+                                                             std::size_t count) {
+    Place(in, count);
+}
+
+__attribute__((target("avx2"))) void PlaceAvx2(const LinePlacing& in, std::size_t count) {
+    Place(in, count);
+}
+
+void PlacePlain(const LinePlacing& in, std::size_t count) {
+    Place(in, count);
+}
+
 [[gnu::always_inline]] inline double DotOf(const double* a, const double* b, std::size_t n) {
     V4 acc[4] = {};
     std::size_t i = 0;
@@ -269,6 +338,8 @@ void ConvolvePlain(const double* sums, const double* const* kernels, std::size_t
 using ConvolveFunction = void (*)(const double*, const double* const*, std::size_t, std::size_t,
                                   std::size_t, double* const*);
 
+using PlaceFunction = void (*)(const LinePlacing&, std::size_t);
+
 using AddFunction = void (*)(const std::size_t* const*, const double*, const double* const*,
                              std::size_t, std::size_t, double* const*);
 
@@ -279,7 +350,7 @@ bool HasAvx2() {
 
 bool HasAvx512() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
 }
 
 } // namespace
@@ -293,6 +364,20 @@ bool MomentKernelSupported(MomentKernel kernel) {
     default:
         return true;
     }
+}
+
+void PlaceLinesWith(MomentKernel kernel, const LinePlacing& in, std::size_t count) {
+    const PlaceFunction place = kernel == MomentKernel::Avx512 ? PlaceAvx512
+                                : kernel == MomentKernel::Avx2 ? PlaceAvx2
+                                                               : PlacePlain;
+    place(in, count);
+}
+
+void PlaceLines(const LinePlacing& in, std::size_t count) {
+    static const PlaceFunction place = HasAvx512() ? PlaceAvx512
+                                       : HasAvx2() ? PlaceAvx2
+                                                   : PlacePlain;
+    place(in, count);
 }
 
 double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n) {

@@ -146,6 +146,13 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
     }
     std::sort(lines_.begin(), lines_.end(),
               [](const ModelLine& a, const ModelLine& b) { return a.Position < b.Position; });
+    for (const ModelLine& line : lines_) {
+        linePosition_.push_back(line.Position);
+        lineWeight_.push_back(line.Weight);
+        lineLever_.push_back(line.Position - centre_);
+        lineUpper_.push_back(static_cast<std::uint32_t>(line.Upper));
+        lineGroup_.push_back(static_cast<std::uint32_t>(line.Group));
+    }
 }
 
 int BandModel::VibrationalLevels(const BandParameters& p) const {
@@ -320,53 +327,67 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
         // lines are in order of wavelength, and so are their shifted and stretched positions.
         const double scale = 1 + p.Stretch;
         const double offset = p.Shift - p.Stretch * centre_;
-        const auto first =
-            std::partition_point(lines_.begin(), lines_.end(), [&](const ModelLine& l) {
-                return l.Position * scale + offset < x0 - reach;
-            });
-        const auto last = std::partition_point(first, lines_.end(), [&](const ModelLine& l) {
-            return l.Position * scale + offset <= x1 + reach;
-        });
-        const auto count = static_cast<std::size_t>(last - first);
+        if (scale <= 0) {
+            throw Error("растяжение шкалы длин волн должно быть больше −1");
+        }
+        const auto first = static_cast<std::size_t>(
+            std::partition_point(linePosition_.begin(), linePosition_.end(),
+                                 [&](double at) { return at * scale + offset < x0 - reach; }) -
+            linePosition_.begin());
+        const auto last = static_cast<std::size_t>(
+            std::partition_point(linePosition_.begin() + static_cast<std::ptrdiff_t>(first),
+                                 linePosition_.end(),
+                                 [&](double at) { return at * scale + offset <= x1 + reach; }) -
+            linePosition_.begin());
         thread_local std::vector<std::size_t> groupOffset;
         thread_local std::vector<std::size_t> slotOffset;
         thread_local std::vector<double> deltas;
         thread_local std::vector<double> weights; // unit, then ∂/∂Trot, ∂/∂Tvib and the lever
-        groupOffset.resize(count);
-        slotOffset.resize(count);
-        deltas.resize(count);
-        weights.resize(4 * count);
-        double* unitOf = weights.data();
-        double* trotOf = unitOf + count;
-        double* tvibOf = trotOf + count;
-        double* leverOf = tvibOf + count;
-        const double invH = 1 / h;
-        std::size_t taken = 0;
-        for (auto line = first; line != last; ++line) {
-            const double position = line->Position * scale + offset;
-            const double t = (position - x0) * invH;
-            // The nearest node: adding and taking away 1.5 · 2^52 rounds to an integer.
-            constexpr double kRound = 6755399441055744.0;
-            const double g = (t + kRound) - kRound;
-            const auto slot = static_cast<std::ptrdiff_t>(g) + static_cast<std::ptrdiff_t>(pad);
-            if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
-                continue;
-            }
-            deltas[taken] = -(t - g) * h; // (−δ)
-            slotOffset[taken] = static_cast<std::size_t>(slot) * kMoments;
-            groupOffset[taken] =
-                static_cast<std::size_t>(line->Group) * padded * kMoments + slotOffset[taken];
-            const auto upper = static_cast<std::size_t>(line->Upper);
-            const double unit = line->Weight * upperUnit[upper];
-            unitOf[taken] = unit;
-            if (jacobian != nullptr) {
-                const double c = unit * p.Intensity[line->Group];
-                trotOf[taken] = c * upperTrot[upper];
-                tvibOf[taken] = c * upperTvib[upper];
-                leverOf[taken] = c * (line->Position - centre_);
-            }
-            ++taken;
+        LinePlacing in;
+        in.Scale = scale;
+        in.Offset = offset;
+        in.X0 = x0;
+        in.InvH = 1 / h;
+        in.H = h;
+        in.Pad = static_cast<std::ptrdiff_t>(pad);
+        // A line is kept by its nearest node; the nodes rise with the lines, so those whose
+        // node is off the sums are a few at either end.
+        std::size_t begin = first;
+        std::size_t end = last;
+        while (begin < end && NearestSlot(in, linePosition_[begin]) < 0) {
+            ++begin;
         }
+        while (end > begin &&
+               NearestSlot(in, linePosition_[end - 1]) >= static_cast<std::ptrdiff_t>(padded)) {
+            --end;
+        }
+        const std::size_t taken = end - begin;
+        groupOffset.resize(taken);
+        slotOffset.resize(taken);
+        deltas.resize(taken);
+        weights.resize(4 * taken);
+        in.Position = linePosition_.data() + begin;
+        in.Weight = lineWeight_.data() + begin;
+        in.Lever = lineLever_.data() + begin;
+        in.Upper = lineUpper_.data() + begin;
+        in.Group = lineGroup_.data() + begin;
+        in.GroupStride = padded * kMoments;
+        in.UpperUnit = upperUnit;
+        in.UpperTrot = upperTrot;
+        in.UpperTvib = upperTvib;
+        in.Intensity = jacobian != nullptr ? p.Intensity.data() : nullptr;
+        in.SlotOffset = slotOffset.data();
+        in.GroupOffset = groupOffset.data();
+        in.Delta = deltas.data();
+        in.Unit = weights.data();
+        in.Trot = in.Unit + taken;
+        in.Tvib = in.Trot + taken;
+        in.Stretch = in.Tvib + taken;
+        PlaceLines(in, taken);
+        const double* unitOf = in.Unit;
+        const double* trotOf = in.Trot;
+        const double* tvibOf = in.Tvib;
+        const double* leverOf = in.Stretch;
         {
             const std::size_t* offsets[4] = {groupOffset.data(), slotOffset.data(),
                                              slotOffset.data(), slotOffset.data()};

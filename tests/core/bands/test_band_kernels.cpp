@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -126,6 +127,76 @@ TEST_P(BandKernels, MomentsAddInLineOrderOnRepeatedNodes) {
             }
             AddMomentsWith(kernel, o, delta.data(), c, sets, lines, into);
             EXPECT_EQ(sums, expected) << "kernel " << static_cast<int>(kernel) << ", " << sets;
+        }
+    }
+}
+
+TEST_P(BandKernels, PlacingIsElementByElement) {
+    const std::size_t lines = GetParam();
+    constexpr std::size_t kUppers = 7;
+    constexpr std::size_t kPad = 40;
+    const double h = 20.0 / 1023;
+    std::vector<double> position(lines);
+    std::vector<double> lever(lines);
+    std::vector<std::uint32_t> upper(lines);
+    std::vector<std::uint32_t> group(lines);
+    std::mt19937 random(12);
+    for (std::size_t i = 0; i < lines; ++i) {
+        // Every third line halfway between two nodes: the rounding's ties.
+        position[i] = 320 + (static_cast<double>(i % 1000) + (i % 3 == 0 ? 0.5 : 0.3)) * h;
+        lever[i] = position[i] - 330;
+        upper[i] = static_cast<std::uint32_t>(random() % kUppers);
+        group[i] = static_cast<std::uint32_t>(random() % 2);
+    }
+    const std::vector<double> weight = Random(lines, 13);
+    const std::vector<double> unitTable = Random(kUppers, 14);
+    const std::vector<double> trotTable = Random(kUppers, 15);
+    const std::vector<double> tvibTable = Random(kUppers, 16);
+    const std::vector<double> intensity = {3.5, 0.25};
+    LinePlacing in{};
+    in.Position = position.data();
+    in.Weight = weight.data();
+    in.Lever = lever.data();
+    in.Upper = upper.data();
+    in.Group = group.data();
+    in.Scale = 1 + 3e-4;
+    in.Offset = 0.01 - 3e-4 * 330;
+    in.X0 = 320;
+    in.InvH = 1 / h;
+    in.H = h;
+    in.Pad = kPad;
+    in.GroupStride = 5000;
+    in.UpperUnit = unitTable.data();
+    in.UpperTrot = trotTable.data();
+    in.UpperTvib = tvibTable.data();
+    in.Intensity = intensity.data();
+    for (MomentKernel kernel : kKernels) {
+        if (!MomentKernelSupported(kernel)) {
+            continue;
+        }
+        std::vector<std::size_t> slotOffset(lines);
+        std::vector<std::size_t> groupOffset(lines);
+        std::vector<double> out(5 * lines);
+        in.SlotOffset = slotOffset.data();
+        in.GroupOffset = groupOffset.data();
+        in.Delta = out.data();
+        in.Unit = in.Delta + lines;
+        in.Trot = in.Unit + lines;
+        in.Tvib = in.Trot + lines;
+        in.Stretch = in.Tvib + lines;
+        PlaceLinesWith(kernel, in, lines);
+        for (std::size_t i = 0; i < lines; ++i) {
+            const double t = (position[i] * in.Scale + in.Offset - in.X0) * in.InvH;
+            const auto slot = NearestSlot(in, position[i]);
+            ASSERT_EQ(slotOffset[i], static_cast<std::size_t>(slot) * kMoments) << i;
+            EXPECT_EQ(groupOffset[i], group[i] * in.GroupStride + slotOffset[i]) << i;
+            EXPECT_EQ(in.Delta[i], -(t - static_cast<double>(slot - in.Pad)) * h) << i;
+            const double unit = weight[i] * unitTable[upper[i]];
+            EXPECT_EQ(in.Unit[i], unit) << i;
+            const double c = unit * intensity[group[i]];
+            EXPECT_EQ(in.Trot[i], c * trotTable[upper[i]]) << i;
+            EXPECT_EQ(in.Tvib[i], c * tvibTable[upper[i]]) << i;
+            EXPECT_EQ(in.Stretch[i], c * lever[i]) << i;
         }
     }
 }
