@@ -3,6 +3,7 @@
 #include "bands/band_kernels.h"
 
 #include <bit>
+#include <cmath>
 
 namespace kestrane::bands {
 
@@ -69,37 +70,41 @@ template <std::size_t J, std::size_t kBlock>
 // neighbour read at tap t, so the even and the odd taps each keep a sliding set of loads.
 // Every lane still sums its products from t = 0 upwards, so the bits are those of the others.
 template <std::size_t J, std::size_t kBlock>
+[[gnu::always_inline]] inline void Tap8(V8 (&acc)[J][kBlock], const V8* v,
+                                        const double* const* kernels, std::size_t t) {
+    for (std::size_t j = 0; j < J; ++j) {
+        const V4 r4 = *reinterpret_cast<const V4u*>(kernels[j] + t * kMoments);
+        const V8 r = __builtin_shufflevector(r4, r4, 0, 1, 2, 3, 0, 1, 2, 3);
+        for (std::size_t b = 0; b < kBlock; ++b) {
+            acc[j][b] += v[b] * r;
+        }
+    }
+}
+
+// Into a reference: an AVX-512 value returned would change the calling convention.
+[[gnu::always_inline]] inline void Load8(V8& v, const double* sums, std::size_t node) {
+    v = *reinterpret_cast<const V8u*>(sums + node * kMoments);
+}
+
+template <std::size_t J, std::size_t kBlock>
 [[gnu::always_inline]] inline void Block8(const double* sums, const double* const* kernels,
                                           std::size_t taps, std::size_t k, double* const* out) {
     V8 acc[J][kBlock] = {};
     V8 even[kBlock];
     V8 odd[kBlock] = {};
-    // Into a reference: an AVX-512 value returned would change the calling convention.
-    auto load = [&](V8& v, std::size_t node) [[gnu::always_inline]] {
-        v = *reinterpret_cast<const V8u*>(sums + node * kMoments);
-    };
-    auto tap = [&](const V8* v, std::size_t t) [[gnu::always_inline]] {
-        for (std::size_t j = 0; j < J; ++j) {
-            const V4 r4 = *reinterpret_cast<const V4u*>(kernels[j] + t * kMoments);
-            const V8 r = __builtin_shufflevector(r4, r4, 0, 1, 2, 3, 0, 1, 2, 3);
-            for (std::size_t b = 0; b < kBlock; ++b) {
-                acc[j][b] += v[b] * r;
-            }
-        }
-    };
     for (std::size_t b = 0; b < kBlock; ++b) {
-        load(even[b], k + 2 * b);
+        Load8(even[b], sums, k + 2 * b);
         // A single tap reads no odd one, and its sums end one node sooner.
         if (taps > 1) {
-            load(odd[b], k + 2 * b + 1);
+            Load8(odd[b], sums, k + 2 * b + 1);
         }
     }
     for (std::size_t t = 0;; t += 2) {
-        tap(even, t);
+        Tap8(acc, even, kernels, t);
         if (t + 1 >= taps) {
             break;
         }
-        tap(odd, t + 1);
+        Tap8(acc, odd, kernels, t + 1);
         if (t + 2 >= taps) {
             break;
         }
@@ -107,10 +112,10 @@ template <std::size_t J, std::size_t kBlock>
             even[b] = even[b + 1];
             odd[b] = odd[b + 1];
         }
-        load(even[kBlock - 1], k + 2 * kBlock + t);
+        Load8(even[kBlock - 1], sums, k + 2 * kBlock + t);
         // Not past the sums' end: the odd taps may end first.
         if (t + 3 < taps) {
-            load(odd[kBlock - 1], k + 2 * kBlock + t + 1);
+            Load8(odd[kBlock - 1], sums, k + 2 * kBlock + t + 1);
         }
     }
     for (std::size_t j = 0; j < J; ++j) {
@@ -272,6 +277,78 @@ void PlacePlain(const LinePlacing& in, std::size_t count) {
     Place(in, count);
 }
 
+// exp(y) = 2^k · e^r, k = round(y / ln 2), r = y − k ln 2 (ln 2 in two parts, so r is exact to
+// the last bits), |r| ≤ ln 2 / 2; e^r by its Taylor series to r^13, whose remainder is below
+// 2·10⁻¹⁷. On four at a time, in vector types: the compiler keeps the clamps scalar in a loop.
+using I4 = long long __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void Exp4(const double* x, double rate, double* out) {
+    constexpr double kRound = 6755399441055744.0; // 1.5 · 2^52
+    constexpr double kLog2e = 1.4426950408889634;
+    constexpr double kLn2High = 6.93147180369123816490e-01; // k · this is exact
+    constexpr double kLn2Low = 1.90821492927058770002e-10;
+    const V4 low = {-708.0, -708.0, -708.0, -708.0};
+    const V4 high = {709.0, 709.0, 709.0, 709.0};
+    const V4 zero = {};
+    const V4 infinite = {INFINITY, INFINITY, INFINITY, INFINITY};
+    const V4 y = rate * *reinterpret_cast<const V4u*>(x);
+    const V4 above = y < low ? low : y;
+    const V4 yc = above > high ? high : above;
+    const V4 rounded = yc * kLog2e + kRound;
+    const V4 k = rounded - kRound;
+    const V4 r = (yc - k * kLn2High) - k * kLn2Low;
+    V4 p = r * (1.0 / 6227020800) + 1.0 / 479001600; // 1/13!, 1/12!
+    p = p * r + 1.0 / 39916800;
+    p = p * r + 1.0 / 3628800;
+    p = p * r + 1.0 / 362880;
+    p = p * r + 1.0 / 40320;
+    p = p * r + 1.0 / 5040;
+    p = p * r + 1.0 / 720;
+    p = p * r + 1.0 / 120;
+    p = p * r + 1.0 / 24;
+    p = p * r + 1.0 / 6;
+    p = p * r + 0.5;
+    p = p * r + 1;
+    p = p * r + 1;
+    const I4 exponent = (__builtin_bit_cast(I4, rounded) - std::bit_cast<long long>(kRound) + 1023)
+                        << 52;
+    const V4 e = p * __builtin_bit_cast(V4, exponent);
+    const V4 capped = y > high ? infinite : e;
+    *reinterpret_cast<V4u*>(out) = y < low ? zero : capped;
+}
+
+[[gnu::always_inline]] inline void ExpOf(const double* x, double rate, std::size_t n, double* out) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Exp4(x + i, rate, out + i);
+    }
+    if (i < n) {
+        double in[4] = {};
+        double last[4];
+        for (std::size_t j = i; j < n; ++j) {
+            in[j - i] = x[j];
+        }
+        Exp4(in, rate, last);
+        for (std::size_t j = i; j < n; ++j) {
+            out[j] = last[j - i];
+        }
+    }
+}
+
+__attribute__((target("avx512f,avx512dq"))) void ExpAvx512(const double* x, double rate,
+                                                           std::size_t n, double* out) {
+    ExpOf(x, rate, n, out);
+}
+
+__attribute__((target("avx2"))) void ExpAvx2(const double* x, double rate, std::size_t n,
+                                             double* out) {
+    ExpOf(x, rate, n, out);
+}
+
+void ExpPlain(const double* x, double rate, std::size_t n, double* out) {
+    ExpOf(x, rate, n, out);
+}
+
 [[gnu::always_inline]] inline double DotOf(const double* a, const double* b, std::size_t n) {
     V4 acc[4] = {};
     std::size_t i = 0;
@@ -340,6 +417,8 @@ using ConvolveFunction = void (*)(const double*, const double* const*, std::size
 
 using PlaceFunction = void (*)(const LinePlacing&, std::size_t);
 
+using ExpFunction = void (*)(const double*, double, std::size_t, double*);
+
 using AddFunction = void (*)(const std::size_t* const*, const double*, const double* const*,
                              std::size_t, std::size_t, double* const*);
 
@@ -378,6 +457,18 @@ void PlaceLines(const LinePlacing& in, std::size_t count) {
                                        : HasAvx2() ? PlaceAvx2
                                                    : PlacePlain;
     place(in, count);
+}
+
+void ScaledExpWith(MomentKernel kernel, const double* x, double rate, std::size_t n, double* out) {
+    const ExpFunction exp = kernel == MomentKernel::Avx512 ? ExpAvx512
+                            : kernel == MomentKernel::Avx2 ? ExpAvx2
+                                                           : ExpPlain;
+    exp(x, rate, n, out);
+}
+
+void ScaledExp(const double* x, double rate, std::size_t n, double* out) {
+    static const ExpFunction exp = HasAvx512() ? ExpAvx512 : HasAvx2() ? ExpAvx2 : ExpPlain;
+    exp(x, rate, n, out);
 }
 
 double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n) {

@@ -67,6 +67,10 @@ inline std::ptrdiff_t NearestSlot(const LinePlacing& in, double position) {
 // and weights. Element by element, so every instruction set gives the same bits.
 void PlaceLines(const LinePlacing& in, std::size_t count);
 
+// out[i] = exp(rate · x[i]) for i < n, within 2 ulp of std::exp; 0 below e^−708 (where std::exp
+// is subnormal), +∞ above e^709. Element by element, the same bits for every instruction set.
+void ScaledExp(const double* x, double rate, std::size_t n, double* out);
+
 // Σ a[i] b[i] over i < n: sixteen running sums, sum L of the i ≡ L (mod 16) in order, added
 // pairwise in a fixed tree, then the last n mod 16 products in order.
 double Dot(const double* a, const double* b, std::size_t n);
@@ -78,6 +82,7 @@ void AddMomentsWith(MomentKernel kernel, const std::size_t* const* offset, const
                     const double* const* coef, std::size_t sets, std::size_t count,
                     double* const* sums);
 void PlaceLinesWith(MomentKernel kernel, const LinePlacing& in, std::size_t count);
+void ScaledExpWith(MomentKernel kernel, const double* x, double rate, std::size_t n, double* out);
 double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n);
 void ConvolveMomentsWith(MomentKernel kernel, const double* sums, const double* const* kernels,
                          std::size_t count, std::size_t taps, std::size_t nodes,

@@ -188,13 +188,13 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
     out.Rot.resize(rotEnergies_.size());
     // Thousands of levels per call: multiplications, not two divisions each.
     const double rate = -kC2 / trot;
+    ScaledExp(rotEnergies_.data(), rate, rotEnergies_.size(), out.Rot.data());
     std::size_t r = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const VibLevel& level = levels_[i];
         double q = 0;
         double dq = 0;
         for (std::size_t k = 0; k < level.Energies.size(); ++k, ++r) {
-            out.Rot[r] = std::exp(rate * level.Energies[k]);
             const double b = level.Degeneracy[k] * out.Rot[r];
             q += b;
             dq += b * level.Energies[k];

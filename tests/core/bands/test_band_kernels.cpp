@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -199,6 +200,64 @@ TEST_P(BandKernels, PlacingIsElementByElement) {
             EXPECT_EQ(in.Stretch[i], c * lever[i]) << i;
         }
     }
+}
+
+TEST_P(BandKernels, ExponentialIsWithinTwoUlpOfTheLibrary) {
+    const std::size_t n = GetParam();
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // Over the whole range, the ends and beyond them included.
+        x[i] = -760 +
+               1480 * static_cast<double>(i) / static_cast<double>(std::max<std::size_t>(n - 1, 1));
+    }
+    const double rate = -1.0000000000000002;
+    std::vector<double> plain(n);
+    ScaledExpWith(MomentKernel::Plain, x.data(), rate, n, plain.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double y = rate * x[i];
+        const double expected = y < -708 ? 0.0 : y > 709 ? INFINITY : std::exp(y);
+        if (std::isinf(expected) || expected == 0) {
+            EXPECT_EQ(plain[i], expected) << y;
+        } else {
+            EXPECT_LE(std::fabs(plain[i] - expected),
+                      2 * (std::nextafter(expected, INFINITY) - expected))
+                << y;
+        }
+    }
+    for (MomentKernel kernel : kKernels) {
+        if (MomentKernelSupported(kernel)) {
+            std::vector<double> out(n);
+            ScaledExpWith(kernel, x.data(), rate, n, out.data());
+            EXPECT_EQ(out, plain) << "kernel " << static_cast<int>(kernel);
+        }
+    }
+}
+
+TEST(BandKernelsExp, DenseSamplesOfTheReducedRangeAreWithinTwoUlp) {
+    // Every reduced argument r over many k: the polynomial and the two-part ln 2.
+    std::mt19937 random(21);
+    std::uniform_real_distribution<double> uniform(-708, 709);
+    std::vector<double> x(100000);
+    for (double& v : x) {
+        v = uniform(random);
+    }
+    x.push_back(0);
+    x.push_back(-1e-300);
+    x.push_back(std::log(2.0) / 2);
+    std::vector<double> out(x.size());
+    ScaledExp(x.data(), 1, x.size(), out.data());
+    int worst = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double expected = std::exp(x[i]);
+        double at = expected;
+        int ulp = 0;
+        while (at != out[i] && ulp < 100) {
+            at = out[i] > at ? std::nextafter(at, INFINITY) : std::nextafter(at, 0.0);
+            ++ulp;
+        }
+        worst = std::max(worst, ulp);
+    }
+    EXPECT_LE(worst, 2);
 }
 
 // Lengths below one block, with a tail after whole blocks, and whole blocks only.
