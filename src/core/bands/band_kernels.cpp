@@ -191,9 +191,49 @@ template <std::size_t kSets>
     }
 }
 
+// All sets on the same nodes (one amplitude): one test of the node per line for all of them.
+template <std::size_t kSets>
+[[gnu::always_inline]] inline void AddSetsShared(const std::size_t* offset, const double* delta,
+                                                 const double* const* coef, std::size_t count,
+                                                 double* const* sums) {
+    constexpr double kSixth = 1.0 / 6;
+    if (count == 0) {
+        return;
+    }
+    V4 acc[kSets];
+    std::size_t at = offset[0];
+    for (std::size_t s = 0; s < kSets; ++s) {
+        acc[s] = *reinterpret_cast<const V4u*>(sums[s] + at);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const double d = delta[i];
+        const double dd = d * d;
+        const V4 powers = {1, d, dd * 0.5, dd * d * kSixth};
+        if (offset[i] != at) {
+            for (std::size_t s = 0; s < kSets; ++s) {
+                *reinterpret_cast<V4u*>(sums[s] + at) = acc[s];
+            }
+            at = offset[i];
+            for (std::size_t s = 0; s < kSets; ++s) {
+                acc[s] = *reinterpret_cast<const V4u*>(sums[s] + at);
+            }
+        }
+        for (std::size_t s = 0; s < kSets; ++s) {
+            acc[s] += coef[s][i] * powers;
+        }
+    }
+    for (std::size_t s = 0; s < kSets; ++s) {
+        *reinterpret_cast<V4u*>(sums[s] + at) = acc[s];
+    }
+}
+
 [[gnu::always_inline]] inline void Add(const std::size_t* const* offset, const double* delta,
                                        const double* const* coef, std::size_t sets,
                                        std::size_t count, double* const* sums) {
+    if (sets == 4 && offset[1] == offset[0] && offset[2] == offset[0] && offset[3] == offset[0]) {
+        AddSetsShared<4>(offset[0], delta, coef, count, sums);
+        return;
+    }
     switch (sets) {
     case 1:
         AddSets<1>(offset, delta, coef, count, sums);
@@ -365,6 +405,29 @@ void ExpPlain(const double* x, double rate, std::size_t n, double* out) {
     return s;
 }
 
+// The same sixteen running sums, two registers of eight: register q holds the sums of
+// vectors 2q and 2q + 1 of the AVX2 form, added in the same tree.
+__attribute__((target("avx512f"))) double DotAvx512(const double* a, const double* b,
+                                                    std::size_t n) {
+    V8 acc[2] = {};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        for (std::size_t q = 0; q < 2; ++q) {
+            acc[q] += *reinterpret_cast<const V8u*>(a + i + 8 * q) *
+                      *reinterpret_cast<const V8u*>(b + i + 8 * q);
+        }
+    }
+    const V4 low = __builtin_shufflevector(acc[0], acc[0], 0, 1, 2, 3) +
+                   __builtin_shufflevector(acc[0], acc[0], 4, 5, 6, 7);
+    const V4 high = __builtin_shufflevector(acc[1], acc[1], 0, 1, 2, 3) +
+                    __builtin_shufflevector(acc[1], acc[1], 4, 5, 6, 7);
+    double s = Total(low + high);
+    for (; i < n; ++i) {
+        s += a[i] * b[i];
+    }
+    return s;
+}
+
 __attribute__((target("avx2"))) double DotAvx2(const double* a, const double* b, std::size_t n) {
     return DotOf(a, b, n);
 }
@@ -472,11 +535,14 @@ void ScaledExp(const double* x, double rate, std::size_t n, double* out) {
 }
 
 double DotWith(MomentKernel kernel, const double* a, const double* b, std::size_t n) {
-    return (kernel != MomentKernel::Plain ? DotAvx2 : DotPlain)(a, b, n);
+    const auto dot = kernel == MomentKernel::Avx512 ? DotAvx512
+                     : kernel == MomentKernel::Avx2 ? DotAvx2
+                                                    : DotPlain;
+    return dot(a, b, n);
 }
 
 double Dot(const double* a, const double* b, std::size_t n) {
-    static const auto dot = HasAvx2() ? DotAvx2 : DotPlain;
+    static const auto dot = HasAvx512() ? DotAvx512 : HasAvx2() ? DotAvx2 : DotPlain;
     return dot(a, b, n);
 }
 

@@ -389,8 +389,11 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
         const double* tvibOf = in.Tvib;
         const double* leverOf = in.Stretch;
         {
-            const std::size_t* offsets[4] = {groupOffset.data(), slotOffset.data(),
-                                             slotOffset.data(), slotOffset.data()};
+            // With one amplitude its sums' offsets are the nodes': the kernel then tests the
+            // node once for all four sets.
+            const std::size_t* offsets[4] = {ns == 1 ? slotOffset.data() : groupOffset.data(),
+                                             slotOffset.data(), slotOffset.data(),
+                                             slotOffset.data()};
             const double* coefs[4] = {unitOf, trotOf, tvibOf, leverOf};
             double* into[4] = {sums.data(), at(ns), at(ns + 1), at(ns + 2)};
             AddMoments(offsets, deltas.data(), coefs, jacobian != nullptr ? 4 : 1, taken, into);

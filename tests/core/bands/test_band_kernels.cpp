@@ -101,33 +101,40 @@ TEST_P(BandKernels, MomentsAddInLineOrderOnRepeatedNodes) {
             offset[s][i] = ((i * 3 + s) % kNodes) * kMoments;
         }
     }
-    const std::size_t* o[4] = {offset[0].data(), offset[1].data(), offset[2].data(),
-                               offset[3].data()};
     const double* c[4] = {coef[0].data(), coef[1].data(), coef[2].data(), coef[3].data()};
-    for (std::size_t sets = 1; sets <= 4; ++sets) {
-        std::vector<std::vector<double>> expected(sets,
-                                                  std::vector<double>(kNodes * kMoments, 0.25));
-        for (std::size_t s = 0; s < sets; ++s) {
-            for (std::size_t i = 0; i < lines; ++i) {
-                const double d = delta[i];
-                const double powers[kMoments] = {1, d, d * d * 0.5, d * d * d * (1.0 / 6)};
-                for (std::size_t m = 0; m < kMoments; ++m) {
-                    expected[s][o[s][i] + m] += c[s][i] * powers[m];
+    // Each set on nodes of its own, and all on the first set's nodes (one amplitude).
+    for (const bool shared : {false, true}) {
+        const std::size_t* o[4] = {offset[0].data(), offset[1].data(), offset[2].data(),
+                                   offset[3].data()};
+        if (shared) {
+            o[1] = o[2] = o[3] = o[0];
+        }
+        for (std::size_t sets = 1; sets <= 4; ++sets) {
+            std::vector<std::vector<double>> expected(sets,
+                                                      std::vector<double>(kNodes * kMoments, 0.25));
+            for (std::size_t s = 0; s < sets; ++s) {
+                for (std::size_t i = 0; i < lines; ++i) {
+                    const double d = delta[i];
+                    const double powers[kMoments] = {1, d, d * d * 0.5, d * d * d * (1.0 / 6)};
+                    for (std::size_t m = 0; m < kMoments; ++m) {
+                        expected[s][o[s][i] + m] += c[s][i] * powers[m];
+                    }
                 }
             }
-        }
-        for (MomentKernel kernel : kKernels) {
-            if (!MomentKernelSupported(kernel)) {
-                continue;
+            for (MomentKernel kernel : kKernels) {
+                if (!MomentKernelSupported(kernel)) {
+                    continue;
+                }
+                std::vector<std::vector<double>> sums(sets,
+                                                      std::vector<double>(kNodes * kMoments, 0.25));
+                double* into[4] = {};
+                for (std::size_t s = 0; s < sets; ++s) {
+                    into[s] = sums[s].data();
+                }
+                AddMomentsWith(kernel, o, delta.data(), c, sets, lines, into);
+                EXPECT_EQ(sums, expected) << "kernel " << static_cast<int>(kernel) << ", " << sets
+                                          << (shared ? ", shared" : "");
             }
-            std::vector<std::vector<double>> sums(sets,
-                                                  std::vector<double>(kNodes * kMoments, 0.25));
-            double* into[4] = {};
-            for (std::size_t s = 0; s < sets; ++s) {
-                into[s] = sums[s].data();
-            }
-            AddMomentsWith(kernel, o, delta.data(), c, sets, lines, into);
-            EXPECT_EQ(sums, expected) << "kernel " << static_cast<int>(kernel) << ", " << sets;
         }
     }
 }
