@@ -280,12 +280,14 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
     const std::size_t skip = (pad - half) * kMoments;
 
     // Sampled profile derivatives, reversed for the convolution: R[t] = K(x = (half − t) h).
-    std::vector<ProfileValues> profile(taps);
+    // Buffers kept between calls, as the sums below.
+    thread_local std::vector<ProfileValues> profile;
+    profile.resize(taps);
     for (std::size_t t = 0; t < taps; ++t) {
         profile[t] = PseudoVoigtAt(shape, (static_cast<double>(half) - static_cast<double>(t)) * h);
     }
-    auto kernel = [&](auto pick) {
-        std::vector<double> k(taps * kMoments);
+    auto kernel = [&](std::vector<double>& k, auto pick) -> const std::vector<double>& {
+        k.resize(taps * kMoments);
         for (std::size_t t = 0; t < taps; ++t) {
             for (std::size_t m = 0; m < kMoments; ++m) {
                 k[t * kMoments + m] = pick(profile[t], static_cast<int>(m));
@@ -400,7 +402,12 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
         }
     }
 
-    const std::vector<double> values = kernel([](const ProfileValues& v, int m) { return v.V[m]; });
+    thread_local std::vector<double> valuesBuffer;
+    thread_local std::vector<double> slopesBuffer;
+    thread_local std::vector<double> gaussBuffer;
+    thread_local std::vector<double> lorentzBuffer;
+    const std::vector<double>& values =
+        kernel(valuesBuffer, [](const ProfileValues& v, int m) { return v.V[m]; });
     // Linear interpolation from the nodes: exact where the samples are the nodes (uniform
     // samples, no oversampling).
     const bool onNodes = uniform_ && over == 1;
@@ -483,9 +490,11 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
     convolve(at(ns + 1), {&values});
     onSamples(grid, jac[kTvib]);
     // ∂V(x − p)/∂p = −V′(x − p)
-    const auto slopes = kernel([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
-    const auto gauss = kernel([](const ProfileValues& v, int m) { return v.DG[m]; });
-    const auto lorentzian = kernel([](const ProfileValues& v, int m) { return v.DL[m]; });
+    const auto& slopes =
+        kernel(slopesBuffer, [](const ProfileValues& v, int m) { return -v.V[m + 1]; });
+    const auto& gauss = kernel(gaussBuffer, [](const ProfileValues& v, int m) { return v.DG[m]; });
+    const auto& lorentzian =
+        kernel(lorentzBuffer, [](const ProfileValues& v, int m) { return v.DL[m]; });
     convolve(all.data(), {&slopes, &gauss, &lorentzian});
     onSamples(grid, jac[kShift]);
     onSamples(grid2, jac[kGaussWidth]);
