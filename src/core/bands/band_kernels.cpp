@@ -319,25 +319,28 @@ void PlacePlain(const LinePlacing& in, std::size_t count) {
 
 // exp(y) = 2^k · e^r, k = round(y / ln 2), r = y − k ln 2 (ln 2 in two parts, so r is exact to
 // the last bits), |r| ≤ ln 2 / 2; e^r by its Taylor series to r^13, whose remainder is below
-// 2·10⁻¹⁷. On four at a time, in vector types: the compiler keeps the clamps scalar in a loop.
+// 2·10⁻¹⁷. W at a time in vector types (the compiler keeps the clamps scalar in a plain loop),
+// each element alone, so four and eight at a time give the same bits.
 using I4 = long long __attribute__((vector_size(32)));
+using I8 = long long __attribute__((vector_size(64)));
 
-[[gnu::always_inline]] inline void Exp4(const double* x, double rate, double* out) {
+template <class V, class Vu, class I>
+[[gnu::always_inline]] inline void ExpBlock(const double* x, double rate, double* out) {
     constexpr double kRound = 6755399441055744.0; // 1.5 · 2^52
     constexpr double kLog2e = 1.4426950408889634;
     constexpr double kLn2High = 6.93147180369123816490e-01; // k · this is exact
     constexpr double kLn2Low = 1.90821492927058770002e-10;
-    const V4 low = {-708.0, -708.0, -708.0, -708.0};
-    const V4 high = {709.0, 709.0, 709.0, 709.0};
-    const V4 zero = {};
-    const V4 infinite = {INFINITY, INFINITY, INFINITY, INFINITY};
-    const V4 y = rate * *reinterpret_cast<const V4u*>(x);
-    const V4 above = y < low ? low : y;
-    const V4 yc = above > high ? high : above;
-    const V4 rounded = yc * kLog2e + kRound;
-    const V4 k = rounded - kRound;
-    const V4 r = (yc - k * kLn2High) - k * kLn2Low;
-    V4 p = r * (1.0 / 6227020800) + 1.0 / 479001600; // 1/13!, 1/12!
+    const V zero = {};
+    const V low = zero - 708.0;
+    const V high = zero + 709.0;
+    const V infinite = zero + INFINITY;
+    const V y = rate * *reinterpret_cast<const Vu*>(x);
+    const V above = y < low ? low : y;
+    const V yc = above > high ? high : above;
+    const V rounded = yc * kLog2e + kRound;
+    const V k = rounded - kRound;
+    const V r = (yc - k * kLn2High) - k * kLn2Low;
+    V p = r * (1.0 / 6227020800) + 1.0 / 479001600; // 1/13!, 1/12!
     p = p * r + 1.0 / 39916800;
     p = p * r + 1.0 / 3628800;
     p = p * r + 1.0 / 362880;
@@ -350,25 +353,26 @@ using I4 = long long __attribute__((vector_size(32)));
     p = p * r + 0.5;
     p = p * r + 1;
     p = p * r + 1;
-    const I4 exponent = (__builtin_bit_cast(I4, rounded) - std::bit_cast<long long>(kRound) + 1023)
-                        << 52;
-    const V4 e = p * __builtin_bit_cast(V4, exponent);
-    const V4 capped = y > high ? infinite : e;
-    *reinterpret_cast<V4u*>(out) = y < low ? zero : capped;
+    const I exponent = (__builtin_bit_cast(I, rounded) - std::bit_cast<long long>(kRound) + 1023)
+                       << 52;
+    const V e = p * __builtin_bit_cast(V, exponent);
+    const V capped = y > high ? infinite : e;
+    *reinterpret_cast<Vu*>(out) = y < low ? zero : capped;
 }
 
+template <class V, class Vu, class I, std::size_t W>
 [[gnu::always_inline]] inline void ExpOf(const double* x, double rate, std::size_t n, double* out) {
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        Exp4(x + i, rate, out + i);
+    for (; i + W <= n; i += W) {
+        ExpBlock<V, Vu, I>(x + i, rate, out + i);
     }
     if (i < n) {
-        double in[4] = {};
-        double last[4];
+        double in[W] = {};
+        double last[W];
         for (std::size_t j = i; j < n; ++j) {
             in[j - i] = x[j];
         }
-        Exp4(in, rate, last);
+        ExpBlock<V, Vu, I>(in, rate, last);
         for (std::size_t j = i; j < n; ++j) {
             out[j] = last[j - i];
         }
@@ -377,16 +381,16 @@ using I4 = long long __attribute__((vector_size(32)));
 
 __attribute__((target("avx512f,avx512dq"))) void ExpAvx512(const double* x, double rate,
                                                            std::size_t n, double* out) {
-    ExpOf(x, rate, n, out);
+    ExpOf<V8, V8u, I8, 8>(x, rate, n, out);
 }
 
 __attribute__((target("avx2"))) void ExpAvx2(const double* x, double rate, std::size_t n,
                                              double* out) {
-    ExpOf(x, rate, n, out);
+    ExpOf<V4, V4u, I4, 4>(x, rate, n, out);
 }
 
 void ExpPlain(const double* x, double rate, std::size_t n, double* out) {
-    ExpOf(x, rate, n, out);
+    ExpOf<V4, V4u, I4, 4>(x, rate, n, out);
 }
 
 [[gnu::always_inline]] inline double DotOf(const double* a, const double* b, std::size_t n) {
