@@ -1,5 +1,6 @@
 // One source for every instruction set: GCC's vector type of four doubles is one AVX register,
-// or two SSE2 registers on the plain build, which runs on any x86-64.
+// or two SSE2 registers on the plain build, which runs on any x86-64; the AVX-512 build adds
+// forms on eight doubles where they pay.
 #include "bands/band_kernels.h"
 
 #include <bit>
