@@ -146,6 +146,13 @@ BandModel::BandModel(const std::vector<BandChoice>& species, std::vector<double>
     }
     std::sort(lines_.begin(), lines_.end(),
               [](const ModelLine& a, const ModelLine& b) { return a.Position < b.Position; });
+    for (const ModelLine& line : lines_) {
+        linePosition_.push_back(line.Position);
+        lineWeight_.push_back(line.Weight);
+        lineLever_.push_back(line.Position - centre_);
+        lineUpper_.push_back(static_cast<std::uint32_t>(line.Upper));
+        lineGroup_.push_back(static_cast<std::uint32_t>(line.Group));
+    }
 }
 
 int BandModel::VibrationalLevels(const BandParameters& p) const {
@@ -181,13 +188,13 @@ BandModel::Populations BandModel::LevelPopulations(double trot, double tvib) con
     out.Rot.resize(rotEnergies_.size());
     // Thousands of levels per call: multiplications, not two divisions each.
     const double rate = -kC2 / trot;
+    ScaledExp(rotEnergies_.data(), rate, rotEnergies_.size(), out.Rot.data());
     std::size_t r = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const VibLevel& level = levels_[i];
         double q = 0;
         double dq = 0;
         for (std::size_t k = 0; k < level.Energies.size(); ++k, ++r) {
-            out.Rot[r] = std::exp(rate * level.Energies[k]);
             const double b = level.Degeneracy[k] * out.Rot[r];
             q += b;
             dq += b * level.Energies[k];
@@ -273,12 +280,14 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
     const std::size_t skip = (pad - half) * kMoments;
 
     // Sampled profile derivatives, reversed for the convolution: R[t] = K(x = (half − t) h).
-    std::vector<ProfileValues> profile(taps);
+    // Buffers kept between calls, as the sums below.
+    thread_local std::vector<ProfileValues> profile;
+    profile.resize(taps);
     for (std::size_t t = 0; t < taps; ++t) {
         profile[t] = PseudoVoigtAt(shape, (static_cast<double>(half) - static_cast<double>(t)) * h);
     }
-    auto kernel = [&](auto pick) {
-        std::vector<double> k(taps * kMoments);
+    auto kernel = [&](std::vector<double>& k, auto pick) -> const std::vector<double>& {
+        k.resize(taps * kMoments);
         for (std::size_t t = 0; t < taps; ++t) {
             for (std::size_t m = 0; m < kMoments; ++m) {
                 k[t * kMoments + m] = pick(profile[t], static_cast<int>(m));
@@ -320,63 +329,85 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
         // lines are in order of wavelength, and so are their shifted and stretched positions.
         const double scale = 1 + p.Stretch;
         const double offset = p.Shift - p.Stretch * centre_;
-        const auto first =
-            std::partition_point(lines_.begin(), lines_.end(), [&](const ModelLine& l) {
-                return l.Position * scale + offset < x0 - reach;
-            });
-        const auto last = std::partition_point(first, lines_.end(), [&](const ModelLine& l) {
-            return l.Position * scale + offset <= x1 + reach;
-        });
-        const auto count = static_cast<std::size_t>(last - first);
+        if (scale <= 0) {
+            throw Error("растяжение шкалы длин волн должно быть больше −1");
+        }
+        const auto first = static_cast<std::size_t>(
+            std::partition_point(linePosition_.begin(), linePosition_.end(),
+                                 [&](double at) { return at * scale + offset < x0 - reach; }) -
+            linePosition_.begin());
+        const auto last = static_cast<std::size_t>(
+            std::partition_point(linePosition_.begin() + static_cast<std::ptrdiff_t>(first),
+                                 linePosition_.end(),
+                                 [&](double at) { return at * scale + offset <= x1 + reach; }) -
+            linePosition_.begin());
         thread_local std::vector<std::size_t> groupOffset;
         thread_local std::vector<std::size_t> slotOffset;
         thread_local std::vector<double> deltas;
         thread_local std::vector<double> weights; // unit, then ∂/∂Trot, ∂/∂Tvib and the lever
-        groupOffset.resize(count);
-        slotOffset.resize(count);
-        deltas.resize(count);
-        weights.resize(4 * count);
-        double* unitOf = weights.data();
-        double* trotOf = unitOf + count;
-        double* tvibOf = trotOf + count;
-        double* leverOf = tvibOf + count;
-        const double invH = 1 / h;
-        std::size_t taken = 0;
-        for (auto line = first; line != last; ++line) {
-            const double position = line->Position * scale + offset;
-            const double t = (position - x0) * invH;
-            // The nearest node: adding and taking away 1.5 · 2^52 rounds to an integer.
-            constexpr double kRound = 6755399441055744.0;
-            const double g = (t + kRound) - kRound;
-            const auto slot = static_cast<std::ptrdiff_t>(g) + static_cast<std::ptrdiff_t>(pad);
-            if (slot < 0 || slot >= static_cast<std::ptrdiff_t>(padded)) {
-                continue;
-            }
-            deltas[taken] = -(t - g) * h; // (−δ)
-            slotOffset[taken] = static_cast<std::size_t>(slot) * kMoments;
-            groupOffset[taken] =
-                static_cast<std::size_t>(line->Group) * padded * kMoments + slotOffset[taken];
-            const auto upper = static_cast<std::size_t>(line->Upper);
-            const double unit = line->Weight * upperUnit[upper];
-            unitOf[taken] = unit;
-            if (jacobian != nullptr) {
-                const double c = unit * p.Intensity[line->Group];
-                trotOf[taken] = c * upperTrot[upper];
-                tvibOf[taken] = c * upperTvib[upper];
-                leverOf[taken] = c * (line->Position - centre_);
-            }
-            ++taken;
+        LinePlacing in;
+        in.Scale = scale;
+        in.Offset = offset;
+        in.X0 = x0;
+        in.InvH = 1 / h;
+        in.H = h;
+        in.Pad = static_cast<std::ptrdiff_t>(pad);
+        // A line is kept by its nearest node; the nodes rise with the lines, so those whose
+        // node is off the sums are a few at either end.
+        std::size_t begin = first;
+        std::size_t end = last;
+        while (begin < end && NearestSlot(in, linePosition_[begin]) < 0) {
+            ++begin;
         }
+        while (end > begin &&
+               NearestSlot(in, linePosition_[end - 1]) >= static_cast<std::ptrdiff_t>(padded)) {
+            --end;
+        }
+        const std::size_t taken = end - begin;
+        groupOffset.resize(taken);
+        slotOffset.resize(taken);
+        deltas.resize(taken);
+        weights.resize(4 * taken);
+        in.Position = linePosition_.data() + begin;
+        in.Weight = lineWeight_.data() + begin;
+        in.Lever = lineLever_.data() + begin;
+        in.Upper = lineUpper_.data() + begin;
+        in.Group = lineGroup_.data() + begin;
+        in.GroupStride = padded * kMoments;
+        in.UpperUnit = upperUnit;
+        in.UpperTrot = upperTrot;
+        in.UpperTvib = upperTvib;
+        in.Intensity = jacobian != nullptr ? p.Intensity.data() : nullptr;
+        in.SlotOffset = slotOffset.data();
+        in.GroupOffset = groupOffset.data();
+        in.Delta = deltas.data();
+        in.Unit = weights.data();
+        in.Trot = in.Unit + taken;
+        in.Tvib = in.Trot + taken;
+        in.Stretch = in.Tvib + taken;
+        PlaceLines(in, taken);
+        const double* unitOf = in.Unit;
+        const double* trotOf = in.Trot;
+        const double* tvibOf = in.Tvib;
+        const double* leverOf = in.Stretch;
         {
-            const std::size_t* offsets[4] = {groupOffset.data(), slotOffset.data(),
-                                             slotOffset.data(), slotOffset.data()};
+            // With one amplitude its sums' offsets are the nodes': the kernel then tests the
+            // node once for all four sets.
+            const std::size_t* offsets[4] = {ns == 1 ? slotOffset.data() : groupOffset.data(),
+                                             slotOffset.data(), slotOffset.data(),
+                                             slotOffset.data()};
             const double* coefs[4] = {unitOf, trotOf, tvibOf, leverOf};
             double* into[4] = {sums.data(), at(ns), at(ns + 1), at(ns + 2)};
             AddMoments(offsets, deltas.data(), coefs, jacobian != nullptr ? 4 : 1, taken, into);
         }
     }
 
-    const std::vector<double> values = kernel([](const ProfileValues& v, int m) { return v.V[m]; });
+    thread_local std::vector<double> valuesBuffer;
+    thread_local std::vector<double> slopesBuffer;
+    thread_local std::vector<double> gaussBuffer;
+    thread_local std::vector<double> lorentzBuffer;
+    const std::vector<double>& values =
+        kernel(valuesBuffer, [](const ProfileValues& v, int m) { return v.V[m]; });
     // Linear interpolation from the nodes: exact where the samples are the nodes (uniform
     // samples, no oversampling).
     const bool onNodes = uniform_ && over == 1;
@@ -459,9 +490,11 @@ void BandModel::Compute(const BandParameters& p, std::vector<double>& model,
     convolve(at(ns + 1), {&values});
     onSamples(grid, jac[kTvib]);
     // ∂V(x − p)/∂p = −V′(x − p)
-    const auto slopes = kernel([](const ProfileValues& v, int m) { return -v.V[m + 1]; });
-    const auto gauss = kernel([](const ProfileValues& v, int m) { return v.DG[m]; });
-    const auto lorentzian = kernel([](const ProfileValues& v, int m) { return v.DL[m]; });
+    const auto& slopes =
+        kernel(slopesBuffer, [](const ProfileValues& v, int m) { return -v.V[m + 1]; });
+    const auto& gauss = kernel(gaussBuffer, [](const ProfileValues& v, int m) { return v.DG[m]; });
+    const auto& lorentzian =
+        kernel(lorentzBuffer, [](const ProfileValues& v, int m) { return v.DL[m]; });
     convolve(all.data(), {&slopes, &gauss, &lorentzian});
     onSamples(grid, jac[kShift]);
     onSamples(grid2, jac[kGaussWidth]);

@@ -23,6 +23,7 @@
 #include "bands/band_catalog.h"
 #include "bands/instrument_profile.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -148,6 +149,12 @@ private:
     std::vector<double> x_;
     double centre_ = 0;
     std::vector<ModelLine> lines_;
+    // The lines' fields the placing reads, one array each, in the order of lines_.
+    std::vector<double> linePosition_;
+    std::vector<double> lineWeight_;
+    std::vector<double> lineLever_; // Position − centre_
+    std::vector<std::uint32_t> lineUpper_;
+    std::vector<std::uint32_t> lineGroup_;
     std::vector<VibLevel> levels_;
     std::vector<double> upperEnergies_; // the distinct upper levels' E_r
     std::vector<std::size_t> upperRot_; // each upper level's place in rotEnergies_
