@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace kestrane::bands {
 
@@ -12,12 +13,14 @@ namespace {
 
 using V4 = double __attribute__((vector_size(32)));
 
-// Four doubles at any double's address.
-using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+// Four doubles at any double's address. A typedef, not an alias: clang drops the lowered
+// alignment of an alias and then loads as if the address were 32-byte aligned.
+typedef double V4u __attribute__((vector_size(32), aligned(8), may_alias));
 
 // Two nodes' moments in one AVX-512 register.
 using V8 = double __attribute__((vector_size(64)));
-using V8u = double __attribute__((vector_size(64), aligned(8), may_alias));
+typedef double V8u __attribute__((vector_size(64), aligned(8), may_alias));
+static_assert(alignof(V4u) == alignof(double) && alignof(V8u) == alignof(double));
 
 // By reference: a vector of four doubles passed by value would change the calling convention
 // between the plain and the AVX build.
@@ -325,7 +328,9 @@ void PlacePlain(const LinePlacing& in, std::size_t count) {
 using I4 = long long __attribute__((vector_size(32)));
 using I8 = long long __attribute__((vector_size(64)));
 
-template <class V, class Vu, class I>
+// Loads and stores by memcpy: a template argument is the canonical type, which has lost a
+// typedef's lowered alignment in clang.
+template <class V, class I>
 [[gnu::always_inline]] inline void ExpBlock(const double* x, double rate, double* out) {
     constexpr double kRound = 6755399441055744.0; // 1.5 · 2^52
     constexpr double kLog2e = 1.4426950408889634;
@@ -335,7 +340,9 @@ template <class V, class Vu, class I>
     const V low = zero - 708.0;
     const V high = zero + 709.0;
     const V infinite = zero + INFINITY;
-    const V y = rate * *reinterpret_cast<const Vu*>(x);
+    V in;
+    std::memcpy(&in, x, sizeof in);
+    const V y = rate * in;
     const V above = y < low ? low : y;
     const V yc = above > high ? high : above;
     const V rounded = yc * kLog2e + kRound;
@@ -358,14 +365,15 @@ template <class V, class Vu, class I>
                        << 52;
     const V e = p * __builtin_bit_cast(V, exponent);
     const V capped = y > high ? infinite : e;
-    *reinterpret_cast<Vu*>(out) = y < low ? zero : capped;
+    const V result = y < low ? zero : capped;
+    std::memcpy(out, &result, sizeof result);
 }
 
-template <class V, class Vu, class I, std::size_t W>
+template <class V, class I, std::size_t W>
 [[gnu::always_inline]] inline void ExpOf(const double* x, double rate, std::size_t n, double* out) {
     std::size_t i = 0;
     for (; i + W <= n; i += W) {
-        ExpBlock<V, Vu, I>(x + i, rate, out + i);
+        ExpBlock<V, I>(x + i, rate, out + i);
     }
     if (i < n) {
         double in[W] = {};
@@ -373,7 +381,7 @@ template <class V, class Vu, class I, std::size_t W>
         for (std::size_t j = i; j < n; ++j) {
             in[j - i] = x[j];
         }
-        ExpBlock<V, Vu, I>(in, rate, last);
+        ExpBlock<V, I>(in, rate, last);
         for (std::size_t j = i; j < n; ++j) {
             out[j] = last[j - i];
         }
@@ -382,16 +390,16 @@ template <class V, class Vu, class I, std::size_t W>
 
 __attribute__((target("avx512f,avx512dq"))) void ExpAvx512(const double* x, double rate,
                                                            std::size_t n, double* out) {
-    ExpOf<V8, V8u, I8, 8>(x, rate, n, out);
+    ExpOf<V8, I8, 8>(x, rate, n, out);
 }
 
 __attribute__((target("avx2"))) void ExpAvx2(const double* x, double rate, std::size_t n,
                                              double* out) {
-    ExpOf<V4, V4u, I4, 4>(x, rate, n, out);
+    ExpOf<V4, I4, 4>(x, rate, n, out);
 }
 
 void ExpPlain(const double* x, double rate, std::size_t n, double* out) {
-    ExpOf<V4, V4u, I4, 4>(x, rate, n, out);
+    ExpOf<V4, I4, 4>(x, rate, n, out);
 }
 
 [[gnu::always_inline]] inline double DotOf(const double* a, const double* b, std::size_t n) {
