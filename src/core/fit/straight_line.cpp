@@ -238,20 +238,10 @@ bool FitLineTwoColumns(const PointF* points, std::size_t n, FittedLine& Fit) {
 }
 
 bool FitLine(const PointArray& points, FittedLine& Fit) {
-    if (points.empty()) {
-        return false;
-    }
-    for (const PointF& p : points) {
-        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
-            throw Error("Invalid floating point operation");
-        }
-    }
     // The solver allocates a dozen arrays and estimates errors nobody reads: the same
-    // arithmetic on the stack costs a small fraction of it.
-    if (FitLineTwoColumns(points.data(), points.size(), Fit)) {
-        return true;
-    }
-    return FitLineBySolver(points, Fit);
+    // arithmetic on the stack costs a small fraction of it. What the stack path declines
+    // (empty or non-finite input among it) the solver answers or refuses as it always did.
+    return FitLineTwoColumns(points.data(), points.size(), Fit) || FitLineBySolver(points, Fit);
 }
 
 bool FitLineBySolver(const PointArray& points, FittedLine& Fit) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -99,21 +98,21 @@ TEST(FileBytes, ReadsOnTwoThreadsKeepTheirOwnBytes) {
     const std::string b = Pattern(5 * kMiB + 3, 'q');
     Write(dir.Path() / "a", a);
     Write(dir.Path() / "b", b);
-    std::optional<bool> sameA;
-    std::optional<bool> sameB;
-    const auto loop = [&dir](const char* name, const std::string& want, std::optional<bool>& same) {
+    bool sameA = false;
+    bool sameB = false;
+    const auto loop = [&dir](const char* name, const std::string& want, bool& same) {
         same = true;
         for (int i = 0; i < 20; ++i) {
             FileBytes bytes;
             std::string reason;
-            same = *same && ReadFileBytes(dir.Path() / name, bytes, reason) && bytes.View() == want;
+            same = same && ReadFileBytes(dir.Path() / name, bytes, reason) && bytes.View() == want;
         }
     };
     std::thread other([&loop, &b, &sameB] { loop("b", b, sameB); });
     loop("a", a, sameA);
     other.join();
-    EXPECT_TRUE(sameA.value_or(false));
-    EXPECT_TRUE(sameB.value_or(false));
+    EXPECT_TRUE(sameA);
+    EXPECT_TRUE(sameB);
 }
 
 } // namespace
