@@ -208,6 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
         Cut{"avasoft8_demo.RAW8", 20000, {"Avantes RAW8, offset 328", "the pixel vectors"}},
         Cut{"Horiba.txt", 60000, {"Horiba text, line 24", "1015 values for 2048"}}));
 
+// A SIF header's frame count times its image length may exceed a 64-bit integer (each number
+// alone is read up to 9e15): refused as the structure it describes, not multiplied.
+TEST(SifHeader, AnOverflowingImageStructureIsRefused) {
+    std::string bytes = FileText(kData / "Andor_kinetic.sif");
+    const std::string structure = "65541 1 1024 1024 1 100 1 102400 1024";
+    const std::size_t at = bytes.find(structure);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, structure.size(), "65541 1 1024 1024 1 999999 1 102400 999999999999100");
+    ExpectRefused([&] { ReadByContent(bytes, "huge.sif"); }, {"impossible image structure"});
+}
+
 // Any cut of the binary files, anywhere: refused or read, never a read out of bounds (the
 // fuzz targets do the same under the sanitizers).
 TEST(TruncatedFiles, EveryCutOfTheBinaryFilesIsSafe) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kestrane::spectra {
 
@@ -165,6 +166,7 @@ SpectrumFileRead AndorSifFormat::Read(std::string_view bytes, const std::string&
     const long long totalLength = structure[7];
     const long long imageLength = structure[8];
     if (frames < 1 || frames > 1000000 || subImages < 1 || subImages > 64 || imageLength < 1 ||
+        imageLength > std::numeric_limits<long long>::max() / frames ||
         totalLength != frames * imageLength) {
         fail(structureAt, "impossible image structure: " + std::to_string(frames) + " frames of " +
                               std::to_string(imageLength) + " values, " +
